@@ -1,0 +1,23 @@
+// A failed site call: a text for the pilot and the HTTP status behind it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace pelmora {
+
+struct SiteError {
+  std::string message;
+  std::uint16_t status = 0;  // 0 when there was no usable answer
+
+  bool operator==(const SiteError&) const = default;
+};
+
+template <typename T>
+using SiteResult = std::expected<T, SiteError>;
+
+inline constexpr const char* unexpected_answer_text =
+    "The site sent back something unexpected. Is the address right?";
+
+}  // namespace pelmora

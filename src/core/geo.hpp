@@ -1,0 +1,9 @@
+// Great-circle distance between two positions given in degrees.
+#pragma once
+
+namespace pelmora {
+
+// Haversine distance in nautical miles; 6880.13 is twice the earth radius in nm.
+double great_circle_nm(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
+
+}  // namespace pelmora

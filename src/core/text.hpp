@@ -1,0 +1,25 @@
+// Text helpers: trimming, full Unicode case mapping and UTF-8 checks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+// Removes Unicode white space (White_Space property) from both ends of UTF-8 text.
+std::string trim(std::string_view text);
+
+// Full Unicode case mapping of UTF-8 text ("straße" -> "STRASSE"); invalid
+// sequences are replaced by U+FFFD first.
+std::string to_upper_full(std::string_view text);
+std::string to_lower_full(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+// Invalid sequences become U+FFFD.
+std::string sanitize_utf8(std::string_view text);
+
+// Number of Unicode scalar values of valid UTF-8 text.
+std::size_t count_code_points(std::string_view text);
+
+}  // namespace pelmora
