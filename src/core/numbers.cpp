@@ -39,8 +39,12 @@ Int clamp_to(double x) {
 }
 }  // namespace
 
-std::int32_t to_i32_clamped(double x) { return clamp_to<std::int32_t>(x); }
-std::int64_t to_i64_clamped(double x) { return clamp_to<std::int64_t>(x); }
+std::int32_t to_i32_clamped(double x) {
+  return clamp_to<std::int32_t>(x);
+}
+std::int64_t to_i64_clamped(double x) {
+  return clamp_to<std::int64_t>(x);
+}
 
 std::string format_thousands(double x) {
   const double rounded = round_half_away(x);

@@ -62,9 +62,9 @@ std::string map_case(std::string_view text, CaseMapper mapper) {
   if (source.empty()) return {};
   std::u16string dest(source.size() * 3 + 8, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t len = mapper(reinterpret_cast<UChar*>(dest.data()), static_cast<int32_t>(dest.size()),
-                       reinterpret_cast<const UChar*>(source.data()),
-                       static_cast<int32_t>(source.size()), "", &status);
+  int32_t len =
+      mapper(reinterpret_cast<UChar*>(dest.data()), static_cast<int32_t>(dest.size()),
+             reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), "", &status);
   if (U_FAILURE(status)) return sanitize_utf8(text);
   dest.resize(static_cast<std::size_t>(len));
   return to_utf8(dest);
@@ -91,8 +91,12 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string to_upper_full(std::string_view text) { return map_case(text, u_strToUpper); }
-std::string to_lower_full(std::string_view text) { return map_case(text, u_strToLower); }
+std::string to_upper_full(std::string_view text) {
+  return map_case(text, u_strToUpper);
+}
+std::string to_lower_full(std::string_view text) {
+  return map_case(text, u_strToLower);
+}
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {

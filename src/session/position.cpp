@@ -30,10 +30,10 @@ Position make_position(const FlightSample& s, Phase phase) {
 }
 
 Json position_to_json(const Position& p) {
-  return Json{{"t", p.t},           {"lat", json_number(p.lat)},  {"lon", json_number(p.lon)},
-              {"alt_ft", p.alt_ft}, {"gs_kts", p.gs_kts},         {"ias_kts", p.ias_kts},
-              {"vs_fpm", p.vs_fpm}, {"hdg", p.hdg},               {"phase", p.phase},
-              {"on_ground", p.on_ground}};
+  return Json{
+      {"t", p.t},           {"lat", json_number(p.lat)}, {"lon", json_number(p.lon)}, {"alt_ft", p.alt_ft},
+      {"gs_kts", p.gs_kts}, {"ias_kts", p.ias_kts},      {"vs_fpm", p.vs_fpm},        {"hdg", p.hdg},
+      {"phase", p.phase},   {"on_ground", p.on_ground}};
 }
 
 }  // namespace pelmora

@@ -8,8 +8,10 @@ namespace pelmora {
 namespace {
 
 TEST(Json, CompactSortedWithNullsForNonFinite) {
-  Json j{{"zeta", 1}, {"alpha", json_number(std::numeric_limits<double>::quiet_NaN())},
-         {"Beta", json_number(std::numeric_limits<double>::infinity())}, {"mid", 1.5}};
+  Json j{{"zeta", 1},
+         {"alpha", json_number(std::numeric_limits<double>::quiet_NaN())},
+         {"Beta", json_number(std::numeric_limits<double>::infinity())},
+         {"mid", 1.5}};
   EXPECT_EQ(to_compact_json(j), R"({"Beta":null,"alpha":null,"mid":1.5,"zeta":1})");
 }
 
