@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the keyring tests of settings_tests against a real Secret Service keyring
+# Runs settings_keyring_tests against a real Secret Service keyring
 # (gnome-keyring in a private D-Bus session), against no keyring at all, or against
 # a bus that never answers, always with a temporary HOME so the user's own keyring
 # and settings are never touched.
-#   keyring_roundtrip.sh <settings_tests> with-keyring|without-keyring|mute-bus
+#   keyring_roundtrip.sh <settings_keyring_tests> with-keyring|without-keyring|mute-bus
 set -euo pipefail
 
 tests=$1
@@ -50,7 +50,7 @@ while True:
       "$tests" --gtest_filter="MuteBus.*"
     ;;
   *)
-    echo "usage: $0 <settings_tests> with-keyring|without-keyring|mute-bus" >&2
+    echo "usage: $0 <settings_keyring_tests> with-keyring|without-keyring|mute-bus" >&2
     exit 2
     ;;
 esac

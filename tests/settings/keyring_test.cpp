@@ -1,5 +1,5 @@
-// The system protection itself. These run only under keyring_roundtrip.sh, which
-// sets PELMORA_KEYRING_TEST and a temporary HOME, with or without a keyring.
+// The system protection itself. keyring_roundtrip.sh runs these with a temporary
+// HOME and PELMORA_KEYRING_TEST naming the situation: a keyring, none, a mute bus.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -143,6 +143,7 @@ TEST_F(SettingsStore, ToleratesWhatTheFileMayHold) {
       {"keys in another order, compact", Json::parse(full_file).dump()},
       {"port 0", with(full_file, "49010", "0")},
       {"port 65535", with(full_file, "49010", "65535")},
+      {"port written -0", with(full_file, "49010", "-0")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
