@@ -163,6 +163,12 @@ void AirlineSite::add_routes() {
   using Handling = httplib::Server::HandlerResponse;
   auto& server = *server_;
   server.set_payload_max_length(largest_body_bytes);
+  // The library's default also sets SO_REUSEPORT, which would let a second site
+  // share the port and take half of the requests.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+  });
 
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.path.starts_with("/admin/")) return Handling::Unhandled;
