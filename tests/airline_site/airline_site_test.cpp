@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -432,6 +433,8 @@ TEST_F(AirlineSiteTest, HostileRequestsGetA4xxWithAnErrorText) {
   const Case cases[] = {
       {"not JSON", "/api/v1/flights", "{", 400, "The request body isn't valid JSON."},
       {"empty body", "/api/v1/flights", "", 400, "The request body isn't valid JSON."},
+      {"not UTF-8", "/api/v1/flights", "{\"dep\":\"\xff\",\"arr\":\"LFPG\"}", 400,
+       "The request body isn't valid JSON."},
       {"list body", "/api/v1/flights", "[]", 422, "The request body must be a JSON object."},
       {"deeply nested", "/api/v1/flights", std::string(100000, '[') + std::string(100000, ']'), 422,
        "The request body must be a JSON object."},
@@ -470,6 +473,10 @@ TEST_F(AirlineSiteTest, HostileRequestsGetA4xxWithAnErrorText) {
          return to_compact_json(f);
        }(),
        422, "\"flags.stall_count\" must be a whole number."},
+      {"block on beyond year 9999", finish, finish_with("block_on", std::numeric_limits<std::int64_t>::max()),
+       422, "\"block_on\" is out of range."},
+      {"latitude beyond the pole", positions, point_with("lat", 90.5), 422,
+       "\"points[0].lat\" is out of range."},
       {"landing as a number", finish, finish_with("landing", -200), 422, "\"landing\" must be an object."},
       {"points missing in the report", finish, finish_with("points", removed), 422, "Missing \"points\"."},
       {"travel to a number", "/api/v1/travel", R"({"icao":5})", 422, "Say where to: {\"icao\": \"ICAO\"}."},

@@ -14,6 +14,7 @@ constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t longest_text = 200;
+constexpr std::int64_t last_unix_second = 253'402'300'799;  // 9999-12-31 23:59:59 UTC
 
 enum class Need { required, optional };  // optional: absent or null
 
@@ -56,11 +57,14 @@ class FieldReader {
     return static_cast<std::int32_t>(*number);
   }
 
-  std::optional<double> number(const char* key, Need need) {
+  std::optional<double> number(const char* key, Need need, double min = -std::numeric_limits<double>::max(),
+                               double max = std::numeric_limits<double>::max()) {
     const Json* value = find(key, need);
     if (value == nullptr) return std::nullopt;
     if (!value->is_number()) return complain(key, "a number");
-    return value->get<double>();
+    const double number = value->get<double>();
+    if (number < min || number > max) return out_of_range(key);
+    return number;
   }
 
   std::optional<std::string> text(const char* key, Need need, std::size_t max_length = longest_text) {
@@ -148,8 +152,8 @@ std::expected<std::vector<TrackPoint>, std::string> read_points(const Json& list
     FieldReader fields(list[i], prefix + ".");
     TrackPoint point;
     point.t = fields.integer("t", Need::required, i64_min, i64_max).value_or(0);
-    point.lat = fields.number("lat", Need::optional);
-    point.lon = fields.number("lon", Need::optional);
+    point.lat = fields.number("lat", Need::optional, -90.0, 90.0);
+    point.lon = fields.number("lon", Need::optional, -180.0, 180.0);
     point.alt_ft = fields.int32("alt_ft", Need::required);
     point.gs_kts = fields.int32("gs_kts", Need::required);
     point.ias_kts = fields.int32("ias_kts", Need::required);
@@ -214,8 +218,8 @@ std::expected<FinishReport, std::string> read_finish_report(const Json& body) {
   if (!body.is_object()) return std::unexpected(not_an_object);
   FieldReader fields(body, "");
   FinishReport report;
-  report.block_off = fields.integer("block_off", Need::optional, i64_min, i64_max);
-  report.block_on = fields.integer("block_on", Need::required, i64_min, i64_max).value_or(0);
+  report.block_off = fields.integer("block_off", Need::optional, 0, last_unix_second);
+  report.block_on = fields.integer("block_on", Need::required, 0, last_unix_second).value_or(0);
   report.fuel_used_kg = fields.number("fuel_used_kg", Need::optional);
   report.sim = fields.text("sim", Need::optional, 32);
   if (const Json* landing = fields.object("landing", Need::optional)) {
