@@ -53,6 +53,7 @@ SiteData make_demo_data(std::string day) {
       {"LEMD", "Madrid Barajas", 40.4983, -3.5676},
       {"KJFK", "New York John F. Kennedy", 40.6413, -73.7781},
       {"EGVN", "RAF Brize Norton", 51.7500, -1.5836},
+      {"EGWU", "RAF Northolt", 51.5530, -0.4182},
   };
   data.fleet = {
       {1, "G-NWVA", "Airbus A320", "A320", 180, 3000, false, "EGLL"},
@@ -77,6 +78,7 @@ SiteData make_demo_data(std::string day) {
       {106, 9, "EDDF", "KJFK", "Senior Captain", false, 0, 90000, "open"},
       {107, 5, "EGKK", "EHAM", "Cadet", false, 110, 0, "open"},
       {108, 12, "EGVN", "LEMD", "Captain", true, 200, 5000, "open"},
+      {109, 1, "EGLL", "EGWU", "Cadet", false, 90, 0, "open"},
   };
   return data;
 }
