@@ -182,6 +182,6 @@ FAKE_EXPORT std::size_t fake_simconnect_call_log(char* out, std::size_t capacity
   std::lock_guard lock(s.mutex);
   std::string joined;
   for (const auto& call : s.calls) joined += call + "\n";
-  std::memcpy(out, joined.data(), std::min(capacity, joined.size()));
+  if (out != nullptr) std::memcpy(out, joined.data(), std::min(capacity, joined.size()));
   return joined.size();
 }
