@@ -1,0 +1,56 @@
+// The desktop program's remembered settings and where they live.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/records.hpp"
+#include "settings/api_key_protection.hpp"
+#include "sim/sim_choice.hpp"
+
+namespace pelmora {
+
+inline constexpr std::string_view default_site_url = "https://pelmora-va.example";
+
+// In memory the key is plain text and the simulator a choice; only the file holds
+// the protected key and the simulator's key text. Field names are the file's keys.
+struct Settings {
+  std::string SiteUrl{default_site_url};
+  std::string ApiKey;
+  SimChoice Simulator = SimChoice::Auto;
+  std::string XPlaneHost = "127.0.0.1";
+  std::uint16_t XPlanePort = 49000;
+  FlightPlan LastPlan;
+  bool TodayOnlyHere = false;
+  bool operator==(const Settings&) const = default;
+};
+
+// The value of an environment variable, nullopt when it is not set (set but empty
+// counts as set).
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+std::optional<std::string> process_env(const char* name);
+
+// {APPDATA | XDG_CONFIG_HOME | HOME/.config | .}/Pelmora/settings.json. No side effects.
+std::filesystem::path settings_path(const EnvLookup& env = process_env);
+
+// Never fails: a missing, unreadable or malformed file gives the defaults; a
+// protected key that cannot be opened gives an empty key.
+Settings load_settings();
+Settings load_settings(const std::filesystem::path& file, ApiKeyProtector& protector);
+
+// nullopt when saved; otherwise "Couldn't save settings: {e}" for the log. A key
+// that cannot be protected is left out of the file, never written in the clear.
+std::optional<std::string> save_settings(const Settings& settings);
+std::optional<std::string> save_settings(const Settings& settings, const std::filesystem::path& file,
+                                         ApiKeyProtector& protector);
+
+// The file's text, without any file access.
+Settings settings_from_text(std::string_view text, ApiKeyProtector& protector);
+std::string settings_to_text(const Settings& settings, ApiKeyProtector& protector);
+
+}  // namespace pelmora

@@ -1,0 +1,85 @@
+// Where the settings file lives, and reading and writing it.
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "platform/replace_file.hpp"
+#include "settings/settings.hpp"
+
+namespace pelmora {
+
+namespace {
+
+// Ours is under a kilobyte, and even a hand-edited one stays far below this; the
+// limit stops a runaway file from eating the memory (a parsed JSON value takes
+// several times the bytes of its text).
+constexpr std::size_t max_settings_bytes = 1u << 20;
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (text.size() + static_cast<std::size_t>(in.gcount()) > max_settings_bytes) return std::nullopt;
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+std::string save_error(std::string_view e) {
+  return "Couldn't save settings: " + std::string(e);
+}
+
+}  // namespace
+
+std::optional<std::string> process_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+std::filesystem::path settings_path(const EnvLookup& env) {
+  std::filesystem::path base;
+  if (auto v = env("APPDATA")) {
+    base = *v;
+  } else if (auto v = env("XDG_CONFIG_HOME")) {
+    base = *v;
+  } else if (auto v = env("HOME")) {
+    base = std::filesystem::path(*v) / ".config";
+  } else {
+    base = ".";
+  }
+  return base / "Pelmora" / "settings.json";
+}
+
+Settings load_settings() {
+  return load_settings(settings_path(), user_api_key_protector());
+}
+
+Settings load_settings(const std::filesystem::path& file, ApiKeyProtector& protector) {
+  auto text = read_file(file);
+  if (!text) return {};
+  return settings_from_text(*text, protector);
+}
+
+std::optional<std::string> save_settings(const Settings& settings) {
+  return save_settings(settings, settings_path(), user_api_key_protector());
+}
+
+std::optional<std::string> save_settings(const Settings& settings, const std::filesystem::path& file,
+                                         ApiKeyProtector& protector) {
+  const std::string text = settings_to_text(settings, protector);
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return save_error(ec.message());
+  }
+  if (auto e = replace_file_contents(file, text)) return save_error(*e);
+  return std::nullopt;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,132 @@
+// The settings file's JSON: strict reading, and the pretty layout with fixed key order.
+#include "api/flight_plan_json.hpp"
+#include "core/json.hpp"
+#include "core/text.hpp"
+#include "settings/settings.hpp"
+
+namespace pelmora {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+bool read_text(const Json& obj, const char* key, std::string& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return true;
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+bool read_flag(const Json& obj, const char* key, bool& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return true;
+  if (!it->is_boolean()) return false;
+  out = it->get<bool>();
+  return true;
+}
+
+bool read_port(const Json& obj, const char* key, std::uint16_t& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return true;
+  constexpr std::uint64_t max_port = 65535;
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<std::uint64_t>();
+    if (v > max_port) return false;
+    out = static_cast<std::uint16_t>(v);
+    return true;
+  }
+  // Zero written as "-0" parses as a signed integer; any other negative is out of range.
+  if (it->is_number_integer() && it->get<std::int64_t>() == 0) {
+    out = 0;
+    return true;
+  }
+  return false;
+}
+
+bool read_plan(const Json& obj, const char* key, FlightPlan& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return true;
+  auto plan = flight_plan_from_json(*it);
+  if (!plan) return false;
+  out = std::move(*plan);
+  return true;
+}
+
+// Our file nests two deep; unknown keys may hold a little more. Each level costs
+// memory while parsing, so a pile of brackets is refused before it is parsed.
+constexpr int max_nesting = 32;
+
+bool nesting_within(std::string_view text, int max_depth) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// The fields as stored, the key still in its stored form; nullopt when anything is off.
+std::optional<Settings> decode(std::string_view text) {
+  if (!nesting_within(text, max_nesting)) return std::nullopt;
+  auto json = parse_json(text);
+  if (!json || !json->is_object()) return std::nullopt;
+  Settings s;
+  std::string simulator;
+  const bool ok = read_text(*json, "SiteUrl", s.SiteUrl) && read_text(*json, "ApiKey", s.ApiKey) &&
+                  read_text(*json, "Simulator", simulator) && read_text(*json, "XPlaneHost", s.XPlaneHost) &&
+                  read_port(*json, "XPlanePort", s.XPlanePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
+                  read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere);
+  if (!ok) return std::nullopt;
+  s.Simulator = sim_choice_from_key(simulator);
+  return s;
+}
+
+std::string stored_key(std::string_view key, ApiKeyProtector& protector) {
+  const std::string trimmed = trim(key);
+  if (trimmed.empty()) return {};
+  return protect_api_key(trimmed, protector).value_or(std::string{});
+}
+
+}  // namespace
+
+Settings settings_from_text(std::string_view text, ApiKeyProtector& protector) {
+  if (!is_valid_utf8(text)) return {};
+  while (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
+  auto settings = decode(text);
+  if (!settings) return {};
+  if (settings->ApiKey.starts_with(protected_key_prefix))
+    settings->ApiKey = unprotect_api_key(settings->ApiKey, protector).value_or(std::string{});
+  return *settings;
+}
+
+std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
+  std::string host = trim(s.XPlaneHost);
+  if (host.empty()) host = "127.0.0.1";
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["SiteUrl"] = trim(s.SiteUrl);
+  j["ApiKey"] = stored_key(s.ApiKey, protector);
+  j["Simulator"] = sim_choice_key(s.Simulator);
+  j["XPlaneHost"] = host;
+  j["XPlanePort"] = s.XPlanePort;
+  j["LastPlan"] = flight_plan_to_json(s.LastPlan);
+  j["TodayOnlyHere"] = s.TodayOnlyHere;
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace pelmora

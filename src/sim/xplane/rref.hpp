@@ -1,0 +1,37 @@
+// The two datagrams of X-Plane's dataref subscription: the 413-byte request the link
+// sends, and the reply of index/value pairs X-Plane answers with.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/xplane/dataref_values.hpp"
+
+namespace pelmora::xplane {
+
+inline constexpr std::size_t rref_request_size = 413;
+inline constexpr std::size_t rref_path_size = 400;
+inline constexpr std::int32_t subscribe_per_second = 5;
+inline constexpr std::int32_t cancel_frequency = 0;
+
+using RrefRequest = std::array<std::byte, rref_request_size>;
+
+// "RREF", a zero byte, frequency, index (little-endian), path padded with zeros.
+// The path must leave room for its terminating zero: "Dataref path too long." otherwise.
+std::expected<RrefRequest, std::string> build_rref_request(std::int32_t frequency, std::int32_t index,
+                                                           std::string_view path);
+
+// The request for every dataref of the table, in index order.
+std::array<RrefRequest, dataref_count> build_subscription(std::int32_t frequency);
+
+// Reads one reply into `values`. False, touching nothing, unless the datagram is at
+// least 5 bytes and begins with "RREF"; then every whole 8-byte pair after the
+// 5-byte header is stored and any trailing partial pair is ignored.
+bool read_rref_reply(std::span<const std::byte> datagram, DatarefValues& values);
+
+}  // namespace pelmora::xplane

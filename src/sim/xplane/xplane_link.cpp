@@ -1,0 +1,69 @@
+// Starting and stopping the X-Plane link.
+#include "sim/xplane/xplane_link.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "core/text.hpp"
+#include "platform/udp.hpp"
+#include "sim/xplane/subscription.hpp"
+#include "sim/xplane/xplane_worker.hpp"
+
+namespace pelmora {
+namespace {
+
+std::string host_or_local(std::string host) {
+  std::string trimmed = trim(host);
+  return trimmed.empty() ? std::string("127.0.0.1") : trimmed;
+}
+
+void send_status(const LinkSender& sender, std::string text) {
+  (void)sender.send(StatusMessage{std::move(text)});
+}
+
+}  // namespace
+
+XPlaneLink::XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings)
+    : host_(host_or_local(std::move(host))), port_(port), timings_(timings) {}
+
+XPlaneLink::~XPlaneLink() {
+  stop();
+}
+
+void XPlaneLink::start(LinkSender sender) {
+  if (subscription_) return;
+
+  const auto target = resolve_ipv4(host_, port_);
+  if (!target) {
+    send_status(sender, "Can't find the X-Plane PC \"" + host_ + "\".");
+    return;
+  }
+  auto socket = UdpSocket::bind_any();
+  if (!socket) {
+    send_status(sender, "Can't open a network port for X-Plane: " + socket.error().text());
+    return;
+  }
+  // without the timeout a stop would wait for X-Plane's next datagram; still usable
+  (void)socket->set_receive_timeout(timings_.receive_timeout);
+
+  // every start gets its own stop flag, so a worker still winding down from an
+  // earlier stop can't be revived by this one
+  auto subscription = std::make_shared<xplane::Subscription>(std::move(*socket), *target);
+  send_status(sender, "Looking for X-Plane at " + target->to_string() + "…");
+  const LinkSender for_failure = sender;
+  try {
+    std::thread(xplane::run_xplane_worker, std::move(sender), subscription, timings_).detach();
+  } catch (const std::system_error& e) {
+    send_status(for_failure, std::string("Can't start the X-Plane thread: ") + e.what());
+    return;
+  }
+  subscription_ = std::move(subscription);
+}
+
+void XPlaneLink::stop() {
+  if (!subscription_) return;
+  subscription_->stop_and_cancel();
+  subscription_.reset();
+}
+
+}  // namespace pelmora

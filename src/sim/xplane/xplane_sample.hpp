@@ -1,0 +1,23 @@
+// Turning the latest X-Plane values into a flight sample.
+#pragma once
+
+#include "sim/flight_sample.hpp"
+#include "sim/xplane/dataref_values.hpp"
+
+namespace pelmora::xplane {
+
+// Datarefs of the table that must have arrived before samples are worth sending;
+// two may still be missing (their fields read 0.0, or 1.0 for g).
+inline constexpr std::size_t datarefs_needed_for_sample = 17;
+
+// "sim/time/paused" at 0.5 or above; NaN counts as paused, missing as running.
+bool is_paused(const DatarefValues& values);
+
+// Enough datarefs have arrived and the simulator is running.
+bool sample_due(const DatarefValues& values);
+
+// The sample at wall-clock time `t`: X-Plane's metres and metres per second become
+// feet and knots; missing values read 0.0 except g, which reads 1.0 until it arrives.
+FlightSample build_sample(const DatarefValues& values, double t);
+
+}  // namespace pelmora::xplane

@@ -1,0 +1,18 @@
+// How long the X-Plane link waits before calling X-Plane lost, asking again and
+// checking its stop flag.
+#pragma once
+
+#include <chrono>
+
+namespace pelmora {
+
+struct XPlaneTimings {
+  // no reply for longer than this while connected means X-Plane is gone
+  std::chrono::milliseconds silence{3000};
+  // while silent the subscription goes out again at this spacing
+  std::chrono::milliseconds resubscribe{2000};
+  // the longest a receive blocks, so a stop is noticed within this time
+  std::chrono::milliseconds receive_timeout{500};
+};
+
+}  // namespace pelmora

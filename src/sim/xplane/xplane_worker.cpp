@@ -1,0 +1,82 @@
+// The X-Plane worker loop.
+#include "sim/xplane/xplane_worker.hpp"
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "platform/thread_name.hpp"
+#include "sim/xplane/rref.hpp"
+#include "sim/xplane/xplane_sample.hpp"
+
+namespace pelmora::xplane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Anything larger is not a reply of ours and is dropped whole.
+constexpr std::size_t receive_buffer_size = 2048;
+
+class Worker {
+ public:
+  Worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings)
+      : sender_(std::move(sender)), subscription_(std::move(subscription)), timings_(timings) {}
+
+  void run() {
+    while (!subscription_->stop_requested()) {
+      keep_subscribed(Clock::now());
+      const auto reply = receive();
+      if (!reply) continue;
+      if (!read_rref_reply(*reply, values_)) continue;
+      if (!on_reply()) return;
+    }
+  }
+
+ private:
+  void keep_subscribed(Clock::time_point now) {
+    if (last_reply_ && now - *last_reply_ <= timings_.silence) return;
+    if (connected_) status("Lost X-Plane, reconnecting…");
+    if (!last_subscription_ || now - *last_subscription_ >= timings_.resubscribe) {
+      subscription_->subscribe();
+      last_subscription_ = now;
+    }
+    connected_ = false;
+  }
+
+  // The next datagram that fit the buffer; nothing on a timeout or error.
+  std::optional<std::span<const std::byte>> receive() {
+    const auto received = subscription_->socket().recv_from(buffer_);
+    if (!received || received->truncated) return std::nullopt;
+    return std::span<const std::byte>(buffer_.data(), received->size);
+  }
+
+  // False when the samples have nobody left to receive them.
+  bool on_reply() {
+    last_reply_ = Clock::now();
+    if (!connected_) status("Connected to X-Plane.");
+    connected_ = true;
+    if (!sample_due(values_)) return true;
+    return sender_.send(SampleMessage{build_sample(values_, wall_clock_seconds())});
+  }
+
+  // The tracker may already be gone; a lost status text does no harm.
+  void status(const char* text) { (void)sender_.send(StatusMessage{text}); }
+
+  LinkSender sender_;
+  std::shared_ptr<Subscription> subscription_;
+  XPlaneTimings timings_;
+  std::array<std::byte, receive_buffer_size> buffer_{};
+  DatarefValues values_;
+  std::optional<Clock::time_point> last_reply_;
+  std::optional<Clock::time_point> last_subscription_;
+  bool connected_ = false;
+};
+
+}  // namespace
+
+void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings) {
+  set_current_thread_name("xplane");
+  Worker(std::move(sender), std::move(subscription), timings).run();
+}
+
+}  // namespace pelmora::xplane

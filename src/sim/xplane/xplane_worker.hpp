@@ -1,0 +1,15 @@
+// The "xplane" thread: keeps X-Plane subscribed, reads its replies and sends a
+// sample for each one until the link stops or nobody receives the samples.
+#pragma once
+
+#include <memory>
+
+#include "sim/link_message.hpp"
+#include "sim/xplane/subscription.hpp"
+#include "sim/xplane/xplane_timings.hpp"
+
+namespace pelmora::xplane {
+
+void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings);
+
+}  // namespace pelmora::xplane
