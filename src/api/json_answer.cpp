@@ -44,7 +44,7 @@ class AnswerBuilder final : public nlohmann::json_sax<Json> {
       top.emplace_back();
       return &top.back();
     }
-    return &top[key_];
+    return &top[std::move(key_)];
   }
 
   template <typename V>
