@@ -10,9 +10,13 @@ namespace pelmora {
 
 namespace {
 
-bool is_option_name(std::string_view arg) { return arg.starts_with("--"); }
+bool is_option_name(std::string_view arg) {
+  return arg.starts_with("--");
+}
 
-bool is_value(std::string_view arg) { return arg.size() < 2 || !is_option_name(arg); }
+bool is_value(std::string_view arg) {
+  return arg.size() < 2 || !is_option_name(arg);
+}
 
 // Digits after an optional sign; the sign is returned separately.
 std::optional<std::pair<bool, std::string_view>> split_sign(std::string_view text) {
@@ -54,8 +58,12 @@ const std::string* find(const std::map<std::string, std::string>& values, const 
 
 }  // namespace
 
-std::optional<std::int32_t> parse_i32(std::string_view text) { return parse_integer<std::int32_t>(text); }
-std::optional<std::uint16_t> parse_u16(std::string_view text) { return parse_integer<std::uint16_t>(text); }
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+  return parse_integer<std::int32_t>(text);
+}
+std::optional<std::uint16_t> parse_u16(std::string_view text) {
+  return parse_integer<std::uint16_t>(text);
+}
 
 std::map<std::string, std::string> read_option_values(std::span<const std::string> args) {
   std::map<std::string, std::string> values;

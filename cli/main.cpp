@@ -26,8 +26,12 @@ void print_line(std::ostream& stream, const std::string& line) {
   std::lock_guard lock(output_mutex);
   stream << line << '\n' << std::flush;
 }
-void out(const std::string& line) { print_line(std::cout, line); }
-void err(const std::string& line) { print_line(std::cerr, line); }
+void out(const std::string& line) {
+  print_line(std::cout, line);
+}
+void err(const std::string& line) {
+  print_line(std::cerr, line);
+}
 
 void print_filed(const FinishResult& r, const std::string& site) {
   out(std::string(r.approved ? "Approved" : "Not approved") + ": score " + std::to_string(r.score) +

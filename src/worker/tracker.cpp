@@ -114,11 +114,8 @@ class TrackerRun {
         emit(ev::Filed{std::move(result)});
         return filed ? Next::Leave : Next::Continue;
       }
-      case TrackerCommand::Cancel:
-        cancel();
-        return Next::Leave;
-      case TrackerCommand::Quit:
-        return Next::Leave;
+      case TrackerCommand::Cancel: cancel(); return Next::Leave;
+      case TrackerCommand::Quit: return Next::Leave;
     }
     return Next::Continue;
   }
@@ -229,8 +226,7 @@ class TrackerRun {
 }  // namespace
 
 Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
-                                      std::unique_ptr<SimLink> link, EventSink sink,
-                                      TrackerTimings timings) {
+                                      std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings) {
   auto [tx, rx] = make_channel<TrackerCommand>();
   auto run = std::make_shared<TrackerRun>(std::move(rx), std::move(plan), std::move(site), std::move(link),
                                           sink, timings);

@@ -90,8 +90,8 @@ class EventLog {
   }
   template <typename Kind>
   bool wait_for(std::size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return wait_until([&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; },
-                      timeout);
+    return wait_until(
+        [&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; }, timeout);
   }
 
   std::vector<TrackerEvent> events() const {

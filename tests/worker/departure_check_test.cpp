@@ -39,7 +39,8 @@ TEST(DepartureCheck, LookupOutcomes) {
             "The website doesn't know  EGLLSS, so the departure can't be checked. An admin can load the full "
             "airport list.");
   DepartureCheck failed;
-  EXPECT_EQ(failed.lookup(site, "EGLL"), "Couldn't look up the departure airport: Can't reach the site: refused");
+  EXPECT_EQ(failed.lookup(site, "EGLL"),
+            "Couldn't look up the departure airport: Can't reach the site: refused");
   EXPECT_EQ(site.airport_calls(), (std::vector<std::string>{" egll\xC3\x9F", "EGLL"}));
   EXPECT_EQ(failed.check(false, Phase::Boarding, on_ground_north(100)).away_from, std::nullopt);
 }
@@ -48,8 +49,9 @@ TEST(DepartureCheck, WarnsOnceAndFollowsTheDistance) {
   auto check = known_heathrow();
   auto far = check.check(false, Phase::Boarding, on_ground_north(5.4));
   EXPECT_EQ(far.away_from, "EGLL");
-  EXPECT_EQ(far.warning,
-            "You're 5 nm from EGLL. Move the aircraft there before takeoff, or the flight won't be approved.");
+  EXPECT_EQ(
+      far.warning,
+      "You're 5 nm from EGLL. Move the aircraft there before takeoff, or the flight won't be approved.");
   EXPECT_EQ(check.check(false, Phase::Taxi, on_ground_north(1)).away_from, std::nullopt);
   auto again = check.check(false, Phase::Taxi, on_ground_north(1234.6));
   EXPECT_EQ(again.away_from, "EGLL");

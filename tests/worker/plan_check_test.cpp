@@ -11,7 +11,8 @@ constexpr const char* no_cargo =
 constexpr const char* no_pax =
     "Enter how many passengers you're carrying. Pay is based on your load, so an empty flight earns nothing.";
 
-FlightPlan make_plan(std::string dep, std::string arr, std::string aircraft, bool cargo, int pax, int cargo_kg) {
+FlightPlan make_plan(std::string dep, std::string arr, std::string aircraft, bool cargo, int pax,
+                     int cargo_kg) {
   FlightPlan p;
   p.Departure = std::move(dep);
   p.Arrival = std::move(arr);

@@ -33,7 +33,8 @@ const AirportInfo frankfurt{"EDDF", "Frankfurt", 50.0, 8.5};
 // A tracker on a fake site and a scripted link, with every piece reachable.
 struct TrackerRig {
   void start(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
-    commands_ = Tracker::start(make_plan(), site_, std::make_unique<ScriptedLink>(link_), log_.sink(), timings);
+    commands_ =
+        Tracker::start(make_plan(), site_, std::make_unique<ScriptedLink>(link_), log_.sink(), timings);
   }
   void start_running(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
     site_->script_airport(std::optional<AirportInfo>(frankfurt));
@@ -71,7 +72,8 @@ class TrackerTest : public ::testing::Test, public TrackerRig {};
 
 Flight whole_flight() {
   Flight f;
-  f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 1500).airborne(15, 0).airborne(15, -900).touchdown(-180);
+  f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 1500).airborne(15, 0).airborne(15, -900).touchdown(
+      -180);
   f.taxi(10, 20).taxi(5, 0).with([](FlightSample& s) { s.parking_brake = true; }).hold(4);
   return f;
 }
@@ -110,7 +112,8 @@ TEST_F(TrackerTest, WholeFlightIsFiledAutomaticallyAfterParking) {
 }
 
 TEST_F(TrackerTest, SiteDownDuringTheFlightKeepsEveryPointForTheReport) {
-  for (int i = 0; i < 1000; ++i) site_->script_upload(std::unexpected(SiteError{"HTTP 503 Service Unavailable", 503}));
+  for (int i = 0; i < 1000; ++i)
+    site_->script_upload(std::unexpected(SiteError{"HTTP 503 Service Unavailable", 503}));
   start_running({.upload_interval = 5ms, .progress_interval = 0ms});
   Flight f;
   f.parked(2).taxi(100, 15);
@@ -118,7 +121,8 @@ TEST_F(TrackerTest, SiteDownDuringTheFlightKeepsEveryPointForTheReport) {
   ASSERT_TRUE(log_.wait_until([](const auto& events) {
     std::size_t failures = 0;
     for (const auto& e : events)
-      if (auto* l = std::get_if<ev::Log>(&e)) failures += l->text == "Upload failed, will retry: HTTP 503 Service Unavailable";
+      if (auto* l = std::get_if<ev::Log>(&e))
+        failures += l->text == "Upload failed, will retry: HTTP 503 Service Unavailable";
     return failures >= 3;
   }));
   commands_.send(TrackerCommand::FileReport);
@@ -127,7 +131,8 @@ TEST_F(TrackerTest, SiteDownDuringTheFlightKeepsEveryPointForTheReport) {
   // Every failed upload carried all points so far; the report carries them all.
   const auto uploads = site_->upload_calls();
   ASSERT_GE(uploads.size(), 3u);
-  for (std::size_t i = 1; i < uploads.size(); ++i) EXPECT_GE(uploads[i].positions.size(), uploads[i - 1].positions.size());
+  for (std::size_t i = 1; i < uploads.size(); ++i)
+    EXPECT_GE(uploads[i].positions.size(), uploads[i - 1].positions.size());
   const auto report = site_->finish_calls().at(0).report;
   EXPECT_GE(report["points"].size(), uploads.back().positions.size());
   EXPECT_EQ(report["points"][0]["phase"], "boarding");
@@ -145,14 +150,16 @@ TEST_F(TrackerTest, AcceptedPointsAreNotSentAgain) {
   std::vector<std::int64_t> sent;
   for (const auto& call : site_->upload_calls())
     for (const auto& p : call.positions) sent.push_back(p.t);
-  for (const auto& p : site_->finish_calls().at(0).report["points"]) sent.push_back(p["t"].get<std::int64_t>());
+  for (const auto& p : site_->finish_calls().at(0).report["points"])
+    sent.push_back(p["t"].get<std::int64_t>());
   std::vector<std::int64_t> unique = sent;
   std::sort(unique.begin(), unique.end());
   EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a point went to the site twice";
 }
 
 TEST_F(TrackerTest, SiteDownAtArrivalRetriesWithEverySample) {
-  for (int i = 0; i < 3; ++i) site_->script_finish(std::unexpected(SiteError{"The site took too long to answer.", 0}));
+  for (int i = 0; i < 3; ++i)
+    site_->script_finish(std::unexpected(SiteError{"The site took too long to answer.", 0}));
   start_running();
   send(whole_flight());  // the last parked samples file and fail three times, then succeed
   expect_ended_last();
@@ -203,7 +210,8 @@ TEST_F(TrackerTest, CancelWithAndWithoutTheSite) {
   };
   const Case cases[] = {
       {"accepted", std::nullopt, "Flight #42 cancelled."},
-      {"unreachable", SiteError{"Can't reach the site: refused", 0}, "Cancel failed: Can't reach the site: refused"},
+      {"unreachable", SiteError{"Can't reach the site: refused", 0},
+       "Cancel failed: Can't reach the site: refused"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,8 +269,9 @@ TEST_F(TrackerTest, DepartureWarningOnceWhileAwayFromFollowsTheAircraft) {
 
   const auto warnings = log_.all<ev::DepartureWarning>();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].text,
-            "You're 30 nm from EDDF. Move the aircraft there before takeoff, or the flight won't be approved.");
+  EXPECT_EQ(
+      warnings[0].text,
+      "You're 30 nm from EDDF. Move the aircraft there before takeoff, or the flight won't be approved.");
   EXPECT_EQ(log_.logs().back(), warnings[0].text);
   std::vector<bool> away;
   for (const auto& p : log_.all<ev::Progress>()) away.push_back(p.progress.away_from.has_value());
