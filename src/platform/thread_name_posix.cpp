@@ -5,6 +5,8 @@
 
 namespace pelmora {
 
-void set_current_thread_name(const char* name) { pthread_setname_np(pthread_self(), name); }
+void set_current_thread_name(const char* name) {
+  pthread_setname_np(pthread_self(), name);
+}
 
 }  // namespace pelmora

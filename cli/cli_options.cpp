@@ -1,0 +1,108 @@
+// pelmora-cli's command line.
+#include "cli_options.hpp"
+
+#include <charconv>
+#include <limits>
+
+#include "core/text.hpp"
+
+namespace pelmora {
+
+namespace {
+
+bool is_option_name(std::string_view arg) {
+  return arg.starts_with("--");
+}
+
+bool is_value(std::string_view arg) {
+  return arg.size() < 2 || !is_option_name(arg);
+}
+
+// Digits after an optional sign; the sign is returned separately.
+std::optional<std::pair<bool, std::string_view>> split_sign(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::pair{negative, text};
+}
+
+template <typename Int>
+std::optional<Int> parse_integer(std::string_view text) {
+  auto parts = split_sign(text);
+  if (!parts) return std::nullopt;
+  auto [negative, digits] = *parts;
+  if (negative && !std::numeric_limits<Int>::is_signed) return std::nullopt;
+  // Parse the magnitude wide, then range-check with the sign applied.
+  std::uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  const std::int64_t lowest = std::numeric_limits<Int>::min();
+  const std::uint64_t highest = std::numeric_limits<Int>::max();
+  if (negative) {
+    if (magnitude > static_cast<std::uint64_t>(-lowest)) return std::nullopt;
+    return static_cast<Int>(-static_cast<std::int64_t>(magnitude));
+  }
+  if (magnitude > highest) return std::nullopt;
+  return static_cast<Int>(magnitude);
+}
+
+const std::string* find(const std::map<std::string, std::string>& values, const char* name) {
+  auto it = values.find(name);
+  return it == values.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+  return parse_integer<std::int32_t>(text);
+}
+std::optional<std::uint16_t> parse_u16(std::string_view text) {
+  return parse_integer<std::uint16_t>(text);
+}
+
+std::map<std::string, std::string> read_option_values(std::span<const std::string> args) {
+  std::map<std::string, std::string> values;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!is_option_name(args[i])) continue;
+    const std::string name = args[i].substr(2);
+    std::string value;
+    if (i + 1 < args.size() && is_value(args[i + 1])) value = args[++i];
+    values[name] = std::move(value);
+  }
+  return values;
+}
+
+std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
+  const auto values = read_option_values(args);
+  const auto* site = find(values, "site");
+  const auto* key = find(values, "key");
+  const auto* dep = find(values, "dep");
+  const auto* arr = find(values, "arr");
+  if (!site || !key || !dep || !arr) return std::nullopt;
+
+  CliOptions o;
+  o.site = *site;
+  o.key = *key;
+  o.plan.Departure = to_upper_full(*dep);
+  o.plan.Arrival = to_upper_full(*arr);
+  o.plan.Aircraft = "Unknown aircraft";
+  if (const auto* v = find(values, "aircraft")) o.plan.Aircraft = *v;
+  if (const auto* v = find(values, "flight")) o.plan.FlightNumber = *v;
+  if (const auto* v = find(values, "pax")) o.plan.Pax = parse_i32(*v).value_or(0);
+  if (const auto* v = find(values, "cargo")) {
+    o.plan.Cargo = true;
+    o.plan.CargoKg = parse_i32(*v).value_or(0);
+  }
+  if (const auto* v = find(values, "minutes")) o.plan.PlannedMinutes = parse_i32(*v);
+  if (const auto* v = find(values, "sim")) o.sim_key = *v;
+  if (const auto* v = find(values, "xplane-host")) o.xplane_host = *v;
+  if (const auto* v = find(values, "xplane-port")) o.xplane_port = parse_u16(*v).value_or(49000);
+  return o;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,40 @@
+// Reading pelmora-cli's command line into a plan and link settings.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "api/records.hpp"
+
+namespace pelmora {
+
+inline constexpr std::string_view cli_usage =
+    "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] "
+    "[--pax N | --cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] "
+    "[--xplane-host HOST] [--xplane-port PORT]";
+
+struct CliOptions {
+  std::string site;
+  std::string key;
+  FlightPlan plan;
+  std::string sim_key = "xplane";
+  std::string xplane_host = "127.0.0.1";
+  std::uint16_t xplane_port = 49000;
+};
+
+// "--name value" pairs: a following argument is the value when it is shorter than
+// two characters or does not start with "--"; repeated names keep the last value.
+std::map<std::string, std::string> read_option_values(std::span<const std::string> args);
+
+// nullopt when one of --site, --key, --dep or --arr is missing (empty counts as given).
+std::optional<CliOptions> read_cli_options(std::span<const std::string> args);
+
+// Optional sign and decimal digits only; "-" only where the type is signed.
+std::optional<std::int32_t> parse_i32(std::string_view text);
+std::optional<std::uint16_t> parse_u16(std::string_view text);
+
+}  // namespace pelmora

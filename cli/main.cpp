@@ -1,0 +1,106 @@
+// pelmora-cli: tracks one flight described on the command line.
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/report_address.hpp"
+#include "api/site_client.hpp"
+#include "cli_options.hpp"
+#include "core/numbers.hpp"
+#include "platform/console_interrupt.hpp"
+#include "platform/local_time.hpp"
+#include "sim/auto/link_factory.hpp"
+#include "worker/plan_check.hpp"
+#include "worker/tracker.hpp"
+
+namespace {
+
+using namespace pelmora;
+namespace ev = tracker_event;
+
+std::mutex output_mutex;
+
+// The interrupt thread prints too, so whole lines go out under one lock.
+void print_line(std::ostream& stream, const std::string& line) {
+  std::lock_guard lock(output_mutex);
+  stream << line << '\n' << std::flush;
+}
+void out(const std::string& line) {
+  print_line(std::cout, line);
+}
+void err(const std::string& line) {
+  print_line(std::cerr, line);
+}
+
+void print_filed(const FinishResult& r, const std::string& site) {
+  out(std::string(r.approved ? "Approved" : "Not approved") + ": score " + std::to_string(r.score) +
+      ", earned " + format_thousands(r.revenue_cr) + " Cr, " + format_thousands(r.distance_nm) + " nm.");
+  out("Report: " + report_address(site, r.report_url));
+}
+
+// Prints events until Ended; the exit status is 0 only after a successful filing.
+int follow(Receiver<TrackerEvent>& events, const std::string& site) {
+  int status = 1;
+  while (auto event = events.recv()) {
+    if (auto* log = std::get_if<ev::Log>(&*event)) {
+      out("[" + local_time_hms() + "] " + log->text);
+    } else if (auto* sim = std::get_if<ev::SimStatus>(&*event)) {
+      out("[sim] " + sim->text);
+    } else if (auto* failed = std::get_if<ev::StartFailed>(&*event)) {
+      err("Couldn't start: " + failed->error.message);
+    } else if (auto* filed = std::get_if<ev::Filed>(&*event)) {
+      if (filed->result) {
+        print_filed(*filed->result, site);
+        status = 0;
+      }
+    } else if (std::holds_alternative<ev::Ended>(*event)) {
+      break;
+    }
+  }
+  return status;
+}
+
+int run(const std::vector<std::string>& args) {
+  auto options = read_cli_options(args);
+  if (!options) {
+    err(std::string(cli_usage));
+    return 1;
+  }
+  if (auto problem = check_plan(options->plan)) {
+    err(*problem);
+    return 1;
+  }
+  auto client = SiteClient::create(options->site, options->key);
+  if (!client) {
+    err(client.error().message);
+    return 1;
+  }
+  auto pilot = (*client)->get_pilot();
+  if (!pilot) {
+    err("Can't sign in: " + pilot.error().message);
+    return 1;
+  }
+  out("Signed in as " + pilot->display_name + " (" + pilot->airline.value_or("") + ").");
+
+  auto link = make_sim_link(options->sim_key, options->xplane_host, options->xplane_port);
+  auto [events_tx, events_rx] = make_channel<TrackerEvent>();
+  auto commands = Tracker::start(options->plan, *client, std::move(link),
+                                 [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); });
+  watch_console_interrupt([commands] {
+    out("Ctrl+C: filing the report now…");
+    commands.send(TrackerCommand::FileReport);
+  });
+  out("Tracking. The report is filed automatically once you park with the parking brake set or engines "
+      "off. Press Ctrl+C to file early.");
+  const int status = follow(events_rx, options->site);
+  commands.reset();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  block_console_interrupt();
+  return run(std::vector<std::string>(argv + 1, argv + argc));
+}

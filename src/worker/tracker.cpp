@@ -1,0 +1,245 @@
+// The tracker thread: one flight from start_flight to Ended.
+#include "worker/tracker.hpp"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/thread_name.hpp"
+#include "session/flight_session.hpp"
+#include "worker/departure_check.hpp"
+
+namespace pelmora {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace ev = tracker_event;
+
+class TrackerRun {
+ public:
+  TrackerRun(Receiver<TrackerCommand> commands, FlightPlan plan, std::shared_ptr<SiteApi> site,
+             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings)
+      : commands_(std::move(commands)),
+        link_(std::move(link)),
+        sink_(std::move(sink)),
+        timings_(timings),
+        session_(std::make_unique<FlightSession>(std::move(plan), std::move(site))) {
+    session_->sim_key = link_->key();
+  }
+
+  void run() {
+    if (open_flight()) {
+      if (auto text = departure_.lookup(*session_->site, session_->plan.Departure)) emit(ev::Log{*text});
+      start_link();
+      loop();
+      link_->stop();
+    }
+    links_.close();
+    session_.reset();
+    commands_.close();
+    link_.reset();
+    emit(ev::Ended{});
+  }
+
+ private:
+  enum class Next { Continue, Leave };
+
+  bool open_flight() {
+    auto opened = session_->site->start_flight(session_->plan, session_->sim_key);
+    if (!opened) {
+      emit(ev::StartFailed{opened.error()});
+      return false;
+    }
+    session_->flight_id = *opened;
+    session_->log_lines.push_back("Flight #" + std::to_string(*opened) + " started: " +
+                                  session_->plan.Departure + " to " + session_->plan.Arrival + ".");
+    send_log_lines();
+    emit(ev::Started{*opened});
+    return true;
+  }
+
+  void start_link() {
+    auto signal = std::make_shared<Signal>();
+    auto [tx, rx] = make_channel<LinkMessage>();
+    links_ = std::move(rx);
+    links_.attach(signal);
+    commands_.attach(signal);
+    signal_ = std::move(signal);
+    link_->start(std::move(tx));
+    upload_deadline_ = Clock::now() + timings_.upload_interval;
+  }
+
+  // Waits on both channels and the upload deadline. A waiting message always goes
+  // before the deadline; which channel is asked first alternates, so neither starves.
+  void loop() {
+    bool commands_first = true;
+    for (;;) {
+      const auto seen = signal_->generation();
+      commands_first = !commands_first;
+      std::optional<Next> next = commands_first ? poll_commands() : poll_links();
+      if (!next) next = commands_first ? poll_links() : poll_commands();
+      if (next) {
+        if (*next == Next::Leave) return;
+        continue;
+      }
+      if (Clock::now() >= upload_deadline_) {
+        upload();
+        continue;
+      }
+      signal_->wait_past(seen, upload_deadline_);
+    }
+  }
+
+  std::optional<Next> poll_commands() {
+    auto [status, command] = commands_.try_recv();
+    if (status == RecvStatus::Closed) return Next::Leave;
+    if (status == RecvStatus::Empty) return std::nullopt;
+    return on_command(*command);
+  }
+
+  std::optional<Next> poll_links() {
+    auto [status, message] = links_.try_recv();
+    if (status == RecvStatus::Closed) return Next::Leave;
+    if (status == RecvStatus::Empty) return std::nullopt;
+    return on_link_message(std::move(*message));
+  }
+
+  Next on_command(TrackerCommand command) {
+    switch (command) {
+      case TrackerCommand::FileReport: {
+        auto result = session_->finish();
+        send_log_lines();
+        const bool filed = result.has_value();
+        emit(ev::Filed{std::move(result)});
+        return filed ? Next::Leave : Next::Continue;
+      }
+      case TrackerCommand::Cancel: cancel(); return Next::Leave;
+      case TrackerCommand::Quit: return Next::Leave;
+    }
+    return Next::Continue;
+  }
+
+  void cancel() {
+    if (session_->flight_id && !session_->finish_result) {
+      const auto id = *session_->flight_id;
+      auto cancelled = session_->site->cancel_flight(id);
+      if (cancelled) {
+        session_->log_lines.push_back("Flight #" + std::to_string(id) + " cancelled.");
+      } else {
+        emit(ev::Log{"Cancel failed: " + cancelled.error().message});
+      }
+    }
+    send_log_lines();
+    emit(ev::Cancelled{});
+  }
+
+  Next on_link_message(LinkMessage message) {
+    if (auto* sample = std::get_if<SampleMessage>(&message)) return on_sample(sample->sample);
+    if (auto* status = std::get_if<StatusMessage>(&message)) {
+      emit(ev::SimStatus{std::move(status->text)});
+    } else if (auto* title = std::get_if<AircraftTitleMessage>(&message)) {
+      emit(ev::AircraftTitle{std::move(title->title)});
+    }
+    return Next::Continue;
+  }
+
+  Next on_sample(const FlightSample& sample) {
+    if (auto key = link_->key(); key != session_->sim_key) session_->sim_key = std::move(key);
+
+    std::optional<SiteResult<FinishResult>> filing;
+    if (!session_->finish_result) {
+      session_->update(sample);
+      session_->queue_new_positions();
+      session_->drain_events();
+      if (session_->phase == Phase::Arrived) filing = session_->finish();
+    }
+    send_log_lines();
+
+    auto departure = departure_.check(session_->took_off, session_->phase, sample);
+    if (departure.warning) {
+      emit(ev::Log{*departure.warning});
+      emit(ev::DepartureWarning{*departure.warning});
+    }
+
+    const auto now = Clock::now();
+    if (!filing && last_progress_ && now - *last_progress_ < timings_.progress_interval)
+      return Next::Continue;
+    last_progress_ = now;
+    emit(ev::Progress{progress(sample, std::move(departure.away_from))});
+
+    if (!filing) return Next::Continue;
+    const bool filed = filing->has_value();
+    emit(ev::Filed{std::move(*filing)});
+    return filed ? Next::Leave : Next::Continue;
+  }
+
+  FlightProgress progress(const FlightSample& sample, std::optional<std::string> away_from) const {
+    const auto& c = session_->counters;
+    return FlightProgress{.sample = sample,
+                          .landing = session_->landing,
+                          .away_from = std::move(away_from),
+                          .max_sim_rate = c.max_sim_rate,
+                          .sim_rate_seconds = c.sim_rate_seconds,
+                          .time_skipped_seconds = c.time_skipped_seconds,
+                          .speed_below_10k_seconds = c.speed_below_10k_seconds,
+                          .overspeed_seconds = c.overspeed_seconds,
+                          .stall_count = c.stall_count,
+                          .slew_used = c.slew_used,
+                          .crashed = c.crashed,
+                          .phase = session_->phase};
+  }
+
+  // Sends every pending point; a failure keeps them all for the next deadline.
+  void upload() {
+    upload_deadline_ = Clock::now() + timings_.upload_interval;
+    auto& pending = session_->pending_positions;
+    if (!session_->flight_id || pending.empty() || session_->finish_result) return;
+    const std::vector<Position> batch = pending;
+    auto sent = session_->site->upload_positions(*session_->flight_id, batch);
+    if (sent) {
+      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+    } else {
+      emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
+    }
+  }
+
+  void send_log_lines() {
+    for (auto& line : session_->log_lines) emit(ev::Log{std::move(line)});
+    session_->log_lines.clear();
+  }
+
+  void emit(TrackerEvent event) { sink_(std::move(event)); }
+
+  Receiver<TrackerCommand> commands_;
+  std::unique_ptr<SimLink> link_;
+  EventSink sink_;
+  TrackerTimings timings_;
+  std::unique_ptr<FlightSession> session_;
+  DepartureCheck departure_;
+  LinkReceiver links_;
+  std::shared_ptr<Signal> signal_;
+  Clock::time_point upload_deadline_{};
+  std::optional<Clock::time_point> last_progress_;
+};
+
+}  // namespace
+
+Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
+                                      std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings) {
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  auto run = std::make_shared<TrackerRun>(std::move(rx), std::move(plan), std::move(site), std::move(link),
+                                          sink, timings);
+  try {
+    std::thread([run] {
+      set_current_thread_name("tracker");
+      run->run();
+    }).detach();
+  } catch (const std::system_error& e) {
+    sink(ev::StartFailed{SiteError{std::string("Couldn't start the tracker thread: ") + e.what(), 0}});
+    sink(ev::Ended{});
+  }
+  return tx;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,29 @@
+// The thread that runs one flight from opening it on the website to the filed report.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "api/records.hpp"
+#include "api/site_api.hpp"
+#include "core/channel.hpp"
+#include "sim/sim_link.hpp"
+#include "worker/tracker_types.hpp"
+
+namespace pelmora {
+
+struct TrackerTimings {
+  std::chrono::steady_clock::duration upload_interval = std::chrono::seconds(30);
+  std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(500);
+};
+
+class Tracker {
+ public:
+  // Spawns the thread "tracker" and returns the sending end of its command channel.
+  // The thread is never joined: the sink's Ended event is the last thing it does.
+  static Sender<TrackerCommand> start(FlightPlan plan, std::shared_ptr<SiteApi> site,
+                                      std::unique_ptr<SimLink> link, EventSink sink,
+                                      TrackerTimings timings = {});
+};
+
+}  // namespace pelmora

@@ -1,0 +1,73 @@
+// What a front end and a running tracker say to each other.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "api/records.hpp"
+#include "api/site_error.hpp"
+#include "session/landing.hpp"
+#include "session/phase.hpp"
+#include "sim/flight_sample.hpp"
+
+namespace pelmora {
+
+enum class TrackerCommand { FileReport, Cancel, Quit };
+
+// The snapshot the front end shows after a sample.
+struct FlightProgress {
+  FlightSample sample;
+  std::optional<Landing> landing;
+  std::optional<std::string> away_from;
+  double max_sim_rate = 1.0;
+  std::int32_t sim_rate_seconds = 0;
+  std::int32_t time_skipped_seconds = 0;
+  std::int32_t speed_below_10k_seconds = 0;
+  std::int32_t overspeed_seconds = 0;
+  std::int32_t stall_count = 0;
+  bool slew_used = false;
+  bool crashed = false;
+  Phase phase = Phase::Boarding;
+};
+
+namespace tracker_event {
+struct Log {
+  std::string text;
+};
+struct SimStatus {
+  std::string text;
+};
+struct AircraftTitle {
+  std::string text;
+};
+struct Progress {
+  FlightProgress progress;
+};
+struct DepartureWarning {
+  std::string text;
+};
+struct Started {
+  std::int32_t flight_id = 0;
+};
+struct StartFailed {
+  SiteError error;
+};
+struct Filed {
+  SiteResult<FinishResult> result;
+};
+struct Cancelled {};
+struct Ended {};
+}  // namespace tracker_event
+
+using TrackerEvent = std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
+                                  tracker_event::Progress, tracker_event::DepartureWarning,
+                                  tracker_event::Started, tracker_event::StartFailed, tracker_event::Filed,
+                                  tracker_event::Cancelled, tracker_event::Ended>;
+
+// Called on the tracker thread, once per event, in order.
+using EventSink = std::function<void(TrackerEvent)>;
+
+}  // namespace pelmora

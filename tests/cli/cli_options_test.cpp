@@ -1,0 +1,168 @@
+#include "cli_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace pelmora {
+namespace {
+
+std::optional<CliOptions> read(std::vector<std::string> args) {
+  return read_cli_options(args);
+}
+
+const std::vector<std::string> required = {
+    "--site", "https://va.example", "--key", "k", "--dep", "egll", "--arr", "lfpg"};
+
+std::vector<std::string> with(std::vector<std::string> extra) {
+  auto args = required;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST(CliOptions, DefaultsAndUpperCasing) {
+  auto o = read(required);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->site, "https://va.example");
+  EXPECT_EQ(o->key, "k");
+  EXPECT_EQ(o->plan.Departure, "EGLL");
+  EXPECT_EQ(o->plan.Arrival, "LFPG");
+  EXPECT_EQ(o->plan.Aircraft, "Unknown aircraft");
+  EXPECT_FALSE(o->plan.Cargo);
+  EXPECT_EQ(o->plan.Pax, 0);
+  EXPECT_EQ(o->plan.PlannedMinutes, std::nullopt);
+  EXPECT_EQ(o->plan.FlightNumber, "");
+  EXPECT_EQ(o->sim_key, "xplane");
+  EXPECT_EQ(o->xplane_host, "127.0.0.1");
+  EXPECT_EQ(o->xplane_port, 49000);
+  EXPECT_EQ(read({"--site", "s", "--key", "k", "--dep",
+                  "stra\xC3\x9F"
+                  "e",
+                  "--arr", "x"})
+                ->plan.Departure,
+            "STRASSE");
+}
+
+TEST(CliOptions, RequiredOptions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"all four", required, true},
+      {"empty values count as given", {"--site", "--key", "--dep", "--arr"}, true},
+      {"site missing", {"--key", "k", "--dep", "a", "--arr", "b"}, false},
+      {"nothing", {}, false},
+      {"a value is not a name", {"--site", "--key", "--dep", "--arr", "x", "site"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(c.args).has_value(), c.ok);
+  }
+}
+
+TEST(CliOptions, ValueReadingRules) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::function<void(const CliOptions&)> check;
+  };
+  const Case cases[] = {
+      {"aircraft followed by an option is empty",
+       {"--aircraft", "--pax", "3"},
+       [](const CliOptions& o) {
+         EXPECT_EQ(o.plan.Aircraft, "");
+         EXPECT_EQ(o.plan.Pax, 3);
+       }},
+      {"a one-character value is always a value",
+       {"--flight", "-"},
+       [](const CliOptions& o) { EXPECT_EQ(o.plan.FlightNumber, "-"); }},
+      {"a negative number is a value",
+       {"--pax", "-5"},
+       [](const CliOptions& o) { EXPECT_EQ(o.plan.Pax, -5); }},
+      {"repeated options keep the last",
+       {"--pax", "3", "--pax", "7"},
+       [](const CliOptions& o) { EXPECT_EQ(o.plan.Pax, 7); }},
+      {"unknown arguments are ignored",
+       {"stray", "--colour", "red", "--pax", "9"},
+       [](const CliOptions& o) { EXPECT_EQ(o.plan.Pax, 9); }},
+      {"cargo directly before pax is a cargo flight of 0 kg",
+       {"--cargo", "--pax", "10"},
+       [](const CliOptions& o) {
+         EXPECT_TRUE(o.plan.Cargo);
+         EXPECT_EQ(o.plan.CargoKg, 0);
+         EXPECT_EQ(o.plan.Pax, 10);
+       }},
+      {"cargo with kilograms",
+       {"--cargo", "+5000"},
+       [](const CliOptions& o) {
+         EXPECT_TRUE(o.plan.Cargo);
+         EXPECT_EQ(o.plan.CargoKg, 5000);
+       }},
+      {"pax not an integer counts as 0",
+       {"--pax", "12a"},
+       [](const CliOptions& o) { EXPECT_EQ(o.plan.Pax, 0); }},
+      {"minutes", {"--minutes", "95"}, [](const CliOptions& o) { EXPECT_EQ(o.plan.PlannedMinutes, 95); }},
+      {"minutes not an integer gives none",
+       {"--minutes", " 95"},
+       [](const CliOptions& o) { EXPECT_EQ(o.plan.PlannedMinutes, std::nullopt); }},
+      {"port out of range",
+       {"--xplane-port", "70000"},
+       [](const CliOptions& o) { EXPECT_EQ(o.xplane_port, 49000); }},
+      {"port in letters",
+       {"--xplane-port", "abc"},
+       [](const CliOptions& o) { EXPECT_EQ(o.xplane_port, 49000); }},
+      {"port with plus",
+       {"--xplane-port", "+49001"},
+       [](const CliOptions& o) { EXPECT_EQ(o.xplane_port, 49001); }},
+      {"sim in capitals stays as typed",
+       {"--sim", "AUTO"},
+       [](const CliOptions& o) { EXPECT_EQ(o.sim_key, "AUTO"); }},
+      {"sim without a value", {"--sim"}, [](const CliOptions& o) { EXPECT_EQ(o.sim_key, ""); }},
+      {"host",
+       {"--xplane-host", "simpc.local"},
+       [](const CliOptions& o) { EXPECT_EQ(o.xplane_host, "simpc.local"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = read(with(c.extra));
+    ASSERT_TRUE(o);
+    c.check(*o);
+  }
+}
+
+TEST(CliOptions, IntegerRules) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> i32;
+    std::optional<std::uint16_t> u16;
+  };
+  const Case cases[] = {
+      {"0", 0, 0},
+      {"+7", 7, 7},
+      {"-7", -7, std::nullopt},
+      {"-0", 0, std::nullopt},
+      {"65535", 65535, 65535},
+      {"65536", 65536, std::nullopt},
+      {"2147483647", 2147483647, std::nullopt},
+      {"2147483648", std::nullopt, std::nullopt},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min(), std::nullopt},
+      {"-2147483649", std::nullopt, std::nullopt},
+      {"99999999999999999999999", std::nullopt, std::nullopt},
+      {"+", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {" 5", std::nullopt, std::nullopt},
+      {"5 ", std::nullopt, std::nullopt},
+      {"0x10", std::nullopt, std::nullopt},
+      {"1e3", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_i32(c.text), c.i32);
+    EXPECT_EQ(parse_u16(c.text), c.u16);
+  }
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,315 @@
+#include "worker/tracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/fake_site_api.hpp"
+#include "support/flight_stream.hpp"
+#include "support/scripted_link.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::EventLog;
+using test_support::FakeSiteApi;
+using test_support::Flight;
+using test_support::ScriptedLink;
+using test_support::ScriptedLinkState;
+namespace ev = tracker_event;
+
+FlightPlan make_plan() {
+  FlightPlan p;
+  p.Departure = "EDDF";
+  p.Arrival = "EGLL";
+  p.Aircraft = "A320";
+  p.Pax = 150;
+  return p;
+}
+// The flight stream starts here, so the departure check stays quiet unless moved.
+const AirportInfo frankfurt{"EDDF", "Frankfurt", 50.0, 8.5};
+
+// A tracker on a fake site and a scripted link, with every piece reachable.
+struct TrackerRig {
+  void start(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
+    commands_ =
+        Tracker::start(make_plan(), site_, std::make_unique<ScriptedLink>(link_), log_.sink(), timings);
+  }
+  void start_running(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
+    site_->script_airport(std::optional<AirportInfo>(frankfurt));
+    start(timings);
+    ASSERT_TRUE(wait_until([&] { return link_->started(); }));
+  }
+  void send(const Flight& flight) {
+    for (const auto& s : flight.samples()) link_->send_sample(s);
+  }
+  template <typename F>
+  static bool wait_until(F ready, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  // Ended must be the very last event, exactly once.
+  void expect_ended_last() {
+    ASSERT_TRUE(log_.wait_ended());
+    std::this_thread::sleep_for(20ms);
+    const auto events = log_.events();
+    EXPECT_EQ(EventLog::count_of<ev::Ended>(events), 1u);
+    EXPECT_TRUE(std::holds_alternative<ev::Ended>(events.back()));
+  }
+
+  std::shared_ptr<FakeSiteApi> site_ = std::make_shared<FakeSiteApi>();
+  std::shared_ptr<ScriptedLinkState> link_ = std::make_shared<ScriptedLinkState>();
+  EventLog log_;
+  Sender<TrackerCommand> commands_;
+};
+
+class TrackerTest : public ::testing::Test, public TrackerRig {};
+
+Flight whole_flight() {
+  Flight f;
+  f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 1500).airborne(15, 0).airborne(15, -900).touchdown(
+      -180);
+  f.taxi(10, 20).taxi(5, 0).with([](FlightSample& s) { s.parking_brake = true; }).hold(4);
+  return f;
+}
+
+TEST_F(TrackerTest, WholeFlightIsFiledAutomaticallyAfterParking) {
+  start_running();
+  link_->send(StatusMessage{"Connected to X-Plane."});
+  link_->send(AircraftTitleMessage{"Airbus A320"});
+  send(whole_flight());
+  expect_ended_last();
+
+  const auto logs = log_.logs();
+  ASSERT_FALSE(logs.empty());
+  EXPECT_EQ(logs.front(), "Flight #42 started: EDDF to EGLL.");
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Touchdown: 180 fpm, 1.25 G."), logs.end());
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Phase: arrived"), logs.end());
+  EXPECT_EQ(logs.back(), "Report filed: score 87, earned 1,235 Cr.");
+  EXPECT_EQ(log_.all<ev::SimStatus>().front().text, "Connected to X-Plane.");
+  EXPECT_EQ(log_.all<ev::AircraftTitle>().front().text, "Airbus A320");
+  EXPECT_EQ(log_.all<ev::Started>().front().flight_id, 42);
+
+  const auto events = log_.events();
+  ASSERT_GE(events.size(), 3u);
+  // The filing sample always shows its progress, then the result.
+  EXPECT_TRUE(std::holds_alternative<ev::Progress>(events[events.size() - 3]));
+  EXPECT_EQ(std::get<ev::Progress>(events[events.size() - 3]).progress.phase, Phase::Arrived);
+  ASSERT_TRUE(std::holds_alternative<ev::Filed>(events[events.size() - 2]));
+  EXPECT_TRUE(std::get<ev::Filed>(events[events.size() - 2]).result.has_value());
+
+  ASSERT_EQ(site_->start_calls().size(), 1u);
+  EXPECT_EQ(site_->start_calls()[0].sim_key, "xplane");
+  EXPECT_EQ(site_->airport_calls(), std::vector<std::string>{"EDDF"});
+  ASSERT_EQ(site_->finish_calls().size(), 1u);
+  EXPECT_FALSE(site_->finish_calls()[0].report["points"].empty());
+  EXPECT_EQ(link_->stop_count(), 1);
+}
+
+TEST_F(TrackerTest, SiteDownDuringTheFlightKeepsEveryPointForTheReport) {
+  for (int i = 0; i < 1000; ++i)
+    site_->script_upload(std::unexpected(SiteError{"HTTP 503 Service Unavailable", 503}));
+  start_running({.upload_interval = 5ms, .progress_interval = 0ms});
+  Flight f;
+  f.parked(2).taxi(100, 15);
+  send(f);
+  ASSERT_TRUE(log_.wait_until([](const auto& events) {
+    std::size_t failures = 0;
+    for (const auto& e : events)
+      if (auto* l = std::get_if<ev::Log>(&e))
+        failures += l->text == "Upload failed, will retry: HTTP 503 Service Unavailable";
+    return failures >= 3;
+  }));
+  commands_.send(TrackerCommand::FileReport);
+  expect_ended_last();
+
+  // Every failed upload carried all points so far; the report carries them all.
+  const auto uploads = site_->upload_calls();
+  ASSERT_GE(uploads.size(), 3u);
+  for (std::size_t i = 1; i < uploads.size(); ++i)
+    EXPECT_GE(uploads[i].positions.size(), uploads[i - 1].positions.size());
+  const auto report = site_->finish_calls().at(0).report;
+  EXPECT_GE(report["points"].size(), uploads.back().positions.size());
+  EXPECT_EQ(report["points"][0]["phase"], "boarding");
+}
+
+TEST_F(TrackerTest, AcceptedPointsAreNotSentAgain) {
+  start_running({.upload_interval = 5ms, .progress_interval = 0ms});
+  Flight f;
+  f.parked(2).taxi(100, 15);
+  send(f);
+  ASSERT_TRUE(wait_until([&] { return !site_->upload_calls().empty(); }));
+  commands_.send(TrackerCommand::FileReport);
+  expect_ended_last();
+
+  std::vector<std::int64_t> sent;
+  for (const auto& call : site_->upload_calls())
+    for (const auto& p : call.positions) sent.push_back(p.t);
+  for (const auto& p : site_->finish_calls().at(0).report["points"])
+    sent.push_back(p["t"].get<std::int64_t>());
+  std::vector<std::int64_t> unique = sent;
+  std::sort(unique.begin(), unique.end());
+  EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a point went to the site twice";
+}
+
+TEST_F(TrackerTest, SiteDownAtArrivalRetriesWithEverySample) {
+  for (int i = 0; i < 3; ++i)
+    site_->script_finish(std::unexpected(SiteError{"The site took too long to answer.", 0}));
+  start_running();
+  send(whole_flight());  // the last parked samples file and fail three times, then succeed
+  expect_ended_last();
+
+  const auto filed = log_.all<ev::Filed>();
+  ASSERT_EQ(filed.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(filed[i].result.has_value());
+  EXPECT_TRUE(filed[3].result.has_value());
+  const auto logs = log_.logs();
+  EXPECT_EQ(std::count(logs.begin(), logs.end(),
+                       "Filing failed: The site took too long to answer. Try 'File report' again."),
+            3);
+  EXPECT_EQ(site_->finish_calls().size(), 4u);
+}
+
+TEST_F(TrackerTest, FileReportBeforeMoving) {
+  start_running();
+  link_->send_sample(Flight().parked(0.25).samples()[0]);
+  ASSERT_TRUE(log_.wait_for<ev::Progress>());
+  commands_.send(TrackerCommand::FileReport);
+  expect_ended_last();
+
+  const auto logs = log_.logs();
+  ASSERT_GE(logs.size(), 2u);
+  EXPECT_EQ(logs[logs.size() - 2], "Filing a flight that never took off: it won't be approved.");
+  EXPECT_TRUE(log_.all<ev::Filed>().at(0).result.has_value());
+  EXPECT_TRUE(site_->finish_calls().at(0).report["block_off"].is_null());
+}
+
+TEST_F(TrackerTest, FailedFileReportKeepsTracking) {
+  site_->script_finish(std::unexpected(SiteError{"HTTP 500 Internal Server Error", 500}));
+  start_running();
+  commands_.send(TrackerCommand::FileReport);
+  ASSERT_TRUE(log_.wait_for<ev::Filed>());
+  commands_.send(TrackerCommand::FileReport);
+  expect_ended_last();
+  const auto filed = log_.all<ev::Filed>();
+  ASSERT_EQ(filed.size(), 2u);
+  EXPECT_EQ(filed[0].result.error().message, "HTTP 500 Internal Server Error");
+  EXPECT_TRUE(filed[1].result.has_value());
+}
+
+TEST_F(TrackerTest, CancelWithAndWithoutTheSite) {
+  struct Case {
+    const char* name;
+    std::optional<SiteError> failure;
+    std::string last_log;
+  };
+  const Case cases[] = {
+      {"accepted", std::nullopt, "Flight #42 cancelled."},
+      {"unreachable", SiteError{"Can't reach the site: refused", 0},
+       "Cancel failed: Can't reach the site: refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackerRig t;
+    if (c.failure) t.site_->script_cancel(std::unexpected(*c.failure));
+    t.start_running();
+    t.commands_.send(TrackerCommand::Cancel);
+    t.expect_ended_last();
+    const auto events = t.log_.events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<ev::Cancelled>(events[events.size() - 2]));
+    EXPECT_EQ(t.log_.logs().back(), c.last_log);
+    EXPECT_EQ(t.site_->cancel_calls(), std::vector<std::int32_t>{42});
+    EXPECT_EQ(t.link_->stop_count(), 1);
+  }
+}
+
+TEST_F(TrackerTest, QuitClosedCommandsAndClosedLinkEndQuietly) {
+  enum class How { Quit, DropCommands, CloseLink };
+  for (How how : {How::Quit, How::DropCommands, How::CloseLink}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    TrackerRig t;
+    t.start_running();
+    if (how == How::Quit) t.commands_.send(TrackerCommand::Quit);
+    if (how == How::DropCommands) t.commands_.reset();
+    if (how == How::CloseLink) t.link_->close();
+    t.expect_ended_last();
+    EXPECT_TRUE(t.log_.all<ev::Filed>().empty());
+    EXPECT_TRUE(t.log_.all<ev::Cancelled>().empty());
+    EXPECT_TRUE(t.site_->finish_calls().empty());
+    EXPECT_TRUE(t.site_->cancel_calls().empty());
+    EXPECT_EQ(t.link_->stop_count(), 1);
+  }
+}
+
+TEST_F(TrackerTest, StartFailedNeverStartsTheLink) {
+  site_->script_start(std::unexpected(SiteError{"Invalid API key.", 401}));
+  start();
+  expect_ended_last();
+  const auto events = log_.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<ev::StartFailed>(events[0]).error, (SiteError{"Invalid API key.", 401}));
+  EXPECT_FALSE(link_->started());
+  EXPECT_TRUE(site_->airport_calls().empty());
+}
+
+TEST_F(TrackerTest, DepartureWarningOnceWhileAwayFromFollowsTheAircraft) {
+  start_running();
+  Flight f;
+  f.with([](FlightSample& s) { s.lat += 0.5; }).parked(0.5);  // 30 nm north
+  f.with([](FlightSample& s) { s.lat -= 0.5; }).parked(0.5);
+  f.with([](FlightSample& s) { s.lat += 0.5; }).parked(0.5);
+  send(f);
+  ASSERT_TRUE(log_.wait_for<ev::Progress>(6));
+
+  const auto warnings = log_.all<ev::DepartureWarning>();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(
+      warnings[0].text,
+      "You're 30 nm from EDDF. Move the aircraft there before takeoff, or the flight won't be approved.");
+  EXPECT_EQ(log_.logs().back(), warnings[0].text);
+  std::vector<bool> away;
+  for (const auto& p : log_.all<ev::Progress>()) away.push_back(p.progress.away_from.has_value());
+  EXPECT_EQ(away, (std::vector<bool>{true, true, false, false, true, true}));
+}
+
+TEST_F(TrackerTest, ProgressIsThrottledButTheFilingSampleAlwaysShowsIt) {
+  start_running({.upload_interval = 1h, .progress_interval = 1h});
+  send(whole_flight());
+  expect_ended_last();
+  const auto progress = log_.all<ev::Progress>();
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0].progress.phase, Phase::Boarding);
+  EXPECT_EQ(progress[1].progress.phase, Phase::Arrived);
+  ASSERT_TRUE(progress[1].progress.landing.has_value());
+  EXPECT_EQ(progress[1].progress.landing->fpm, -180);
+}
+
+TEST_F(TrackerTest, SimKeyFollowsTheLinkOnEverySample) {
+  link_->set_key("auto");
+  start_running();
+  link_->set_key("msfs");
+  link_->send_sample(Flight().parked(0.25).samples()[0]);
+  ASSERT_TRUE(log_.wait_for<ev::Progress>());
+  commands_.send(TrackerCommand::FileReport);
+  expect_ended_last();
+  EXPECT_EQ(site_->start_calls().at(0).sim_key, "auto");
+  EXPECT_EQ(site_->finish_calls().at(0).report["sim"], "msfs");
+}
+
+TEST_F(TrackerTest, DepartureLookupTextsReachTheLog) {
+  site_->script_airport(std::unexpected(SiteError{"HTTP 500 Internal Server Error", 500}));
+  start();
+  ASSERT_TRUE(wait_until([&] { return link_->started(); }));
+  commands_.send(TrackerCommand::Quit);
+  expect_ended_last();
+  EXPECT_EQ(log_.logs().back(), "Couldn't look up the departure airport: HTTP 500 Internal Server Error");
+}
+
+}  // namespace
+}  // namespace pelmora
