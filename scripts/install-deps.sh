@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything Pelmora needs to build, test and run its demo on Debian 12.
+# Installs everything Pelmora needs to build, test and run its demo on Debian 12,
+# and to cross-build the Windows programs and run their tests under Wine.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
   python3 procps time
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
 )
 
 missing=()
