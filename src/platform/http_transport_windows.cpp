@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/url_reference.hpp"
@@ -35,6 +39,7 @@ class Handle {
     if (h_ != nullptr) WinHttpCloseHandle(h_);
   }
   HINTERNET get() const { return h_; }
+  HINTERNET release() { return std::exchange(h_, nullptr); }
   explicit operator bool() const { return h_ != nullptr; }
 
  private:
@@ -107,14 +112,39 @@ std::wstring header_block(const std::vector<HttpHeader>& headers) {
   return win32::widen(block);
 }
 
+using Outcome = std::expected<HttpResponse, std::string>;
+
+// What the caller and the thread of one exchange share. A caller whose time is up
+// gives up and closes the request handle, which makes a blocked WinHTTP call
+// return; WinHTTP's own time-outs are not relied on for the overall limit, since
+// not every implementation (Wine's among them) applies them to a blocked read.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::optional<Outcome> outcome;
+  HINTERNET request = nullptr;  // while the exchange has one open
+  bool given_up = false;
+  bool closed_by_caller = false;
+};
+
 // One exchange from opening the connection to the end of the body.
 class Exchange {
  public:
-  Exchange(HINTERNET session, const TransportOptions& options, const HttpRequest& request)
-      : session_(session),
-        options_(options),
-        request_(request),
-        deadline_(Clock::now() + request.time_left) {}
+  Exchange(std::shared_ptr<Handle> session, TransportOptions options, HttpRequest request,
+           std::shared_ptr<Pending> pending)
+      : session_(std::move(session)),
+        options_(std::move(options)),
+        request_(std::move(request)),
+        deadline_(Clock::now() + request_.time_left),
+        pending_(std::move(pending)) {}
+
+  ~Exchange() {
+    std::lock_guard lock(pending_->mutex);
+    if (pending_->closed_by_caller) request_handle_.release();
+    pending_->request = nullptr;
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
 
   std::expected<HttpResponse, std::string> run() {
     if (auto failed = open()) return std::unexpected(*failed);
@@ -155,13 +185,18 @@ class Exchange {
     target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (target.empty()) target = L"/";
 
-    connection_ = Handle(WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
+    connection_ = Handle(WinHttpConnect(session_->get(), host.c_str(), parts.nPort, 0));
     if (!connection_) return last_error();
     const std::wstring method = win32::widen(request_.method);
     const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     request_handle_ = Handle(WinHttpOpenRequest(connection_.get(), method.c_str(), target.c_str(), nullptr,
                                                 WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!request_handle_) return last_error();
+    {
+      std::lock_guard lock(pending_->mutex);
+      if (pending_->given_up) return timed_out(request_.time_left);
+      pending_->request = request_handle_.get();
+    }
 
     // The caller follows redirects itself, deciding which headers go along; WinHTTP
     // must neither follow them nor answer authentication challenges on its own.
@@ -241,10 +276,11 @@ class Exchange {
     if (response.body_failure) body.clear();
   }
 
-  HINTERNET session_;
-  const TransportOptions& options_;
-  const HttpRequest& request_;
+  std::shared_ptr<Handle> session_;  // shared: an abandoned exchange may outlive the transport
+  TransportOptions options_;
+  HttpRequest request_;
   Clock::time_point deadline_;
+  std::shared_ptr<Pending> pending_;
   std::wstring url_;
   Handle connection_;
   Handle request_handle_;
@@ -256,27 +292,47 @@ class WinHttpTransport final : public HttpTransport {
       : options_(std::move(options)),
         // No proxy, whatever the system's settings say; no agent name of its own,
         // the caller sends "User-Agent".
-        session_(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0)) {
-    if (session_) {
+        session_(std::make_shared<Handle>(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0))) {
+    if (*session_) {
       // HTTP/1.1 only, as on every platform.
       DWORD protocols = 0;
-      WinHttpSetOption(session_.get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+      WinHttpSetOption(session_->get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
     }
   }
 
   std::expected<HttpResponse, std::string> exchange(const HttpRequest& request) override {
-    if (!session_) return std::unexpected(std::string("could not set up the HTTP client"));
+    if (!*session_) return std::unexpected(std::string("could not set up the HTTP client"));
     // Trusting extra authorities is a test aid of the other platforms' client; here
     // only the system's store decides, and nothing is trusted less strictly.
     if (!options_.test_ca_file.empty())
       return std::unexpected(std::string("a test certificate authority file is not supported on Windows"));
-    return Exchange(session_.get(), options_, request).run();
+    auto pending = std::make_shared<Pending>();
+    const auto deadline = Clock::now() + request.time_left;
+    try {
+      std::thread([pending, session = session_, options = options_, request] {
+        Outcome outcome = Exchange(session, options, request, pending).run();
+        std::lock_guard lock(pending->mutex);
+        pending->outcome = std::move(outcome);
+        pending->finished.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      return Exchange(session_, options_, request, pending).run();  // no thread: WinHTTP's own time-outs
+    }
+    std::unique_lock lock(pending->mutex);
+    if (pending->finished.wait_until(lock, deadline, [&] { return pending->outcome.has_value(); }))
+      return std::move(*pending->outcome);
+    pending->given_up = true;
+    if (pending->request != nullptr) {
+      WinHttpCloseHandle(pending->request);
+      pending->closed_by_caller = true;
+    }
+    return std::unexpected(timed_out(request.time_left));
   }
 
  private:
   TransportOptions options_;
-  Handle session_;
+  std::shared_ptr<Handle> session_;
 };
 
 }  // namespace

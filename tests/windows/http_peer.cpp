@@ -1,7 +1,8 @@
 // pelmora-http-peer: the HTTP servers the Windows build's transport tests talk to
 // across the Wine boundary. The test writes the answer it wants into the path:
 //   /raw/{hex}          the hex-decoded bytes, sent as they are, then the connection closes
-//   /echo...            200 with the request as JSON: method, target, headers (lower-case names), body
+//   .../echo...         200 with the request as JSON: method, target, headers (lower-case names), body
+//   /hops/{n}           302 to /hops/{n-1}; /hops/0 answers as /echo
 //   /silent             the connection is held open without an answer
 //   /big/{n}            200 with a JSON body of exactly n bytes
 //   /big-chunked/{n}    the same body in chunks, its length not announced
@@ -9,6 +10,7 @@
 // serves /api/v1/me. Prints one line with the three addresses, then serves until
 // its standard input closes or it is terminated.
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -80,7 +82,7 @@ Json echo(const std::string& request) {
               {"body", request.substr(head_end + 4)}};
 }
 
-std::optional<std::string> respond(const std::string& request) {
+std::optional<std::string> route(const std::string& request) {
   const std::size_t space = request.find(' ');
   const std::string target = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
   if (target.starts_with("/raw/")) return from_hex(target.substr(5));
@@ -91,13 +93,27 @@ std::optional<std::string> respond(const std::string& request) {
     if (is_chunked) return answer("HTTP/1.1 200 OK", "Transfer-Encoding: chunked\r\n", chunked(body));
     return answer("HTTP/1.1 200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
   }
-  if (target.starts_with("/echo")) {
+  if (target.starts_with("/hops/") && target != "/hops/0") {
+    const std::string location = "/hops/" + std::to_string(std::stoi(target.substr(6)) - 1);
+    return answer("HTTP/1.1 302 Found", "Location: " + location + "\r\nContent-Length: 0\r\n", "");
+  }
+  if (target.find("/echo") != std::string::npos || target == "/hops/0") {
     const std::string body = pelmora::to_compact_json(echo(request));
     return answer("HTTP/1.1 200 OK",
                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n",
                   body);
   }
   return answer("HTTP/1.1 404 Not Found", "Content-Length: 0\r\n", "");
+}
+
+// A malformed path (bad hex, a size that is no number) gets a 400, never ends the peer.
+std::optional<std::string> respond(const std::string& request) {
+  try {
+    return route(request);
+  } catch (const std::exception& e) {
+    return answer("HTTP/1.1 400 Bad Request",
+                  "Content-Length: " + std::to_string(std::strlen(e.what())) + "\r\n", e.what());
+  }
 }
 
 }  // namespace

@@ -159,13 +159,9 @@ TEST_F(SiteTransport, RedirectsKeepTheKeyOnlyWithinTheOrigin) {
 }
 
 TEST_F(SiteTransport, FiveRedirectsInARowAreFollowedSixAreNot) {
-  auto chain = [&](int redirects) {
-    std::string path = "echo/end";
-    for (int i = 0; i < redirects; ++i) path = redirect_to(302, first + "/" + path);
-    return client_of(first)->get_json<JsonAnswer>(path);
-  };
-  EXPECT_EQ(seen(chain(5))["target"], "/echo/end");
-  const auto six = chain(6);
+  auto client = client_of(first);
+  EXPECT_EQ(seen(client->get_json<JsonAnswer>("hops/5"))["target"], "/hops/0");
+  const auto six = client->get_json<JsonAnswer>("hops/6");
   ASSERT_FALSE(six.has_value());
   EXPECT_TRUE(six.error().message.starts_with("Can't reach the site: Too many redirects"))
       << six.error().message;
