@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pelmora {
 namespace {
 
@@ -13,6 +15,11 @@ TEST(GreatCircle, KnownDistances) {
   EXPECT_NEAR(great_circle_nm(51.4700, -0.4543, 40.6413, -73.7781), 2991, 5);
   // Antipodes: h reaches 1 and the arcsine is capped.
   EXPECT_NEAR(great_circle_nm(0, 0, 0, 180), 6880.13 * 3.14159265358979 / 2, 0.01);
+}
+
+TEST(GreatCircle, UnreadablePositionIsAnUnknownDistance) {
+  EXPECT_TRUE(std::isnan(great_circle_nm(std::nan(""), 0, 51.47, -0.45)));
+  EXPECT_TRUE(std::isnan(great_circle_nm(51.47, -0.45, 51.47, std::nan(""))));
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// Speed of the flight session: one sample, a whole long-haul flight, and the report.
+#include <benchmark/benchmark.h>
+
+#include "core/json.hpp"
+#include "sample_flight_path.hpp"
+#include "session/flight_session.hpp"
+
+namespace pelmora {
+namespace {
+
+FlightSample cruise_sample() {
+  FlightSample s;
+  s.t = 1'765'000'000.0;
+  s.lat = 50.03;
+  s.lon = 8.56;
+  s.alt_ft = 35000;
+  s.gs_kts = 470;
+  s.ias_kts = 260;
+  s.vs_fpm = 40;
+  s.hdg = 132;
+  s.pitch = 2.5;
+  s.g = 1.01;
+  s.fuel_kg = 6200;
+  s.engine_running = true;
+  return s;
+}
+
+void BM_SessionUpdate(benchmark::State& state) {
+  FlightSession session;
+  session.phase = Phase::Cruise;
+  session.took_off = true;
+  session.block_off = 1'764'990'000.0;
+  session.airborne_since = 1'764'990'600.0;
+  FlightSample s = cruise_sample();
+  for (auto _ : state) {
+    s.t += 0.2;
+    s.lat += 0.0004;
+    s.vs_fpm = -s.vs_fpm;
+    session.update(s);
+    if (!session.new_positions.empty()) session.new_positions.clear();
+    benchmark::DoNotOptimize(session.vs_smoothed);
+  }
+}
+BENCHMARK(BM_SessionUpdate);
+
+// 15 hours at 5 samples a second.
+const std::vector<FlightSample>& long_haul() {
+  static const std::vector<FlightSample> samples = [] {
+    constexpr std::size_t wanted = 270'000;
+    SampleFlightOptions options;
+    options.cruise_s = 0;
+    const std::size_t fixed = make_sample_flight(options).size();
+    options.cruise_s =
+        static_cast<double>(wanted - fixed + 1) * options.step_s;  // `fixed` holds one cruise sample
+    return make_sample_flight(options);
+  }();
+  return samples;
+}
+
+void BM_FifteenHourFlight(benchmark::State& state) {
+  const auto& samples = long_haul();
+  for (auto _ : state) {
+    FlightSession session;
+    for (const FlightSample& s : samples) {
+      session.update(s);
+      session.drain_events();
+      session.queue_new_positions();
+    }
+    benchmark::DoNotOptimize(session.pending_positions.data());
+  }
+  state.counters["samples"] = static_cast<double>(samples.size());
+}
+BENCHMARK(BM_FifteenHourFlight)->Unit(benchmark::kMillisecond);
+
+void BM_ReportJson(benchmark::State& state) {
+  FlightSession session;
+  session.sim_key = "msfs";
+  session.block_off = 1'765'000'000.0;
+  session.landing = Landing{-150, 1.18, 4.5};
+  FlightSample s = cruise_sample();
+  for (int i = 0; i < 5400; ++i) {
+    s.t += 10;
+    s.lat += 0.012345;
+    s.alt_ft = 35000 + i % 7;
+    session.pending_positions.push_back(make_position(s, Phase::Cruise));
+  }
+  session.last_sample = s;
+  for (auto _ : state) {
+    const std::string body = to_compact_json(session.build_report());
+    benchmark::DoNotOptimize(body.data());
+  }
+}
+BENCHMARK(BM_ReportJson)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,55 @@
+// Run-time loading with dlopen/dlsym. A library named SimConnect.dll that is a
+// shared object of this platform loads like any other.
+#include <dlfcn.h>
+
+#include <system_error>
+#include <utility>
+
+#include "platform/dynlib.hpp"
+
+namespace pelmora {
+
+std::optional<DynamicLibrary> DynamicLibrary::load(const std::filesystem::path& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return std::nullopt;
+  return DynamicLibrary(handle);
+}
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) dlclose(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+DynamicLibrary::~DynamicLibrary() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {
+  dlerror();  // forget any earlier error so the one read below is this lookup's
+  void* address = dlsym(handle_, name);
+  if (address != nullptr) return address;
+  const char* error = dlerror();
+  if (error == nullptr)
+    return std::unexpected(std::string("dlsym failed, but system did not report the error"));
+  return std::unexpected(std::string(error));
+}
+
+std::optional<std::filesystem::path> executable_folder() {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !exe.has_parent_path()) return std::nullopt;
+  return exe.parent_path();
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+}  // namespace pelmora

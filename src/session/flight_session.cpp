@@ -1,0 +1,285 @@
+// The phase machine: block times, lift-off, the scored touchdown, parking, and
+// the track points taken along the way.
+#include "session/flight_session.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/numbers.hpp"
+
+namespace pelmora {
+
+namespace {
+constexpr double block_off_kts = 3.0;
+constexpr double taxi_to_takeoff_kts = 40.0;
+constexpr double abandon_takeoff_kts = 25.0;
+constexpr double landed_to_taxi_in_kts = 30.0;
+constexpr double parked_kts = 1.0;
+constexpr double recent_window_s = 1.5;
+constexpr double bounce_window_s = 20.0;
+constexpr double airborne_again_s = 60.0;
+constexpr double phase_confirm_s = 10.0;
+constexpr double parked_for_block_on_s = 3.0;
+constexpr double load_window_s = 1.5;
+constexpr double climb_fpm = 400.0;
+constexpr double level_fpm = 200.0;
+constexpr double track_interval_airborne_s = 10.0;
+constexpr double track_interval_ground_s = 30.0;
+}  // namespace
+
+FlightSession::FlightSession(FlightPlan plan_, std::shared_ptr<SiteApi> site_)
+    : site(std::move(site_)), plan(std::move(plan_)) {}
+
+void FlightSession::update(const FlightSample& input) {
+  if (phase == Phase::Arrived) return;
+
+  // A time stamp that is not a number would freeze every timer it touches.
+  FlightSample sample = input;
+  if (!std::isfinite(sample.t)) sample.t = last_sample ? last_sample->t : 0.0;
+  const double t = sample.t;
+  points_before_update_ = new_positions.size();
+
+  double dt = 0.0;
+  if (!last_sample) {
+    if (std::isfinite(sample.vs_fpm)) vs_smoothed = sample.vs_fpm;
+  } else {
+    dt = std::max(t - last_sample->t, 0.0);
+    // One unreadable vertical speed must not poison the average for the rest of the flight.
+    const double smoothed = 0.8 * vs_smoothed + 0.2 * sample.vs_fpm;
+    if (std::isfinite(smoothed)) vs_smoothed = smoothed;
+  }
+  keep_recent(sample);
+
+  const Phase phase_before = phase;
+  if (block_off && !block_on) apply_rules(sample, dt);
+  step_phase(sample);
+
+  refine_landing_load(sample);
+  if (!sample.on_ground) last_airborne_sample = sample;
+  const double interval = sample.on_ground ? track_interval_ground_s : track_interval_airborne_s;
+  // A clock step backwards past the last point starts the spacing again rather
+  // than leaving a gap in the track until the clock catches up.
+  if (phase != phase_before || t - last_position_t >= interval || !last_sample || t < last_position_t) {
+    record_position(sample);
+  }
+  last_sample = sample;
+}
+
+void FlightSession::keep_recent(const FlightSample& sample) {
+  recent_samples.push_back(sample);
+  // Samples stamped later than this one belong to a clock that has since stepped
+  // back; dropping them keeps the window bounded.
+  while (recent_samples.size() > 1 &&
+         (recent_samples.front().t < sample.t - recent_window_s || recent_samples.front().t > sample.t)) {
+    recent_samples.pop_front();
+  }
+}
+
+void FlightSession::set_phase(Phase next) {
+  if (next == phase) return;
+  phase = next;
+  events.push_back(SessionEvent::phase_change(next));
+}
+
+void FlightSession::liftoff(double t) {
+  airborne_since = t;
+  pending_phase.reset();
+  pending_since = 0.0;
+  took_off = true;
+  set_phase(Phase::Climb);
+}
+
+void FlightSession::push_text(std::string text) {
+  events.push_back(SessionEvent::text(std::move(text)));
+}
+
+void FlightSession::step_phase(const FlightSample& s) {
+  const double t = s.t;
+  switch (phase) {
+    case Phase::Boarding:
+      if (s.on_ground) {
+        if (s.gs_kts >= block_off_kts) {
+          block_off = t;
+          fuel_at_block_off = s.fuel_kg;
+          push_text("Pushback/taxi: block off.");
+          set_phase(Phase::Taxi);
+        }
+      } else {
+        // Tracking started in the air: block off is this sample, without its text.
+        if (!block_off) block_off = t;
+        if (!fuel_at_block_off) fuel_at_block_off = s.fuel_kg;
+        liftoff(t);
+      }
+      break;
+    case Phase::Taxi:
+      if (!s.on_ground) {
+        liftoff(t);
+      } else if (s.gs_kts >= taxi_to_takeoff_kts) {
+        set_phase(Phase::Takeoff);
+      }
+      break;
+    case Phase::Takeoff:
+      if (!s.on_ground) {
+        liftoff(t);
+      } else if (s.gs_kts < abandon_takeoff_kts) {
+        set_phase(Phase::Taxi);
+      }
+      break;
+    case Phase::Climb:
+    case Phase::Cruise:
+    case Phase::Descent:
+      if (s.on_ground) {
+        ground_contact(s);
+      } else {
+        select_airborne_phase(t);
+      }
+      break;
+    case Phase::Landed:
+      if (s.on_ground) {
+        airborne_since.reset();
+        if (s.gs_kts < landed_to_taxi_in_kts) set_phase(Phase::TaxiIn);
+      } else {
+        if (!airborne_since || *airborne_since > t) airborne_since = t;
+        if (t - *airborne_since > airborne_again_s) {
+          landing.reset();
+          touchdown_t.reset();
+          push_text("Go-around: the next touchdown will be scored.");
+          set_phase(Phase::Climb);
+        }
+      }
+      break;
+    case Phase::TaxiIn:
+      if (s.on_ground) {
+        airborne_since.reset();
+        check_parking(s);
+      } else {
+        airborne_after_landing(s);
+      }
+      break;
+    case Phase::Arrived: break;
+  }
+}
+
+void FlightSession::select_airborne_phase(double t) {
+  std::optional<Phase> candidate;
+  if (vs_smoothed > climb_fpm) {
+    candidate = Phase::Climb;
+  } else if (vs_smoothed < -climb_fpm) {
+    candidate = Phase::Descent;
+  } else if (std::abs(vs_smoothed) < level_fpm) {
+    candidate = Phase::Cruise;
+  }
+  if (!candidate || *candidate == phase) {
+    pending_phase.reset();
+    pending_since = 0.0;
+    return;
+  }
+  if (candidate != pending_phase || pending_since > t) {
+    pending_phase = candidate;
+    pending_since = t;
+  }
+  if (t - pending_since >= phase_confirm_s) {
+    pending_phase.reset();
+    pending_since = 0.0;
+    set_phase(*candidate);
+  }
+}
+
+void FlightSession::ground_contact(const FlightSample& s) {
+  // Back on the runway within moments of lifting off is still the take-off.
+  if (!landing && (!airborne_since || s.t - *airborne_since < bounce_window_s)) {
+    set_phase(Phase::Takeoff);
+    return;
+  }
+  airborne_since.reset();
+  if (landing) {
+    set_phase(Phase::Landed);
+    record_position(s);
+    return;
+  }
+  capture_touchdown(s);
+}
+
+void FlightSession::capture_touchdown(const FlightSample& s) {
+  double v = s.vs_fpm;
+  if (s.touchdown_fpm && *s.touchdown_fpm < -1.0) {
+    v = *s.touchdown_fpm;
+  } else {
+    // The sample on the ground often reads the rate after the wheels stopped it.
+    double lowest = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 0; i < recent_samples.size(); ++i) {
+      const double vs = recent_samples[i].vs_fpm;
+      if (!std::isnan(vs) && (std::isnan(lowest) || vs < lowest)) lowest = vs;
+    }
+    if (std::isfinite(lowest)) v = lowest;
+  }
+  Landing scored;
+  scored.fpm = to_i32_clamped(round_half_even(std::min(v, 0.0)));
+  scored.g = round_decimals(s.g, 2);
+  const FlightSample& before_contact = last_airborne_sample ? *last_airborne_sample : s;
+  scored.pitch = round_decimals(before_contact.pitch, 1);
+  landing = scored;
+  touchdown_t = s.t;
+  push_text("Touchdown: " + std::to_string(std::llabs(static_cast<long long>(scored.fpm))) + " fpm, " +
+            fixed_decimals(scored.g, 2) + " G.");
+  set_phase(Phase::Landed);
+  record_position(s);
+}
+
+void FlightSession::refine_landing_load(const FlightSample& s) {
+  // The load peaks just after the wheels touch; the highest in the window is scored.
+  if (landing && touchdown_t && s.t - *touchdown_t <= load_window_s && s.g > landing->g) {
+    landing->g = round_decimals(s.g, 2);
+  }
+}
+
+void FlightSession::airborne_after_landing(const FlightSample& s) {
+  if (!airborne_since || *airborne_since > s.t) airborne_since = s.t;
+  parked_since.reset();
+  if (s.t - *airborne_since > airborne_again_s) {
+    const double left_ground = *airborne_since;
+    landing.reset();
+    touchdown_t.reset();
+    push_text("Took off again: the next touchdown will be scored.");
+    liftoff(s.t);
+    airborne_since = left_ground;
+  }
+}
+
+void FlightSession::check_parking(const FlightSample& s) {
+  const bool parked = s.gs_kts < parked_kts && (s.parking_brake || !s.engine_running);
+  if (!parked) {
+    parked_since.reset();
+    return;
+  }
+  if (!parked_since || *parked_since > s.t) parked_since = s.t;
+  if (s.t - *parked_since < parked_for_block_on_s) return;
+  block_on = s.t;
+  if (fuel_at_block_off && *fuel_at_block_off > 0 && s.fuel_kg > 0) {
+    // Refuelling during the flight must not show up as negative burn.
+    fuel_used_kg = std::max(round_decimals(*fuel_at_block_off - s.fuel_kg, 1), 0.0);
+  }
+  push_text("Parked: block on.");
+  set_phase(Phase::Arrived);
+}
+
+void FlightSession::record_position(const FlightSample& sample) {
+  // The touchdown records its point early; the regular check must not double it.
+  if (sample.t == last_position_t && new_positions.size() > points_before_update_) return;
+  last_position_t = sample.t;
+  new_positions.push_back(make_position(sample, phase));
+}
+
+void FlightSession::drain_events() {
+  for (const SessionEvent& event : events) log_lines.push_back(event_line(event));
+  events.clear();
+}
+
+void FlightSession::queue_new_positions() {
+  pending_positions.insert(pending_positions.end(), std::make_move_iterator(new_positions.begin()),
+                           std::make_move_iterator(new_positions.end()));
+  new_positions.clear();
+}
+
+}  // namespace pelmora

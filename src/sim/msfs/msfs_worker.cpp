@@ -1,0 +1,153 @@
+// Connection and dispatch loops of the SimConnect worker.
+#include "sim/msfs/msfs_worker.hpp"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "platform/thread_name.hpp"
+#include "sim/msfs/data_definition.hpp"
+#include "sim/msfs/msfs_data_block.hpp"
+
+namespace pelmora {
+
+namespace sc = simconnect;
+
+SimConnectWorker::SimConnectWorker(LinkSender sender, std::shared_ptr<std::atomic<bool>> stop,
+                                   MsfsTimings timings, SimConnectSearch search)
+    : sender_(std::move(sender)), stop_(std::move(stop)), timings_(timings), search_(std::move(search)) {}
+
+void SimConnectWorker::status(std::string text) const {
+  sender_.send(StatusMessage{std::move(text)});
+}
+
+void SimConnectWorker::run() {
+  set_current_thread_name("simconnect");
+  // Declared before anything bound from it, so it is unloaded last.
+  auto library = load_simconnect(search_);
+  if (!library) {
+    status(
+        "SimConnect.dll not found, so MSFS can't be read. Put SimConnect.dll (from the MSFS SDK, "
+        "SimConnect SDK\\lib) next to pelmora.exe.");
+    return;
+  }
+  auto api = bind_simconnect(*library);
+  if (!api) {
+    status("SimConnect.dll couldn't be used: " + api.error());
+    return;
+  }
+  api_ = *api;
+  status("Looking for MSFS…");
+  if (stopping()) return;
+  connection_loop();
+}
+
+void SimConnectWorker::connection_loop() {
+  while (true) {
+    sc::Handle handle = nullptr;
+    const sc::Result opened = api_.open(&handle, sc::client_name, nullptr, 0, nullptr, 0);
+    if (opened < 0 || handle == nullptr) {
+      if (!wait_before_retry()) return;
+      continue;
+    }
+    prepare(handle);
+    if (stopping()) {
+      api_.close(handle);
+      return;
+    }
+    crashed_ = false;
+    last_sample_time_.reset();
+    last_on_ground_.reset();
+    dispatch(handle);
+    if (stopping()) return;
+    status("MSFS closed. Waiting for it to start again…");
+  }
+}
+
+bool SimConnectWorker::wait_before_retry() const {
+  const auto step = std::max(timings_.retry_step, std::chrono::milliseconds(1));
+  for (auto waited = std::chrono::milliseconds(0); waited < timings_.connect_retry; waited += step) {
+    if (stopping()) return false;
+    std::this_thread::sleep_for(step);
+  }
+  return !stopping();
+}
+
+void SimConnectWorker::prepare(sc::Handle handle) const {
+  for (const auto& entry : sc::aircraft_definition_entries) {
+    api_.add_to_data_definition(handle, sc::aircraft_definition, entry.variable, entry.unit, entry.data_type,
+                                0.0f, sc::no_datum_number);
+  }
+  api_.subscribe_to_system_event(handle, sc::crashed_event, "Crashed");
+  api_.subscribe_to_system_event(handle, sc::sim_start_event, "SimStart");
+}
+
+// Returns with the connection closed: the simulator quit or went silent, or we stop.
+void SimConnectWorker::dispatch(sc::Handle handle) {
+  auto last_activity = Clock::now();
+  while (true) {
+    bool fetched = false;
+    while (!stopping()) {
+      const void* data = nullptr;
+      std::uint32_t size = 0;
+      const sc::Result result = api_.get_next_dispatch(handle, &data, &size);
+      if (result < 0 || data == nullptr || size < sc::record_header_size) break;
+      fetched = true;
+      const auto record = sc::parse_record({static_cast<const std::byte*>(data), size});
+      if (record && handle_record(*record, handle) == Outcome::Quit) {
+        api_.close(handle);
+        return;
+      }
+    }
+    if (fetched) {
+      last_activity = Clock::now();
+    } else if (Clock::now() - last_activity > timings_.silence_limit) {
+      api_.close(handle);
+      return;
+    } else {
+      std::this_thread::sleep_for(timings_.idle_sleep);
+    }
+    if (stopping()) {
+      api_.close(handle);
+      return;
+    }
+  }
+}
+
+SimConnectWorker::Outcome SimConnectWorker::handle_record(const sc::Record& record, sc::Handle handle) {
+  if (const auto* exception = std::get_if<sc::ExceptionRecord>(&record)) {
+    status("SimConnect error " + std::to_string(exception->exception) + ".");
+  } else if (std::holds_alternative<sc::OpenRecord>(record)) {
+    status("Connected to MSFS.");
+    api_.request_data_on_sim_object(handle, sc::aircraft_request, sc::aircraft_definition, sc::user_aircraft,
+                                    sc::period_sim_frame, 0, 0, 0, 0);
+  } else if (std::holds_alternative<sc::QuitRecord>(record)) {
+    return Outcome::Quit;
+  } else if (const auto* event = std::get_if<sc::EventRecord>(&record)) {
+    if (event->event == sc::crashed_event) crashed_ = true;  // until the next connection
+  } else if (const auto* data = std::get_if<sc::ObjectDataRecord>(&record)) {
+    if (data->request == sc::aircraft_request) handle_data_block(data->data_block);
+  }
+  return Outcome::KeepGoing;
+}
+
+void SimConnectWorker::handle_data_block(std::span<const std::byte> block) {
+  const auto decoded = decode_msfs_data_block(block);
+  const auto sample = msfs_flight_sample(decoded, wall_clock_seconds(), crashed_);
+
+  if (!decoded.title.empty() && decoded.title != last_title_) {
+    last_title_ = decoded.title;
+    sender_.send(AircraftTitleMessage{decoded.title});
+  }
+
+  // Ground contact changes go out at once: the landing must not fall between samples.
+  const auto now = Clock::now();
+  const bool due = !last_sample_time_ || now - *last_sample_time_ >= timings_.sample_interval ||
+                   sample.on_ground != *last_on_ground_;
+  if (!due) return;
+  last_sample_time_ = now;
+  last_on_ground_ = sample.on_ground;
+  if (!sender_.send(SampleMessage{sample})) stop_->store(true);
+}
+
+}  // namespace pelmora

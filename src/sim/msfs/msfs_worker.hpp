@@ -1,0 +1,63 @@
+// The "simconnect" worker: loads the library, keeps a connection to the
+// simulator and turns its data into samples and status texts.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sim/link_message.hpp"
+#include "sim/msfs/simconnect_api.hpp"
+#include "sim/msfs/simconnect_library.hpp"
+#include "sim/msfs/simconnect_records.hpp"
+
+namespace pelmora {
+
+struct MsfsTimings {
+  std::chrono::milliseconds connect_retry{5000};   // between failed connection attempts
+  std::chrono::milliseconds retry_step{100};       // stop is noticed within one step of the retry wait
+  std::chrono::milliseconds idle_sleep{15};        // when nothing was queued
+  std::chrono::milliseconds silence_limit{30000};  // a simulator this quiet has gone
+  std::chrono::milliseconds sample_interval{200};  // at most five samples a second
+};
+
+class SimConnectWorker {
+ public:
+  SimConnectWorker(LinkSender sender, std::shared_ptr<std::atomic<bool>> stop, MsfsTimings timings,
+                   SimConnectSearch search);
+
+  // Runs until stopped, or until the library can't be loaded or bound.
+  void run();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class Outcome { KeepGoing, Quit };
+
+  bool stopping() const { return stop_->load(); }
+  void status(std::string text) const;
+  void connection_loop();
+  bool wait_before_retry() const;
+  void prepare(simconnect::Handle handle) const;
+  void dispatch(simconnect::Handle handle);
+  Outcome handle_record(const simconnect::Record& record, simconnect::Handle handle);
+  void handle_data_block(std::span<const std::byte> block);
+
+  LinkSender sender_;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  MsfsTimings timings_;
+  SimConnectSearch search_;
+  simconnect::Api api_;
+
+  std::string last_title_;  // kept across connections, so a reconnect does not repeat it
+
+  // Per connection.
+  bool crashed_ = false;
+  std::optional<Clock::time_point> last_sample_time_;
+  std::optional<bool> last_on_ground_;
+};
+
+}  // namespace pelmora

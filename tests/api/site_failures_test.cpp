@@ -1,0 +1,284 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "api/site_client.hpp"
+#include "site_result_printing.hpp"
+#include "support/http_test_server.hpp"
+#include "support/raw_http_server.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpTestServer;
+using testing::RawHttpServer;
+using testing::TestCertificates;
+
+constexpr std::size_t ten_mib = 10 * 1024 * 1024;
+
+std::string http_answer(std::string_view status_line, std::string_view body, std::string_view headers = "") {
+  return std::string(status_line) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         std::string(headers) + "Connection: close\r\n\r\n" + std::string(body);
+}
+
+// A JSON value of exactly `size` bytes.
+std::string json_of_size(std::size_t size) {
+  return R"({"x":")" + std::string(size - 8, 'a') + R"("})";
+}
+
+SiteResult<JsonAnswer> get_from(const std::string& url, const TransportOptions& options = {}) {
+  return SiteClient::create(url, "key-0123456789", options).value()->get_json<JsonAnswer>("api/v1/me");
+}
+
+TEST(SiteAddress, CheckAndNormalise) {
+  struct Case {
+    const char* address;
+    const char* base_url;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"  https://air.example.com///  ", "https://air.example.com/"},
+      {"\u00a0https://air.example.com/va/\u2003", "https://air.example.com/va/"},
+      {"http://air.example.com", "http://air.example.com/"},
+      {"https://air.example.com:8443/a b", nullptr},
+      {"https://air.example.com:8443/a%20b", "https://air.example.com:8443/a%20b/"},
+      {"https://host://more", "https://host://more/"},
+      {"air.example.com", nullptr},
+      {"ftp://air.example.com", nullptr},
+      {"HTTPS://air.example.com", nullptr},
+      {"https://", nullptr},
+      {"https:///", nullptr},
+      {"https://air example.com", nullptr},
+      {"https://://x", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    auto client = SiteClient::create(c.address, "k");
+    if (c.base_url) {
+      ASSERT_TRUE(client.has_value());
+      EXPECT_EQ((*client)->base_url(), c.base_url);
+    } else {
+      EXPECT_EQ(client.error(), (SiteError{"The site address isn't a valid URL.", 0}));
+    }
+  }
+}
+
+TEST(SiteFailures, ErrorAnswers) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    SiteError error;
+  };
+  const Case cases[] = {
+      {"JSON error text",
+       http_answer("HTTP/1.1 401 Unauthorized", R"({"error":"Your API key is not valid."})"),
+       {"Your API key is not valid.", 401}},
+      {"HTML error page",
+       http_answer("HTTP/1.1 401 Unauthorized", "<html><body>No</body></html>"),
+       {"HTTP 401 Unauthorized", 401}},
+      {"error that is not a string",
+       http_answer("HTTP/1.1 500 Internal Server Error", R"({"error":5})"),
+       {"HTTP 500 Internal Server Error", 500}},
+      {"error inside an array",
+       http_answer("HTTP/1.1 500 Oops", R"([{"error":"x"}])"),
+       {"HTTP 500 Oops", 500}},
+      {"site's own reason phrase",
+       http_answer("HTTP/1.1 403 Go Away Now", ""),
+       {"HTTP 403 Go Away Now", 403}},
+      {"empty reason phrase", http_answer("HTTP/1.1 418 ", "teapot"), {"HTTP 418 ", 418}},
+      {"no reason phrase at all", http_answer("HTTP/1.1 502", ""), {"HTTP 502 ", 502}},
+      {"error body that is not UTF-8",
+       http_answer("HTTP/1.1 400 Bad Request", "{\"error\":\"\xff\"}"),
+       {"HTTP 400 Bad Request", 400}},
+      {"empty 200", http_answer("HTTP/1.1 200 OK", ""), {unexpected_answer_text, 200}},
+      {"HTML 200",
+       http_answer("HTTP/1.1 200 OK", "<!doctype html><p>Welcome</p>"),
+       {unexpected_answer_text, 200}},
+      {"JSON with text after it", http_answer("HTTP/1.1 200 OK", "{} x"), {unexpected_answer_text, 200}},
+      {"body not UTF-8",
+       http_answer("HTTP/1.1 200 OK", "{\"a\":\"\xc3\x28\"}"),
+       {"Can't reach the site: the answer is not valid UTF-8 text", 0}},
+      {"connection lost inside the body",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"a\":",
+       {"Can't reach the site: transfer closed with 95 bytes remaining to read", 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server([&](const std::string&) { return c.answer; });
+    EXPECT_EQ(get_from(server.url()), std::unexpected(c.error));
+  }
+}
+
+TEST(SiteFailures, NoUsableAnswerMeansCantReach) {
+  RawHttpServer garbage([](const std::string&) { return std::string("hello there\r\n\r\n"); });
+  auto answer = get_from(garbage.url());
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().message.starts_with("Can't reach the site: ")) << answer.error().message;
+  EXPECT_EQ(answer.error().status, 0);
+
+  // A port that was just free: nobody listens there.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(fd);
+  answer = get_from("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().message.starts_with("Can't reach the site: ")) << answer.error().message;
+  EXPECT_NE(answer.error().message.find("onnect"), std::string::npos) << answer.error().message;
+  EXPECT_EQ(answer.error().status, 0);
+
+  answer = get_from("http://[bad-host");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().message.starts_with("Can't reach the site: ")) << answer.error().message;
+}
+
+TEST(SiteFailures, SilentServerTimesOut) {
+  RawHttpServer silent([](const std::string&) { return std::nullopt; });
+  TransportOptions quick;
+  quick.timeout = 300ms;
+  EXPECT_EQ(get_from(silent.url(), quick),
+            std::unexpected(SiteError{"The site took too long to answer.", 0}));
+}
+
+TEST(SiteFailures, BodyLimitIsTenMebibytes) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    int status;
+    bool chunked;
+  };
+  const Case cases[] = {
+      {"exactly the limit", ten_mib, 200, false},
+      {"one byte over", ten_mib + 1, 200, false},
+      {"over, length not announced", ten_mib + 4096, 200, true},
+      {"over, with an error status", ten_mib + 1, 500, false},
+  };
+  HttpTestServer server;
+  const Case* current = nullptr;
+  std::string body;
+  server.get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = current->status;
+    if (!current->chunked) {
+      res.set_content(body, "application/json");
+      return;
+    }
+    res.set_chunked_content_provider("application/json", [&](std::size_t offset, httplib::DataSink& sink) {
+      const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
+      sink.write(body.data() + offset, n);
+      if (offset + n == body.size()) sink.done();
+      return true;
+    });
+  });
+  server.start();
+  auto client = SiteClient::create(server.url(), "key").value();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = &c;
+    body = json_of_size(c.size);
+    auto answer = client->get_json<JsonAnswer>("big");
+    if (c.status == 500) {
+      EXPECT_EQ(answer, std::unexpected(SiteError{"HTTP 500 Internal Server Error", 500}));
+    } else if (c.size <= ten_mib) {
+      ASSERT_TRUE(answer.has_value()) << answer.error().message;
+      EXPECT_EQ(answer->value["x"].get_ref<const std::string&>().size(), c.size - 8);
+    } else {
+      EXPECT_EQ(answer, std::unexpected(
+                            SiteError{"Can't reach the site: the answer is larger than 10485760 bytes", 0}));
+    }
+  }
+}
+
+TEST(SiteFailures, TlsTrustsOnlyKnownAuthorities) {
+  const auto& certs = TestCertificates::shared();
+  HttpTestServer server(certs);
+  server.get("/api/v1/me", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"id":7})", "application/json");
+  });
+  server.start();
+
+  auto untrusted = get_from(server.url());
+  ASSERT_FALSE(untrusted.has_value());
+  EXPECT_TRUE(untrusted.error().message.starts_with("Can't reach the site: SSL certificate problem"))
+      << untrusted.error().message;
+  EXPECT_EQ(untrusted.error().status, 0);
+
+  TransportOptions trusting;
+  trusting.test_ca_file = certs.ca_cert.string();
+  auto pilot = SiteClient::create(server.url(), "key", trusting).value()->get_pilot();
+  ASSERT_TRUE(pilot.has_value()) << pilot.error().message;
+  EXPECT_EQ(pilot->id, 7);
+}
+
+// Restores one environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SiteFailures, ProxySettingsOfTheEnvironmentAreIgnored) {
+  RawHttpServer proxy([](const std::string&) { return http_answer("HTTP/1.1 502 Proxy Says No", ""); });
+  HttpTestServer site;
+  site.get(".*", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  site.start();
+  ScopedEnv http("http_proxy", proxy.url()), upper("HTTP_PROXY", proxy.url()), all("ALL_PROXY", proxy.url());
+  ScopedEnv none("NO_PROXY", ""), lower_none("no_proxy", "");
+  EXPECT_TRUE(get_from(site.url()).has_value());
+  EXPECT_TRUE(proxy.requests().empty());
+}
+
+TEST(SiteFailures, KeyNeverShowsInAMessage) {
+  const std::string key = "secret-key-0123456789";
+  RawHttpServer echo([&](const std::string&) {
+    return http_answer("HTTP/1.1 401 Bad key " + key, R"({"error":"Key )" + key + R"( is unknown."})");
+  });
+  auto answer = SiteClient::create(echo.url(), "  " + key + "\n").value()->get_pilot();
+  EXPECT_EQ(answer, std::unexpected(SiteError{"Key *** is unknown.", 401}));
+  ASSERT_EQ(echo.requests().size(), 1u);
+  EXPECT_NE(echo.requests()[0].find("\r\nX-Api-Key: " + key + "\r\n"), std::string::npos);
+}
+
+TEST(SiteFailures, KeyWithALineBreakIsNotSent) {
+  RawHttpServer server([](const std::string&) { return http_answer("HTTP/1.1 200 OK", "{}"); });
+  auto answer = SiteClient::create(server.url(), "abc\r\nX-Evil: 1").value()->get_pilot();
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().message,
+            "Can't reach the site: the Authorization header holds a line break or a NUL character");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(SiteFailures, EmptyKeyIsStillSent) {
+  RawHttpServer server([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", ""); });
+  auto answer = SiteClient::create(server.url(), "   ").value()->get_pilot();
+  EXPECT_EQ(answer, std::unexpected(SiteError{"HTTP 401 Unauthorized", 401}));
+  ASSERT_EQ(server.requests().size(), 1u);
+  const std::string request = server.requests()[0];
+  EXPECT_NE(request.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nX-Api-Key:\r\n"), std::string::npos) << request;
+}
+
+}  // namespace
+}  // namespace pelmora

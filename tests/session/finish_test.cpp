@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "session/flight_session.hpp"
+#include "support/fake_site_api.hpp"
+#include "support/flight_stream.hpp"
+
+namespace pelmora {
+namespace {
+
+using test_support::FakeSiteApi;
+using test_support::feed;
+using test_support::Flight;
+
+class Finish : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.site = site;
+    session.flight_id = 42;
+    session.sim_key = "xplane";
+    flight.taxi(1, 20).airborne(30, 1000);
+    feed(session, flight);
+    session.log_lines.clear();
+  }
+  std::shared_ptr<FakeSiteApi> site = std::make_shared<FakeSiteApi>();
+  FlightSession session;
+  Flight flight;
+};
+
+TEST_F(Finish, SuccessIsStoredAndNotFiledTwice) {
+  ASSERT_FALSE(session.pending_positions.empty());
+  const Json expected_report = session.build_report();
+  auto result = session.finish();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, FakeSiteApi::approved_result(42));
+  EXPECT_EQ(session.finish_result, *result);
+  EXPECT_TRUE(session.pending_positions.empty());
+  EXPECT_EQ(session.log_lines, std::vector<std::string>{"Report filed: score 87, earned 1,235 Cr."});
+
+  auto again = session.finish();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *result);
+  const auto calls = site->finish_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].flight_id, 42);
+  EXPECT_EQ(calls[0].report, expected_report);
+  EXPECT_EQ(session.log_lines.size(), 1u);
+}
+
+TEST_F(Finish, VerdictTexts) {
+  struct Case {
+    const char* name;
+    bool approved;
+    double revenue_cr;
+    std::vector<std::string> reasons;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"negative revenue", true, -2000, {}, "Report filed: score 87, earned -2,000 Cr."},
+      {"not approved",
+       false,
+       0,
+       {"Slew was used.", "Too fast."},
+       "Report filed but NOT approved: Slew was used. Too fast."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FinishResult r = FakeSiteApi::approved_result();
+    r.approved = c.approved;
+    r.revenue_cr = c.revenue_cr;
+    r.reasons = c.reasons;
+    site->script_finish(r);
+    session.finish_result.reset();
+    session.log_lines.clear();
+    ASSERT_TRUE(session.finish());
+    EXPECT_EQ(session.log_lines, std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(Finish, AFailureKeepsEverythingForTheNextTry) {
+  site->script_finish(std::unexpected(SiteError{"The site is busy.", 503}));
+  const auto points = session.pending_positions;
+  const Json first_report = session.build_report();
+  auto failed = session.finish();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), (SiteError{"The site is busy.", 503}));
+  EXPECT_EQ(session.log_lines,
+            std::vector<std::string>{"Filing failed: The site is busy. Try 'File report' again."});
+  EXPECT_EQ(session.pending_positions, points);
+  EXPECT_FALSE(session.finish_result);
+
+  Flight more(flight.t());
+  more.with([&](FlightSample& s) { s = flight.now(); }).airborne(20, 1000);
+  feed(session, more);
+  ASSERT_TRUE(session.finish());
+  const auto calls = site->finish_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].report, first_report);
+  EXPECT_EQ(calls[1].report["flags"], first_report["flags"]);
+  EXPECT_GT(calls[1].report["points"].size(), first_report["points"].size());
+}
+
+TEST_F(Finish, NeedsAnOpenedFlight) {
+  session.flight_id.reset();
+  auto result = session.finish();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), (SiteError{"The flight hasn't started.", 0}));
+  EXPECT_TRUE(site->finish_calls().empty());
+  EXPECT_TRUE(session.log_lines.empty());
+}
+
+TEST(FinishBeforeTakeOff, WarnsBeforeFiling) {
+  auto site = std::make_shared<FakeSiteApi>();
+  FlightSession session(FlightPlan{}, site);
+  session.flight_id = 7;
+  Flight flight;
+  flight.parked(2).taxi(5, 10);
+  feed(session, flight);
+  session.log_lines.clear();
+  site->script_finish(std::unexpected(SiteError{"No answer.", 0}));
+  ASSERT_FALSE(session.finish());
+  ASSERT_TRUE(session.finish());
+  EXPECT_EQ(session.log_lines, (std::vector<std::string>{
+                                   "Filing a flight that never took off: it won't be approved.",
+                                   "Filing failed: No answer. Try 'File report' again.",
+                                   "Filing a flight that never took off: it won't be approved.",
+                                   "Report filed: score 87, earned 1,235 Cr.",
+                               }));
+  EXPECT_EQ(site->finish_calls().at(1).flight_id, 7);
+}
+
+}  // namespace
+}  // namespace pelmora

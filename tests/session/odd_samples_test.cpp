@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/json.hpp"
+#include "session/flight_session.hpp"
+#include "support/flight_stream.hpp"
+
+namespace pelmora {
+namespace {
+
+using test_support::feed;
+using test_support::Flight;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Every number of a sample at once, each way it can go wrong.
+void poison(FlightSample& s, double value) {
+  for (double* field : {&s.lat, &s.lon, &s.alt_ft, &s.gs_kts, &s.ias_kts, &s.vs_fpm, &s.hdg, &s.pitch, &s.g,
+                        &s.fuel_kg, &s.sim_rate}) {
+    *field = value;
+  }
+  s.touchdown_fpm = value;
+}
+
+TEST(OddSamples, NeverBreakAFlight) {
+  for (double bad : {nan, inf, -inf, 1e300, -1e300, std::numeric_limits<double>::max()}) {
+    SCOPED_TRACE(bad);
+    Flight flight;
+    flight.parked(2).once([&](FlightSample& s) { poison(s, bad); });
+    flight.taxi(20, 15).once([&](FlightSample& s) { poison(s, bad); });
+    flight.takeoff_roll().airborne(60, 1500).once([&](FlightSample& s) { poison(s, bad); });
+    flight.airborne(60, 1500).airborne(30, -800).once([&](FlightSample& s) {
+      poison(s, bad);
+      s.on_ground = true;
+    });
+    flight.airborne(30, -800).touchdown(-140).taxi(10, 60).taxi(10, 10).parked(4);
+    FlightSession session;
+    feed(session, flight);
+    EXPECT_EQ(session.phase, Phase::Arrived);
+    const std::string text = to_compact_json(session.build_report());
+    EXPECT_TRUE(parse_json(text).has_value()) << text;
+  }
+}
+
+TEST(OddSamples, AnUnreadableVerticalSpeedDoesNotStickToTheAverage) {
+  Flight flight;
+  flight.taxi(1, 45).airborne(30, 1500);
+  flight.once([](FlightSample& s) { s.vs_fpm = nan; });
+  flight.once([](FlightSample& s) { s.vs_fpm = inf; });
+  flight.airborne(30, 0);
+  FlightSession session;
+  feed(session, flight);
+  EXPECT_EQ(session.phase, Phase::Cruise);
+  EXPECT_TRUE(std::isfinite(session.vs_smoothed));
+}
+
+TEST(OddSamples, AnUnreadableTimeKeepsTheTimersRunning) {
+  Flight flight;
+  flight.taxi(1, 20).airborne(30, 1000).touchdown(-100).taxi(5, 10).parked(1);
+  flight.once([](FlightSample& s) { s.t = nan; });
+  flight.parked(3);
+  FlightSession session;
+  feed(session, flight);
+  EXPECT_EQ(session.phase, Phase::Arrived);
+  for (const Position& p : session.pending_positions) EXPECT_GT(p.t, 0);
+}
+
+TEST(OddSamples, PositionsAreNoEvidenceOfAJumpWhenUnreadable) {
+  Flight flight;
+  flight.taxi(1, 20).airborne(10, 1000).once([](FlightSample& s) { s.lat = nan; }).airborne(10, 1000);
+  FlightSession session;
+  feed(session, flight);
+  EXPECT_FALSE(session.counters.slew_used);
+}
+
+TEST(OddSamples, AClockThatStepsBackKeepsTrackAndWindowSound) {
+  Flight flight;
+  flight.taxi(1, 20).airborne(30, 1000);
+  // A single time stamp far in the future, then the clock is back where it was.
+  flight.once([](FlightSample& s) { s.t = 1e15; });
+  flight.airborne(60, 1000);
+  FlightSession session;
+  feed(session, flight);
+  EXPECT_LE(session.recent_samples.size(), 8u);
+  // Points keep coming every 10 s after the glitch.
+  const auto& points = session.pending_positions;
+  ASSERT_GE(points.size(), 6u);
+  EXPECT_LT(points.back().t, 1e15);
+  EXPECT_GE(points.back().t, static_cast<std::int64_t>(flight.t()) - 11);
+
+  // Time running backwards gives no time to the rule figures.
+  FlightSession rules;
+  rules.block_off = 0;
+  FlightSample s;
+  s.t = 1000;
+  s.overspeed = true;
+  rules.update(s);
+  s.t = 990;
+  rules.update(s);
+  EXPECT_EQ(rules.counters.overspeed_acc, 0);
+}
+
+TEST(OddSamples, ParkingAfterAClockStepBackStillEndsTheFlight) {
+  FlightSession session;
+  session.phase = Phase::TaxiIn;
+  session.block_off = 500;
+  FlightSample s;
+  s.on_ground = true;
+  s.parking_brake = true;
+  for (double t : {2000.0, 1000.0, 1001.0, 1002.0, 1003.0}) {
+    s.t = t;
+    session.update(s);
+  }
+  EXPECT_EQ(session.phase, Phase::Arrived);
+  EXPECT_EQ(session.block_on, 1003.0);
+}
+
+TEST(OddSamples, AHugeTouchdownRateClampsAndPrintsSafely) {
+  Flight flight;
+  flight.taxi(1, 45).airborne(30, -500).touchdown(-1e12);
+  FlightSession session;
+  feed(session, flight);
+  ASSERT_TRUE(session.landing);
+  EXPECT_EQ(session.landing->fpm, std::numeric_limits<std::int32_t>::min());
+  EXPECT_NE(
+      std::find(session.log_lines.begin(), session.log_lines.end(), "Touchdown: 2147483648 fpm, 1.25 G."),
+      session.log_lines.end());
+}
+
+}  // namespace
+}  // namespace pelmora

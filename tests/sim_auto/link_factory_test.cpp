@@ -1,0 +1,92 @@
+// Links built from the choice's key, and the automatic choice finding X-Plane
+// when only the X-Plane stand-in answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "sim/auto/link_factory.hpp"
+#include "sim/xplane/xplane_link.hpp"
+#include "sim_msfs/fake_simconnect.hpp"
+#include "sim_msfs/link_messages.hpp"
+#include "xplane/xplane_peer.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace pelmora::testing;
+using namespace std::chrono_literals;
+
+TEST(LinkFactory, KeyDecidesTheLink) {
+  struct Case {
+    std::string_view key;
+    std::string_view link_key;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"msfs", "msfs", "Microsoft Flight Simulator"},
+      {"xplane", "xplane", "X-Plane"},
+      {"auto", "auto", "Any simulator"},
+      {"", "auto", "Any simulator"},
+      {"MSFS", "auto", "Any simulator"},
+      {"XPLANE", "auto", "Any simulator"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto link = make_sim_link(c.key, "127.0.0.1", 49000);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->key(), c.link_key);
+    EXPECT_EQ(link->display_name(), c.name);
+  }
+}
+
+TEST(LinkFactory, XPlaneLinkAimsAtTheGivenHostAndPort) {
+  const auto link = make_sim_link("xplane", "192.0.2.7", 49010);
+  const auto* xplane = dynamic_cast<const XPlaneLink*>(link.get());
+  ASSERT_TRUE(xplane);
+  EXPECT_EQ(xplane->host(), "192.0.2.7");
+  EXPECT_EQ(xplane->port(), 49010);
+}
+
+TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
+  use_sdk_folder(std::nullopt);  // no SimConnect.dll anywhere
+  auto peer = tools::XPlanePeer::open();
+  ASSERT_TRUE(peer) << peer.error().text();
+
+  const auto link = make_sim_link("auto", "127.0.0.1", peer->port());
+  auto [sender, receiver] = make_channel<LinkMessage>();
+  link->start(std::move(sender));
+  auto next = [&] {
+    const auto message = next_message(receiver);
+    return message ? describe(*message) : "<nothing in time>";
+  };
+
+  EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
+  std::vector<std::string> before = {next(), next()};
+  std::ranges::sort(before);
+  EXPECT_TRUE(before[0].starts_with("status: Looking for X-Plane at 127.0.0.1:")) << before[0];
+  EXPECT_TRUE(before[1].starts_with("status: SimConnect.dll not found")) << before[1];
+  EXPECT_EQ(link->key(), "auto");
+
+  ASSERT_EQ(peer->receive_requests(19, 5s).size(), 19u);
+  // every subscribed value, all zero but the latitude
+  std::vector<tools::IndexValue> values;
+  for (std::int32_t index = 0; index < 19; ++index) values.push_back({index, index == 0 ? 47.5f : 0.0f});
+  ASSERT_TRUE(peer->send_values(values));
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  EXPECT_EQ(next(), "status: Using X-Plane.");
+  const auto sample = next_message(receiver);
+  ASSERT_TRUE(sample && std::holds_alternative<SampleMessage>(*sample));
+  EXPECT_EQ(std::get<SampleMessage>(*sample).sample.lat, 47.5);
+  EXPECT_EQ(link->key(), "xplane");
+
+  const auto stopped_at = std::chrono::steady_clock::now();
+  link->stop();
+  bool closed = false;
+  drain_until_closed(receiver, closed);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 2s);
+}
+
+}  // namespace
+}  // namespace pelmora

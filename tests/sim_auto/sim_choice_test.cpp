@@ -1,0 +1,47 @@
+// Reading and writing the simulator choice.
+#include <gtest/gtest.h>
+
+#include "sim/sim_choice.hpp"
+
+namespace pelmora {
+namespace {
+
+TEST(SimChoice, ReadingKeys) {
+  struct Case {
+    std::string_view key;
+    SimChoice expected;
+  };
+  const Case cases[] = {
+      {"xplane", SimChoice::XPlane}, {"msfs", SimChoice::Msfs},    {"auto", SimChoice::Auto},
+      {"", SimChoice::Auto},         {"MSFS", SimChoice::Auto},    {"XPlane", SimChoice::Auto},
+      {" msfs", SimChoice::Auto},    {"x-plane", SimChoice::Auto},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(sim_choice_from_key(c.key), c.expected);
+  }
+}
+
+TEST(SimChoice, KeysAndLabelsInPickerOrder) {
+  struct Case {
+    SimChoice choice;
+    int index;
+    std::string_view key;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {SimChoice::Auto, 0, "auto", "Find automatically"},
+      {SimChoice::Msfs, 1, "msfs", "Microsoft Flight Simulator"},
+      {SimChoice::XPlane, 2, "xplane", "X-Plane"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(static_cast<int>(c.choice), c.index);
+    EXPECT_EQ(sim_choice_key(c.choice), c.key);
+    EXPECT_EQ(sim_choice_label(c.choice), c.label);
+    EXPECT_EQ(sim_choice_from_key(sim_choice_key(c.choice)), c.choice);  // written keys read back
+  }
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,44 @@
+// Failures on demand: routes whose path matches answer an error for a number of
+// requests or for a while, so clients can be tested against an unwell site.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmora::airline_site {
+
+struct FailRule {
+  std::string path;  // part of the request path to match ("positions"); empty matches every route
+  int status = 503;
+  // How long the rule lasts: a number of requests, a time, or whichever ends first.
+  // With neither, it fails one request.
+  std::optional<int> count;
+  std::optional<std::chrono::milliseconds> duration;
+  std::string error = "The site is down for maintenance. Try again later.";
+  std::optional<std::string> raw_body;  // sent as text/html instead of {"error": ...}
+};
+
+// Not thread-safe: the site calls it under its own lock.
+class FaultPlan {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void add(FailRule rule, Clock::time_point now);
+  void clear() { rules_.clear(); }
+
+  // The rule that fails a request to `path` now, with one request taken off its count.
+  std::optional<FailRule> take(std::string_view path, Clock::time_point now);
+
+ private:
+  struct Active {
+    FailRule rule;
+    std::optional<int> left;
+    std::optional<Clock::time_point> until;
+  };
+  std::vector<Active> rules_;
+};
+
+}  // namespace pelmora::airline_site
