@@ -183,14 +183,14 @@ TEST(PilotCheck, AJobAsksForARepaintAfterSending) {
 TEST(Messages, EverythingThatArrivedIsHandledInOrder) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.from = "EGLL";
+  // Failures only: a success would start more jobs whose answers join the drain.
   app.messages_tx.send(PilotLoaded{std::unexpected(std::string("first"))});
-  app.messages_tx.send(PilotLoaded{PilotInfo{.display_name = "Second"}});
-  app.messages_tx.send(
-      FleetLoaded{FleetList{.aircraft = {{.id = 4, .registration = "G-A", .type = "C172"}}}});
+  app.messages_tx.send(AssignmentsLoaded{std::unexpected(std::string("busy"))});
+  app.messages_tx.send(PilotLoaded{std::unexpected(std::string("second"))});
   app.drain_messages();
-  EXPECT_EQ(app.pilot_line, "Second ·  · 0 Cr");
-  EXPECT_EQ(app.fleet.size(), 1u);
+  EXPECT_EQ(app.pilot_line, "second");
+  EXPECT_EQ(app.flights_status, "Couldn't load today's flights: busy");
+  EXPECT_TRUE(f.nothing_pending());
 }
 
 AssignmentList day_list(std::vector<Assignment> flights, std::optional<std::string> location = "EGLL") {
