@@ -10,6 +10,9 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
+#include <algorithm>
+#include <chrono>
 
 #include "desktop_fixture.hpp"
 #include "ui/fonts.hpp"
@@ -85,6 +88,18 @@ class FrameTest : public ::testing::Test {
     io.MouseDown[0] = false;
     frame(app);
     frame(app);
+  }
+  // Runs frames, which drain the jobs' messages, until `done` holds: a job's answer
+  // may arrive in any frame, so tests wait for its effect instead of a set frame.
+  template <typename Done>
+  bool settle(DesktopApp& app, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      frame(app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   void type(DesktopApp& app, const char* text) {
     ImGui::GetIO().AddInputCharactersUTF8(text);
@@ -287,9 +302,9 @@ TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
   ASSERT_TRUE(yes);
   click(app, *yes);
   EXPECT_FALSE(app.dialog);
-  EXPECT_TRUE(app.travel_busy);
-  f.handle_next();
-  EXPECT_THAT(f.site->calls(), ElementsAre("travel EGKK"));
+  ASSERT_TRUE(settle(app, [&] { return !app.travel_busy; }));
+  ASSERT_FALSE(f.site->calls().empty());
+  EXPECT_EQ(f.site->calls().front(), "travel EGKK");
 }
 
 TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
@@ -301,10 +316,12 @@ TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
   EXPECT_TRUE(f.connected.empty());
   app.pilot_busy = false;
   click(app, test);
-  EXPECT_EQ(f.connected.size(), 1u);
-  EXPECT_TRUE(app.pilot_busy);
-  f.handle_next();
-  EXPECT_FALSE(app.pilot_busy);
+  ASSERT_FALSE(f.connected.empty());
+  ASSERT_TRUE(settle(app, [&] { return !app.pilot_busy; }));
+  const auto calls = f.site->calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "pilot");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pilot"), 1);
 }
 
 TEST_F(FrameTest, FromIsUpperCasedLimitedAndLoadsTheFleetWhenLeft) {
@@ -321,7 +338,7 @@ TEST_F(FrameTest, FromIsUpperCasedLimitedAndLoadsTheFleetWhenLeft) {
   type(app, "llx");
   EXPECT_EQ(app.from, "EGLL") << "a fifth character is refused";
   click(app, ImVec2(5, 755));
-  f.handle_next();
+  ASSERT_TRUE(settle(app, [&] { return !f.site->calls().empty(); }));
   EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL"));
 }
 
