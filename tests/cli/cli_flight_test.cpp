@@ -17,9 +17,10 @@ using test_support::ChildProcess;
 const std::string bin_dir = PELMORA_BIN_DIR;
 constexpr auto flight_time_limit = 240s;
 
+// The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
 std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
-  return {"--site", site,    "--key",        "demo-key",   "--dep", "egll", "--arr", "egwu", "--aircraft",
-          "A320",   "--pax", "90",           "--xplane-port", std::to_string(xplane_port)};
+  return {"--site", site,   "--key", "demo-key", "--dep",          "egll",
+          "--arr",  "egll", "--aircraft", "C172", "--pax", "1", "--xplane-port", std::to_string(xplane_port)};
 }
 
 // The local site in this process (so the test can read what it received) and the
@@ -70,7 +71,7 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
   EXPECT_TRUE(has(out, "[sim] Connected to X-Plane."));
 
   const auto texts = log_texts(*cli);
-  EXPECT_EQ(texts.at(0), "Flight #1 started: EGLL to EGWU.");
+  EXPECT_EQ(texts.at(0), "Flight #1 started: EGLL to EGLL.");
   std::vector<std::string> phases;
   for (const auto& t : texts)
     if (t.starts_with("Phase: ")) phases.push_back(t.substr(7));
