@@ -1,0 +1,118 @@
+// DesktopApp's creation, the message drain, the log, saving, the close flow and the
+// dialog answers.
+#include "main/desktop_app.hpp"
+
+#include <ctime>
+
+#include "core/text.hpp"
+#include "main/app_log.hpp"
+
+namespace pelmora {
+
+namespace {
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+}  // namespace
+
+DesktopServices real_desktop_services() {
+  return DesktopServices{
+      .load_settings = [] { return pelmora::load_settings(); },
+      .save_settings = [](const Settings& s) { return pelmora::save_settings(s); },
+      .connect = site_client_connector(),
+  };
+}
+
+DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopServices services)
+    : toolkit(std::move(toolkit_handle)), services_(std::move(services)) {
+  settings = services_.load_settings();
+  auto [tx, rx] = make_channel<AppMessage>();
+  messages_tx = std::move(tx);
+  messages_rx = std::move(rx);
+  site_address = settings.SiteUrl;
+  api_key = settings.ApiKey;
+  xplane_host = settings.XPlaneHost;
+  sim_choice = settings.Simulator;
+  only_here = settings.TodayOnlyHere;
+  fill_form_from_plan(settings.LastPlan);
+  pilot_line = "Not checked yet";
+  flights_status = "Press Refresh to load today's flights.";
+  sim_status = "Not connected";
+  headline = "–";
+  if (!trim(api_key).empty()) start_pilot_check();
+}
+
+void DesktopApp::drain_messages() {
+  for (;;) {
+    auto [status, message] = messages_rx.try_recv();
+    if (status != RecvStatus::Value) return;
+    handle(std::move(*message));
+  }
+}
+
+void DesktopApp::handle(AppMessage message) {
+  std::visit(Overloaded{
+                 [this](PilotLoaded& m) { on_pilot_loaded(std::move(m.result)); },
+                 [this](AssignmentsLoaded& m) { on_assignments_loaded(std::move(m.result)); },
+                 [this](FleetLoaded& m) { on_fleet_loaded(std::move(m.result)); },
+                 [this](TravelDone& m) { on_travel_done(std::move(m.result)); },
+             },
+             message);
+}
+
+void DesktopApp::push_log(std::string_view text) {
+  append_log_line(log, log_line(std::time(nullptr), text));
+}
+
+Settings DesktopApp::settings_with_current_values() const {
+  Settings s = settings;
+  s.SiteUrl = trim(site_address);
+  s.ApiKey = api_key;
+  s.Simulator = sim_choice;
+  s.XPlaneHost = xplane_host;
+  s.LastPlan = plan_from_form();
+  s.TodayOnlyHere = only_here;
+  return s;
+}
+
+void DesktopApp::save_settings() {
+  // The record keeps the values even when the file cannot be written.
+  settings = settings_with_current_values();
+  if (auto error = services_.save_settings(settings)) push_log(*error);
+}
+
+CloseDecision DesktopApp::on_close_request() {
+  if (tracking && !close_confirmed) {
+    dialog = dialog::ConfirmClose{};
+    return CloseDecision::KeepOpen;
+  }
+  save_settings();
+  // Quit reaches the running tracker here once the tracking panel sends commands.
+  return CloseDecision::Close;
+}
+
+void DesktopApp::answer_dialog(bool yes) {
+  if (!dialog) return;
+  const PendingDialog answered = std::move(*dialog);
+  dialog.reset();
+  if (!yes) return;
+  std::visit(Overloaded{
+                 [](const dialog::Notice&) {},
+                 // FileReport and Cancel go to the tracker once the tracking panel runs one.
+                 [this](const dialog::ConfirmFileEarly&) { can_file = false; },
+                 [](const dialog::ConfirmCancel&) {},
+                 [this](const dialog::ConfirmClose&) {
+                   close_confirmed = true;
+                   toolkit->request_close();
+                 },
+                 [this](const dialog::ConfirmTravel& t) {
+                   travel_busy = true;
+                   push_log("Buying a ticket to " + t.dep + "...");
+                   start_travel(t.dep);
+                 },
+             },
+             answered);
+}
+
+}  // namespace pelmora

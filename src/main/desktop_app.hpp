@@ -1,0 +1,148 @@
+// DesktopApp: everything the window shows, and every handler that changes it. Plain
+// state touched by the UI thread only; background jobs report through one channel.
+// The panels in src/ui bind their widgets to these fields and report clicks back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/records.hpp"
+#include "core/channel.hpp"
+#include "main/app_message.hpp"
+#include "main/desktop_site.hpp"
+#include "main/pending_dialog.hpp"
+#include "main/toolkit_context.hpp"
+#include "settings/settings.hpp"
+#include "sim/sim_choice.hpp"
+
+namespace pelmora {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr Rgb pilot_ok_colour{46, 139, 87};
+inline constexpr Rgb pilot_failed_colour{178, 34, 34};
+
+// Where the settings come from and go to, and how site clients are built: the real
+// ones in the program, stand-ins in tests.
+struct DesktopServices {
+  std::function<Settings()> load_settings;
+  std::function<std::optional<std::string>(const Settings&)> save_settings;
+  SiteConnector connect;
+};
+
+DesktopServices real_desktop_services();
+
+enum class CloseDecision { KeepOpen, Close };
+
+inline constexpr std::int32_t max_load = 100000;
+inline constexpr std::int32_t max_planned_minutes = 1440;
+
+class DesktopApp {
+ public:
+  // Loads the settings, fills the form from the last plan and, when a key is
+  // stored, starts the pilot check.
+  DesktopApp(std::shared_ptr<ToolkitContext> toolkit, DesktopServices services);
+
+  // --- frame and shell ---
+  // Handles every message that has arrived, in order, without waiting.
+  void drain_messages();
+  void handle(AppMessage message);
+  void push_log(std::string_view text);
+  // Stores the current values; a failure goes to the log.
+  void save_settings();
+  // The window's close button: KeepOpen asks first while a flight is tracked.
+  CloseDecision on_close_request();
+  // The dialog's answer: "  Yes  "/"  OK  " is true.
+  void answer_dialog(bool yes);
+
+  // --- jobs ---
+  void start_pilot_check();
+  void start_assignments_load();
+  void start_fleet_load();
+  void start_travel(const std::string& icao);
+
+  // --- handlers ---
+  void on_pilot_loaded(JobOutcome<PilotInfo> result);
+  void on_assignments_loaded(JobOutcome<AssignmentList> result);
+  void on_fleet_loaded(JobOutcome<FleetList> result);
+  void on_travel_done(JobOutcome<TravelResult> result);
+
+  // --- flight picker ---
+  // A pick from the list: a row, or nullopt for "Free flight instead".
+  void pick_assignment(std::optional<std::size_t> index);
+  // --- flight form ---
+  void pick_fleet_aircraft(std::optional<std::size_t> index);
+  void apply_assignment();
+  void apply_fleet_aircraft();
+  FlightPlan plan_from_form() const;
+  bool flight_locked() const;
+  bool aircraft_locked() const;
+  // The selections when they point into their lists, else nullptr.
+  const Assignment* selected_assignment_record() const;
+  const FleetAircraft* selected_fleet_record() const;
+
+  // --- state ---
+  std::optional<std::size_t> selected_assignment;
+  std::optional<std::size_t> selected_fleet;
+  Sender<AppMessage> messages_tx;
+  Receiver<AppMessage> messages_rx;
+  // The tracker's command sender ("commands") joins here with the tracking panel.
+  Settings settings;
+  std::string site_address;
+  std::string api_key;
+  std::string pilot_line;
+  std::optional<Rgb> pilot_line_colour;
+  std::string xplane_host;
+  SimChoice sim_choice = SimChoice::Auto;
+  std::vector<Assignment> assignments;
+  std::string flights_status;
+  std::string location;
+  std::string search;
+  bool only_here = false;
+  std::vector<FleetAircraft> fleet;
+  std::string flight_number;
+  std::string from;
+  std::string to;
+  std::string aircraft;
+  bool cargo = false;
+  std::int32_t load = 0;
+  std::int32_t planned_minutes = 0;
+  std::optional<std::int32_t> pending_assignment_id;
+  std::optional<std::int32_t> pending_fleet_id;
+  std::string sim_status;
+  std::string headline;
+  std::string figures;
+  std::optional<std::string> report_url;
+  std::vector<std::string> log;
+  std::optional<PendingDialog> dialog;
+  std::shared_ptr<ToolkitContext> toolkit;
+  bool pilot_busy = false;
+  bool travel_busy = false;
+  bool scroll_to_selection = false;
+  bool assignments_busy = false;
+  bool tracking = false;
+  bool can_file = false;
+  bool close_confirmed = false;
+
+ private:
+  void fill_form_from_plan(const FlightPlan& plan);
+  Settings settings_with_current_values() const;
+  // Builds a client now, then runs `call` on it on a job thread and sends `wrap` of the result.
+  template <typename Message, typename Call>
+  void run_job(Call call);
+
+  DesktopServices services_;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,20 @@
+// Texts and ranges of the "Flight" form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "api/records.hpp"
+
+namespace pelmora {
+
+inline constexpr std::string_view no_fleet_aircraft_text = "Not from the fleet (any aircraft)";
+
+// "{registration}  {type}", then "  (yours)" for the pilot's own aircraft.
+std::string fleet_display_text(const FleetAircraft& aircraft);
+
+// Clamped into 0..=max, for values that come from a file or the site.
+std::int32_t clamp_to_range(std::int64_t value, std::int32_t max);
+
+}  // namespace pelmora

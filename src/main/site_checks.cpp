@@ -1,0 +1,64 @@
+// The pilot check and the ticket purchase: their job starters and their answers.
+#include <algorithm>
+
+#include "core/numbers.hpp"
+#include "core/text.hpp"
+#include "main/desktop_app.hpp"
+#include "main/pilot_line.hpp"
+#include "main/site_jobs.hpp"
+
+namespace pelmora {
+
+std::string pilot_line_text(const PilotInfo& pilot) {
+  std::string line = pilot.display_name + " · " + pilot.airline.value_or("") + " · " +
+                     format_thousands(pilot.balance_cr) + " Cr";
+  if (pilot.current_icao) line += " · at " + *pilot.current_icao;
+  return line;
+}
+
+void DesktopApp::start_pilot_check() {
+  pilot_busy = true;
+  run_job<PilotLoaded>([](DesktopSite& site) { return site.get_pilot(); });
+}
+
+void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
+  pilot_busy = false;
+  if (!result) {
+    pilot_line = result.error();
+    pilot_line_colour = pilot_failed_colour;
+    return;
+  }
+  pilot_line = pilot_line_text(*result);
+  pilot_line_colour = pilot_ok_colour;
+  if (trim(from).empty() && result->current_icao) from = *result->current_icao;
+  save_settings();
+  start_assignments_load();
+}
+
+void DesktopApp::start_travel(const std::string& icao) {
+  run_job<TravelDone>([icao](DesktopSite& site) { return site.travel(icao); });
+}
+
+void DesktopApp::on_travel_done(JobOutcome<TravelResult> result) {
+  travel_busy = false;
+  if (!result) {
+    push_log("Couldn't buy the ticket: " + result.error());
+    dialog = dialog::Notice{"Couldn't travel", result.error()};
+    return;
+  }
+  if (result->fare > 0.0) {
+    push_log("You're now at " + result->location + ". The ticket cost " + format_thousands(result->fare) +
+             " Cr; balance " + format_thousands(result->balance_cr) + " Cr.");
+  } else {
+    push_log("You're now at " + result->location + ". The ticket was free.");
+  }
+  for (auto& a : assignments) {
+    const bool here_now = a.dep == result->location;
+    if (here_now && !a.here) a.fare = 0.0;
+    a.here = here_now;
+  }
+  // The flight itself starts here (start_tracking) once the tracking panel exists.
+  start_pilot_check();
+}
+
+}  // namespace pelmora

@@ -1,0 +1,32 @@
+// The real website behind the window's jobs: a SiteClient per job.
+#include "api/site_client.hpp"
+#include "main/desktop_site.hpp"
+
+namespace pelmora {
+
+namespace {
+
+class SiteClientCalls final : public DesktopSite {
+ public:
+  explicit SiteClientCalls(std::shared_ptr<SiteClient> client) : client_(std::move(client)) {}
+  SiteResult<PilotInfo> get_pilot() override { return client_->get_pilot(); }
+  SiteResult<AssignmentList> get_assignments() override { return client_->get_assignments(); }
+  SiteResult<FleetList> get_fleet(std::string_view icao) override { return client_->get_fleet(icao); }
+  SiteResult<TravelResult> travel(std::string_view icao) override { return client_->travel(icao); }
+
+ private:
+  std::shared_ptr<SiteClient> client_;
+};
+
+}  // namespace
+
+SiteConnector site_client_connector() {
+  return [](std::string_view site_address,
+            std::string_view api_key) -> SiteResult<std::shared_ptr<DesktopSite>> {
+    auto client = SiteClient::create(site_address, api_key);
+    if (!client) return std::unexpected(std::move(client.error()));
+    return std::make_shared<SiteClientCalls>(std::move(*client));
+  };
+}
+
+}  // namespace pelmora

@@ -1,0 +1,82 @@
+// The window's layout and the order of work in a frame.
+#include "ui/frame.hpp"
+
+#include "ui/panels.hpp"
+#include "ui/widgets.hpp"
+
+namespace pelmora::ui {
+
+namespace {
+
+constexpr float column_gap = 12.0f;
+constexpr float group_inset = 10.0f;
+constexpr float group_gap = 6.0f;
+constexpr float buttons_gap = 12.0f;
+
+void space(float points) {
+  ImGui::Dummy(ImVec2(0.0f, points));
+}
+
+void draw_left_column(DesktopApp& app, float width, const UiFonts& fonts) {
+  const float groups = width - group_inset;
+  const SitePanelClicks site = draw_site_panel(app, groups, fonts);
+  if (site.test) app.start_pilot_check();
+  space(group_gap);
+  draw_simulator_panel(app, groups, fonts);
+  space(group_gap);
+
+  const FlightsPanelClicks flights = draw_flights_panel(app, groups, fonts);
+  if (flights.only_here_changed) app.save_settings();
+  if (flights.refresh) app.start_assignments_load();
+  if (flights.pick) app.pick_assignment(*flights.pick);
+  space(group_gap);
+
+  const FlightFormClicks form = draw_flight_form(app, groups, fonts);
+  if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
+  if (form.from_left && !app.flight_locked()) app.start_fleet_load();
+  space(buttons_gap);
+  // The tracking buttons and "Open flight report" go here with the tracking panel.
+}
+
+void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->WorkPos);
+  ImGui::SetNextWindowSize(viewport->WorkSize);
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
+  ImGui::Begin("##central", nullptr, flags);
+  ImGui::BeginDisabled(app.dialog.has_value());
+
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const float column = std::max(1.0f, (avail.x - column_gap) * 0.5f);
+  const float height = std::max(1.0f, avail.y);
+  ImGui::BeginChild("##left", ImVec2(column, height));
+  draw_left_column(app, ImGui::GetContentRegionAvail().x, fonts);
+  ImGui::EndChild();
+  ImGui::SameLine(0.0f, column_gap);
+  ImGui::BeginChild("##right", ImVec2(column, height), false, ImGuiWindowFlags_NoScrollbar);
+  draw_status_column(app, ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y, fonts);
+  ImGui::EndChild();
+
+  ImGui::EndDisabled();
+  ImGui::End();
+}
+
+}  // namespace
+
+void draw_window(DesktopApp& app, const UiFonts& fonts) {
+  draw_central_panel(app, fonts);
+  if (app.dialog) {
+    if (const auto answer = draw_dialog(*app.dialog)) app.answer_dialog(*answer);
+  }
+}
+
+bool run_frame(DesktopApp& app, const UiFonts& fonts, bool close_requested) {
+  app.drain_messages();
+  if (close_requested && app.on_close_request() == CloseDecision::Close) return true;
+  draw_window(app, fonts);
+  return false;
+}
+
+}  // namespace pelmora::ui

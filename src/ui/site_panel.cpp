@@ -1,0 +1,42 @@
+// The group "Airline website": where the site is, the key, and who signed in.
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "ui/panels.hpp"
+#include "ui/widgets.hpp"
+
+namespace pelmora::ui {
+
+SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fonts) {
+  SitePanelClicks clicks;
+  GroupBox group("Airline website", width, fonts.bold);
+
+  ImGui::BeginDisabled(app.tracking);
+  group.row_label("Site address");
+  ImGui::SetNextItemWidth(group.rest_width());
+  ImGui::InputText("##site_address", &app.site_address);
+
+  group.row_label("API key");
+  const float test_width = button_width("Test");
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - test_width - spacing));
+  ImGui::InputText("##api_key", &app.api_key, ImGuiInputTextFlags_Password);
+  ImGui::SameLine();
+  ImGui::BeginDisabled(app.pilot_busy);
+  clicks.test = ImGui::Button("Test");
+  ImGui::EndDisabled();
+  ImGui::EndDisabled();
+
+  group.row_label("");
+  // Error texts from the site can be long; they wrap inside the group.
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
+  if (app.pilot_line_colour) {
+    coloured_text(app.pilot_line, *app.pilot_line_colour);
+  } else {
+    text(app.pilot_line);
+  }
+  ImGui::PopTextWrapPos();
+  return clicks;
+}
+
+}  // namespace pelmora::ui

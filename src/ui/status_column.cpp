@@ -1,0 +1,51 @@
+// The right column: the simulator status, the "Now" box and the "Log".
+#include <string>
+
+#include "ui/panels.hpp"
+#include "ui/widgets.hpp"
+
+namespace pelmora::ui {
+
+namespace {
+
+void draw_now(const DesktopApp& app, float width, const UiFonts& fonts) {
+  GroupBox group("Now", width, fonts.bold);
+  bold_text(app.headline, fonts.headline);
+  if (!app.figures.empty()) {
+    ImGui::PushFont(fonts.figures);
+    text(app.figures);
+    ImGui::PopFont();
+  }
+}
+
+void draw_log(const DesktopApp& app, float width, float height, const UiFonts& fonts) {
+  GroupBox group("Log", width, fonts.bold);
+  const float list_height =
+      std::max(40.0f, height - ImGui::GetTextLineHeightWithSpacing() - 3 * group_margin);
+  ImGui::BeginChild("##log", ImVec2(group.inner_width(), list_height), false,
+                    ImGuiWindowFlags_HorizontalScrollbar);
+  const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
+  ImGui::PushFont(fonts.log);
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(app.log.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+      text(app.log[static_cast<std::size_t>(i)]);
+  }
+  ImGui::PopFont();
+  if (pinned) ImGui::SetScrollHereY(1.0f);
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void draw_status_column(DesktopApp& app, float width, float height, const UiFonts& fonts) {
+  const float top = ImGui::GetCursorScreenPos().y;
+  text(app.sim_status);
+  draw_now(app, width, fonts);
+  ImGui::Dummy(ImVec2(0.0f, 6.0f));
+  ImGui::Dummy(ImVec2(0.0f, 4.0f));
+  draw_log(app, width, height - (ImGui::GetCursorScreenPos().y - top), fonts);
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,122 @@
+// Shared drawing helpers.
+#include "ui/widgets.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "core/text.hpp"
+
+namespace pelmora::ui {
+
+namespace {
+
+struct FieldLimit {
+  std::size_t max_chars = 0;
+};
+
+// Start of the code point that ends just before byte `pos`.
+int previous_code_point(const char* buf, int pos) {
+  --pos;
+  while (pos > 0 && (static_cast<unsigned char>(buf[pos]) & 0xC0) == 0x80) --pos;
+  return pos;
+}
+
+int upper_case_edit(ImGuiInputTextCallbackData* data) {
+  const auto* limit = static_cast<const FieldLimit*>(data->UserData);
+  const std::string_view current(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+  const std::string upper = to_upper_full(current);
+  if (upper != current) {
+    const std::size_t cursor =
+        to_upper_full(current.substr(0, static_cast<std::size_t>(data->CursorPos))).size();
+    data->DeleteChars(0, data->BufTextLen);
+    data->InsertChars(0, upper.data(), upper.data() + upper.size());
+    data->CursorPos = static_cast<int>(std::min(cursor, upper.size()));
+    data->SelectionStart = data->SelectionEnd = data->CursorPos;
+  }
+  // Over the limit: drop what was just typed, which ends at the cursor.
+  while (limit->max_chars > 0 &&
+         count_code_points(std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen))) >
+             limit->max_chars) {
+    const int end = data->CursorPos > 0 ? data->CursorPos : data->BufTextLen;
+    const int start = previous_code_point(data->Buf, end);
+    data->DeleteChars(start, end - start);
+    data->CursorPos = start;
+    data->SelectionStart = data->SelectionEnd = start;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ImVec4 colour(Rgb rgb) {
+  return ImVec4(rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f);
+}
+
+GroupBox::GroupBox(const char* title, float width, ImFont* bold) : width_(width) {
+  ImGui::PushID(title);
+  ImGui::BeginGroup();
+  start_ = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(start_.x + group_margin, start_.y + group_margin));
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(inner_width());
+  bold_text(title, bold);
+  ImGui::Dummy(ImVec2(0.0f, 2.0f));
+}
+
+GroupBox::~GroupBox() {
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  const float inner_bottom = ImGui::GetItemRectMax().y;
+  ImGui::SetCursorScreenPos(ImVec2(start_.x, inner_bottom));
+  ImGui::Dummy(ImVec2(width_, group_margin));
+  ImGui::EndGroup();
+  const ImVec2 end(start_.x + width_, inner_bottom + group_margin);
+  ImGui::GetWindowDrawList()->AddRect(start_, end, ImGui::GetColorU32(ImGuiCol_Border),
+                                      ImGui::GetStyle().FrameRounding);
+  ImGui::PopID();
+}
+
+void GroupBox::row_label(const char* label) const {
+  const ImVec2 cell = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(label_cell_width, label_cell_height));
+  const float text_y = cell.y + (label_cell_height - ImGui::GetTextLineHeight()) * 0.5f;
+  ImGui::GetWindowDrawList()->AddText(ImVec2(cell.x, text_y), ImGui::GetColorU32(ImGuiCol_Text), label);
+  ImGui::SameLine(0.0f, 0.0f);
+}
+
+float GroupBox::rest_width() const {
+  return start_.x + width_ - group_margin - ImGui::GetCursorScreenPos().x;
+}
+
+void text(std::string_view s) {
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+}
+
+void dimmed_text(std::string_view s) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  text(s);
+  ImGui::PopStyleColor();
+}
+
+void bold_text(std::string_view s, ImFont* bold) {
+  ImGui::PushFont(bold);
+  text(s);
+  ImGui::PopFont();
+}
+
+void coloured_text(std::string_view s, Rgb rgb) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour(rgb));
+  text(s);
+  ImGui::PopStyleColor();
+}
+
+float button_width(const char* caption) {
+  return ImGui::CalcTextSize(caption, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+bool upper_case_field(const char* id, std::string* value, std::size_t max_chars) {
+  FieldLimit limit{max_chars};
+  return ImGui::InputText(id, value, ImGuiInputTextFlags_CallbackEdit, upper_case_edit, &limit);
+}
+
+}  // namespace pelmora::ui

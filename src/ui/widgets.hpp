@@ -1,0 +1,52 @@
+// Building blocks shared by the panels: framed groups with form rows, dimmed and
+// coloured labels, and text fields that upper-case what is typed.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "main/desktop_app.hpp"
+
+namespace pelmora::ui {
+
+inline constexpr float group_margin = 6.0f;
+inline constexpr float label_cell_width = 105.0f;
+inline constexpr float label_cell_height = 20.0f;
+
+ImVec4 colour(Rgb rgb);
+
+// A framed box `width` wide whose first line is `title` in bold. Rows inside lay out
+// a 105-point label cell and then a widget that fills the rest of the row.
+class GroupBox {
+ public:
+  GroupBox(const char* title, float width, ImFont* bold);
+  ~GroupBox();
+  GroupBox(const GroupBox&) = delete;
+  GroupBox& operator=(const GroupBox&) = delete;
+
+  // Draws the label cell and leaves the cursor where the row's widget goes.
+  void row_label(const char* label) const;
+  // Width from the cursor to the inner right edge.
+  float rest_width() const;
+  float inner_width() const { return width_ - 2 * group_margin; }
+
+ private:
+  ImVec2 start_;
+  float width_;
+};
+
+void text(std::string_view s);
+void dimmed_text(std::string_view s);
+void bold_text(std::string_view s, ImFont* bold);
+void coloured_text(std::string_view s, Rgb rgb);
+// Horizontal width of a button with this caption.
+float button_width(const char* caption);
+
+// A text field that upper-cases what is typed; with max_chars > 0 it refuses
+// characters beyond that many. True when the text changed.
+bool upper_case_field(const char* id, std::string* text, std::size_t max_chars = 0);
+
+}  // namespace pelmora::ui

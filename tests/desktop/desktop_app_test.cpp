@@ -1,0 +1,694 @@
+// DesktopApp without a window: creation from the settings, the handlers of every
+// site answer, the log, the dialogs and the close flow.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "desktop_fixture.hpp"
+#include "main/app_log.hpp"
+
+namespace pelmora::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(DesktopAppStart, FormComesFromTheLastPlanWithinItsRanges) {
+  struct Case {
+    std::string_view name;
+    FlightPlan plan;
+    bool cargo;
+    std::int32_t load;
+    std::int32_t planned;
+  };
+  const Case cases[] = {
+      {"passengers above the range", {.Pax = 150000, .PlannedMinutes = 2000}, false, 100000, 1440},
+      {"cargo takes the kilograms",
+       {.Cargo = true, .Pax = 9, .CargoKg = 12000, .PlannedMinutes = 95},
+       true,
+       12000,
+       95},
+      {"no planned time", {.Pax = 120}, false, 120, 0},
+      {"negative values", {.Pax = -5, .PlannedMinutes = -3}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings stored;
+    stored.LastPlan = c.plan;
+    DesktopFixture f(stored);
+    DesktopApp& app = f.make();
+    EXPECT_EQ(app.cargo, c.cargo);
+    EXPECT_EQ(app.load, c.load);
+    EXPECT_EQ(app.planned_minutes, c.planned);
+  }
+}
+
+TEST(DesktopAppStart, CopiesTheSettingsAndSetsTheFirstTexts) {
+  Settings stored;
+  stored.SiteUrl = "http://127.0.0.1:8080";
+  stored.XPlaneHost = "10.0.0.2";
+  stored.Simulator = SimChoice::Msfs;
+  stored.TodayOnlyHere = true;
+  stored.LastPlan = {.FlightNumber = "PM12",
+                     .Departure = "EGLL",
+                     .Arrival = "LFPG",
+                     .Aircraft = "A320",
+                     .AssignmentId = 7,
+                     .FleetId = 3};
+  DesktopFixture f(stored);
+  DesktopApp& app = f.make();
+  EXPECT_EQ(app.site_address, "http://127.0.0.1:8080");
+  EXPECT_EQ(app.xplane_host, "10.0.0.2");
+  EXPECT_EQ(app.sim_choice, SimChoice::Msfs);
+  EXPECT_TRUE(app.only_here);
+  EXPECT_EQ(app.flight_number, "PM12");
+  EXPECT_EQ(app.from, "EGLL");
+  EXPECT_EQ(app.pending_assignment_id, 7);
+  EXPECT_EQ(app.pending_fleet_id, 3);
+  EXPECT_EQ(app.pilot_line, "Not checked yet");
+  EXPECT_FALSE(app.pilot_line_colour);
+  EXPECT_EQ(app.flights_status, "Press Refresh to load today's flights.");
+  EXPECT_EQ(app.sim_status, "Not connected");
+  EXPECT_EQ(app.headline, "–");
+  EXPECT_TRUE(app.log.empty());
+}
+
+TEST(DesktopAppStart, ChecksThePilotOnlyWithAKey) {
+  struct Case {
+    std::string_view name;
+    std::string key;
+    bool checks;
+  };
+  const Case cases[] = {{"empty", "", false}, {"blank", " \t ", false}, {"stored", " key ", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings stored;
+    stored.ApiKey = c.key;
+    DesktopFixture f(stored);
+    DesktopApp& app = f.make();
+    EXPECT_EQ(app.pilot_busy, c.checks);
+    if (c.checks) {
+      f.handle_next();  // the pilot
+      f.handle_next();  // the flights it loads
+      EXPECT_THAT(f.site->calls(), ElementsAre("pilot", "assignments"));
+    } else {
+      EXPECT_TRUE(f.connected.empty());
+      EXPECT_EQ(app.pilot_line, "Not checked yet");
+    }
+  }
+}
+
+TEST(PilotCheck, PilotLineTexts) {
+  struct Case {
+    std::string_view name;
+    PilotInfo pilot;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"airline and airport",
+       {.display_name = "Ann Lee", .balance_cr = 1234.5, .current_icao = "EGLL", .airline = "Northwind"},
+       "Ann Lee · Northwind · 1,235 Cr · at EGLL"},
+      {"no airline", {.display_name = "Ann", .balance_cr = -7.5}, "Ann ·  · -8 Cr"},
+      {"small debt", {.display_name = "Ann", .balance_cr = -0.4, .airline = "N"}, "Ann · N · 0 Cr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.pilot_busy = true;
+    app.on_pilot_loaded(c.pilot);
+    EXPECT_EQ(app.pilot_line, c.line);
+    EXPECT_EQ(app.pilot_line_colour, pilot_ok_colour);
+    EXPECT_FALSE(app.pilot_busy);
+  }
+}
+
+TEST(PilotCheck, SuccessFillsAnEmptyFromSavesAndLoadsTheFlights) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.site_address = "http://site";
+  app.api_key = "k1";
+  app.from = "  ";
+  app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .current_icao = "EGKK"});
+  EXPECT_EQ(app.from, "EGKK");
+  ASSERT_EQ(f.saved.size(), 1u);
+  EXPECT_EQ(f.saved[0].SiteUrl, "http://site");
+  EXPECT_EQ(f.saved[0].ApiKey, "k1");
+  EXPECT_EQ(f.saved[0].LastPlan.Departure, "EGKK");
+  EXPECT_TRUE(app.assignments_busy);
+  f.handle_next();  // the flights, none picked, so the fleet at EGKK loads
+  f.handle_next();
+  EXPECT_THAT(f.site->calls(), ElementsAre("assignments", "fleet EGKK"));
+}
+
+TEST(PilotCheck, SuccessKeepsAFromAlreadyTyped) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.from = "LFPG";
+  app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .current_icao = "EGKK"});
+  EXPECT_EQ(app.from, "LFPG");
+}
+
+TEST(PilotCheck, ABadAddressTurnsTheLineRedAndLoadsNothing) {
+  DesktopFixture f;
+  f.connect_error = SiteError{"The site address isn't a valid URL.", 0};
+  DesktopApp& app = f.make();
+  app.site_address = "";
+  app.start_pilot_check();
+  EXPECT_TRUE(app.pilot_busy);
+  f.handle_next();
+  EXPECT_FALSE(app.pilot_busy);
+  EXPECT_EQ(app.pilot_line, "The site address isn't a valid URL.");
+  EXPECT_EQ(app.pilot_line_colour, pilot_failed_colour);
+  EXPECT_TRUE(f.saved.empty());
+  EXPECT_FALSE(app.assignments_busy);
+  EXPECT_TRUE(f.nothing_pending());
+  EXPECT_GE(f.toolkit->repaints, 1);
+}
+
+TEST(PilotCheck, AJobAsksForARepaintAfterSending) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  f.site->pilot = std::unexpected(SiteError{"Can't reach the site: refused", 0});
+  app.start_pilot_check();
+  f.handle_next();
+  EXPECT_EQ(app.pilot_line, "Can't reach the site: refused");
+  // The repaint follows the send on the job thread; give it the same deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (f.toolkit->repaints == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(f.toolkit->repaints, 1);
+}
+
+TEST(Messages, EverythingThatArrivedIsHandledInOrder) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  // Failures only: a success would start more jobs whose answers join the drain.
+  app.messages_tx.send(PilotLoaded{std::unexpected(std::string("first"))});
+  app.messages_tx.send(AssignmentsLoaded{std::unexpected(std::string("busy"))});
+  app.messages_tx.send(PilotLoaded{std::unexpected(std::string("second"))});
+  app.drain_messages();
+  EXPECT_EQ(app.pilot_line, "second");
+  EXPECT_EQ(app.flights_status, "Couldn't load today's flights: busy");
+  EXPECT_TRUE(f.nothing_pending());
+}
+
+AssignmentList day_list(std::vector<Assignment> flights, std::optional<std::string> location = "EGLL") {
+  return AssignmentList{
+      .day = "2026-03-01", .location = std::move(location), .assignments = std::move(flights)};
+}
+
+TEST(FlightList, StatusTexts) {
+  Assignment flown = flight(1, "EGLL", "LFPG");
+  flown.status = "flown";
+  struct Case {
+    std::string_view name;
+    AssignmentList list;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"all flown", day_list({flown, flown}),
+       "All 2 flights for 2026-03-01 (UTC) are flown. New ones come at midnight UTC."},
+      {"nothing and no home", day_list({}, std::nullopt),
+       "No flights yet: set your home airport on the website's Profile page."},
+      {"no aircraft here", day_list({}),
+       "No airline aircraft at EGLL today. Fly a free flight, or ask an admin to add some."},
+      {"some left", day_list({flight(2, "EGLL", "LFPG"), flown, flight(3, "EGKK", "EDDF", "", false)}),
+       "2 of 3 left for 2026-03-01 (UTC), 1 from EGLL."},
+      {"some left, no location", day_list({flight(2, "EGLL", "LFPG")}, std::nullopt),
+       "1 of 1 left for 2026-03-01 (UTC), 1 from ."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.assignments_busy = true;
+    app.on_assignments_loaded(c.list);
+    EXPECT_FALSE(app.assignments_busy);
+    EXPECT_EQ(app.flights_status, c.status);
+    EXPECT_EQ(app.location, c.list.location.value_or(""));
+  }
+}
+
+TEST(FlightList, KeepsOnlyOpenFlightsInTheSitesOrder) {
+  Assignment flown = flight(2, "EGLL", "EHAM");
+  flown.status = "Open";
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(day_list({flight(3, "EGLL", "LFPG"), flown, flight(1, "EGLL", "EDDF")}));
+  ASSERT_EQ(app.assignments.size(), 2u);
+  EXPECT_EQ(app.assignments[0].id, 3);
+  EXPECT_EQ(app.assignments[1].id, 1);
+}
+
+TEST(FlightList, TheLastPlansFlightIsSelectedAndFillsTheForm) {
+  Settings stored;
+  stored.LastPlan = {.FlightNumber = "PM1", .AssignmentId = 8};
+  DesktopFixture f(stored);
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG"), flight(8, "EGKK", "EDDF")}));
+  EXPECT_EQ(app.selected_assignment, 1u);
+  EXPECT_TRUE(app.scroll_to_selection);
+  EXPECT_EQ(app.from, "EGKK");
+  EXPECT_EQ(app.to, "EDDF");
+  EXPECT_EQ(app.aircraft, "Airbus A320 G-T8");
+  EXPECT_EQ(app.flight_number, "PM1");
+  EXPECT_FALSE(app.pending_assignment_id);
+  EXPECT_TRUE(f.nothing_pending()) << "no fleet load while a flight is selected";
+}
+
+TEST(FlightList, RefreshKeepsThePickByIdWithoutTouchingTheForm) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG"), flight(8, "EGKK", "EDDF")}));
+  app.pick_assignment(1);
+  app.aircraft = "typed by hand";
+  app.on_assignments_loaded(day_list({flight(8, "EGKK", "EDDF"), flight(9, "EGLL", "LFPG")}));
+  EXPECT_EQ(app.selected_assignment, 0u);
+  EXPECT_EQ(app.aircraft, "typed by hand");
+  EXPECT_FALSE(app.scroll_to_selection);
+}
+
+TEST(FlightList, AFlightNoLongerOpenIsDeselectedAndTheFleetLoads) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.from = "EGLL";
+  app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG")}));
+  f.handle_next();
+  app.pick_assignment(0);
+  app.on_assignments_loaded(day_list({flight(6, "EGLL", "EDDF")}));
+  EXPECT_FALSE(app.selected_assignment);
+  EXPECT_EQ(app.from, "EGLL");
+  f.handle_next();
+  EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL", "fleet EGLL"));
+}
+
+TEST(FlightList, AFailedLoadKeepsTheListAndThePick) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG")}));
+  app.pick_assignment(0);
+  app.on_assignments_loaded(std::unexpected(std::string("The site is busy.")));
+  EXPECT_EQ(app.flights_status, "Couldn't load today's flights: The site is busy.");
+  EXPECT_EQ(app.selected_assignment, 0u);
+  EXPECT_EQ(app.assignments.size(), 1u);
+}
+
+TEST(FlightList, FreeFlightKeepsTheFormAndUnlocksIt) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG")}));
+  app.pick_assignment(0);
+  EXPECT_TRUE(app.flight_locked());
+  app.pick_assignment(std::nullopt);
+  EXPECT_FALSE(app.flight_locked());
+  EXPECT_EQ(app.to, "LFPG");
+}
+
+TEST(FlightForm, ApplyingAFlight) {
+  struct Case {
+    std::string_view name;
+    std::int32_t pax;
+    std::int32_t cargo_kg;
+    bool cargo;
+    std::int32_t load;
+  };
+  const Case cases[] = {
+      {"cargo only", 0, 12000, true, 12000},
+      {"passengers above the range", 250000, 0, false, 100000},
+      {"both given: passengers", 80, 500, false, 80},
+      {"nothing", 0, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    Assignment a = flight(1, "EGLL", "LFPG");
+    a.pax = c.pax;
+    a.cargo_kg = c.cargo_kg;
+    app.assignments = {a};
+    app.flight_number = "KEEP";
+    app.planned_minutes = 55;
+    app.pick_assignment(0);
+    EXPECT_EQ(app.cargo, c.cargo);
+    EXPECT_EQ(app.load, c.load);
+    EXPECT_EQ(app.flight_number, "KEEP");
+    EXPECT_EQ(app.planned_minutes, 55);
+  }
+}
+
+TEST(FlightForm, ApplyingAFleetAircraft) {
+  struct Case {
+    std::string_view name;
+    bool cargo;
+    std::int32_t load;
+    std::int32_t seats;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"more passengers than seats", false, 180, 150, 150},
+      {"fewer passengers than seats", false, 100, 150, 100},
+      {"cargo left alone", true, 9000, 150, 9000},
+      {"no seats known", false, 180, 0, 180},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.fleet = {{.id = 3, .registration = "G-ABC", .type = "A320", .seats = c.seats}};
+    app.cargo = c.cargo;
+    app.load = c.load;
+    app.pick_fleet_aircraft(0);
+    EXPECT_EQ(app.aircraft, "A320 G-ABC");
+    EXPECT_EQ(app.load, c.expected);
+    EXPECT_EQ(app.pending_fleet_id, 3);
+  }
+}
+
+TEST(FlightForm, Locks) {
+  struct Case {
+    std::string_view name;
+    std::optional<std::size_t> flight;
+    std::optional<std::size_t> aircraft;
+    bool flight_locked;
+    bool aircraft_locked;
+  };
+  const Case cases[] = {
+      {"nothing picked", std::nullopt, std::nullopt, false, false},
+      {"a flight", 0, std::nullopt, true, true},
+      {"a fleet aircraft", std::nullopt, 0, false, true},
+      {"a stale flight index", 4, std::nullopt, false, false},
+      {"a stale aircraft index", std::nullopt, 4, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.assignments = {flight(1, "EGLL", "LFPG")};
+    app.fleet = {{.id = 3}};
+    app.selected_assignment = c.flight;
+    app.selected_fleet = c.aircraft;
+    EXPECT_EQ(app.flight_locked(), c.flight_locked);
+    EXPECT_EQ(app.aircraft_locked(), c.aircraft_locked);
+  }
+}
+
+TEST(FlightForm, PlanFromForm) {
+  struct Case {
+    std::string_view name;
+    bool cargo;
+    std::int32_t planned;
+    std::optional<std::size_t> flight;
+    std::optional<std::size_t> aircraft;
+    std::optional<std::int32_t> pending;
+    FlightPlan plan;
+  };
+  const FlightPlan base{.FlightNumber = "PM1", .Departure = "EGLL", .Arrival = "LFPG", .Aircraft = "A320"};
+  auto with = [&](auto change) {
+    FlightPlan p = base;
+    change(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"free flight, no time", false, 0, std::nullopt, std::nullopt, std::nullopt,
+       with([](FlightPlan& p) { p.Pax = 120; })},
+      {"cargo with a time", true, 90, std::nullopt, std::nullopt, std::nullopt, with([](FlightPlan& p) {
+         p.Cargo = true;
+         p.CargoKg = 120;
+         p.PlannedMinutes = 90;
+       })},
+      {"fleet aircraft", false, 0, std::nullopt, 1, std::nullopt, with([](FlightPlan& p) {
+         p.Pax = 120;
+         p.FleetId = 44;
+       })},
+      {"a picked flight beats the fleet pick", false, 0, 0, 1, 99, with([](FlightPlan& p) {
+         p.Pax = 120;
+         p.AssignmentId = 7;
+         p.FleetId = 70;
+       })},
+      {"before the first load", false, 0, std::nullopt, std::nullopt, 99, with([](FlightPlan& p) {
+         p.Pax = 120;
+         p.AssignmentId = 99;
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.flight_number = " PM1 ";
+    app.from = "EGLL ";
+    app.to = "\tLFPG";
+    app.aircraft = " A320 ";
+    app.cargo = c.cargo;
+    app.load = 120;
+    app.planned_minutes = c.planned;
+    Assignment a = flight(7, "X", "Y");
+    a.fleet_id = 70;
+    app.assignments = {a};
+    app.fleet = {{.id = 43}, {.id = 44}};
+    app.selected_assignment = c.flight;
+    app.selected_fleet = c.aircraft;
+    app.pending_assignment_id = c.pending;
+    EXPECT_EQ(app.plan_from_form(), c.plan);
+  }
+}
+
+TEST(Fleet, ShortAirportCodesLoadNothing) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.fleet = {{.id = 1}};
+  app.selected_fleet = 0;
+  app.from = " EG ";
+  app.start_fleet_load();
+  EXPECT_TRUE(app.fleet.empty());
+  EXPECT_FALSE(app.selected_fleet);
+  EXPECT_EQ(app.pending_fleet_id, 1);
+  EXPECT_TRUE(f.connected.empty());
+}
+
+TEST(Fleet, AReloadKeepsThePickedAircraft) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.from = " EGLL ";
+  app.fleet = {{.id = 1}, {.id = 2, .registration = "G-TWO", .type = "B738"}};
+  app.selected_fleet = 1;
+  f.site->fleet =
+      FleetList{.at = "EGLL", .aircraft = {{.id = 5}, {.id = 2, .registration = "G-TWO", .type = "B738"}}};
+  app.start_fleet_load();
+  EXPECT_TRUE(app.fleet.empty());
+  f.handle_next();
+  EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL"));
+  EXPECT_EQ(app.selected_fleet, 1u);
+  EXPECT_EQ(app.aircraft, "B738 G-TWO");
+  EXPECT_EQ(app.pending_fleet_id, 2);
+}
+
+TEST(Fleet, AFailedLoadIsLoggedAndLeavesTheFleetEmpty) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.from = "EGLL";
+  f.site->fleet = std::unexpected(SiteError{"Not found.", 404});
+  app.start_fleet_load();
+  f.handle_next();
+  EXPECT_TRUE(app.fleet.empty());
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Couldn't load the fleet: Not found."));
+}
+
+TEST(Log, LinesCarryTheLocalTime) {
+  EXPECT_TRUE(
+      std::regex_match(log_line(std::time(nullptr), "hello"), std::regex(R"(\d\d:\d\d:\d\d  hello)")));
+}
+
+TEST(Log, The2001stLineDropsTheOldest500) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  for (int i = 1; i <= 2000; ++i) app.push_log("line " + std::to_string(i));
+  EXPECT_EQ(app.log.size(), 2000u);
+  app.push_log("line 2001");
+  ASSERT_EQ(app.log.size(), 1501u);
+  EXPECT_THAT(app.log.front(), ::testing::EndsWith("  line 501"));
+  EXPECT_THAT(app.log.back(), ::testing::EndsWith("  line 2001"));
+}
+
+TEST(Settings, AFailedSaveIsLoggedAndTheRecordKept) {
+  DesktopFixture f;
+  f.save_error = "Couldn't save settings: Permission denied";
+  DesktopApp& app = f.make();
+  app.only_here = true;
+  app.xplane_host = "10.1.1.1";
+  app.save_settings();
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Couldn't save settings: Permission denied"));
+  EXPECT_TRUE(app.settings.TodayOnlyHere);
+  EXPECT_EQ(app.settings.XPlaneHost, "10.1.1.1");
+}
+
+TEST(Settings, TheStoredPortIsKept) {
+  Settings stored;
+  stored.XPlanePort = 49010;
+  DesktopFixture f(stored);
+  DesktopApp& app = f.make();
+  app.save_settings();
+  ASSERT_EQ(f.saved.size(), 1u);
+  EXPECT_EQ(f.saved[0].XPlanePort, 49010);
+}
+
+TEST(Dialogs, TitlesTextsAndButtons) {
+  struct Case {
+    std::string_view name;
+    PendingDialog dialog;
+    std::string title;
+    std::string text;
+    std::vector<std::string_view> buttons;
+  };
+  const std::vector<std::string_view> yes_no{"  Yes  ", "  No  "};
+  const Case cases[] = {
+      {"notice",
+       dialog::Notice{"Wrong airport?", "You are at EGKK."},
+       "Wrong airport?",
+       "You are at EGKK.",
+       {"  OK  "}},
+      {"file early", dialog::ConfirmFileEarly{}, "Pelmora",
+       "You haven't parked yet. File the report now anyway?", yes_no},
+      {"cancel", dialog::ConfirmCancel{}, "Pelmora", "Cancel this flight? Nothing will be saved.", yes_no},
+      {"close", dialog::ConfirmClose{}, "Pelmora",
+       "A flight is still being tracked. Close anyway? The flight will stay unfinished.", yes_no},
+      {"paid ticket", dialog::ConfirmTravel{"EGKK", "G-ABC", 1500}, "Travel first?",
+       "G-ABC is parked at EGKK. Buy a ticket to EGKK for 1,500 Cr and start the flight?", yes_no},
+      {"free ticket", dialog::ConfirmTravel{"EGKK", "G-ABC", 0}, "Travel first?",
+       "G-ABC is parked at EGKK. Travel there (free for Cadets) and start the flight?", yes_no},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dialog_title(c.dialog), c.title);
+    EXPECT_EQ(dialog_text(c.dialog), c.text);
+    EXPECT_EQ(dialog_buttons(c.dialog), c.buttons);
+  }
+}
+
+TEST(Dialogs, NoRemovesTheDialogAndDoesNothingElse) {
+  const PendingDialog kinds[] = {dialog::Notice{}, dialog::ConfirmFileEarly{}, dialog::ConfirmCancel{},
+                                 dialog::ConfirmClose{}, dialog::ConfirmTravel{"EGKK", "G-A", 0}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(dialog_text(kind));
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.can_file = true;
+    app.dialog = kind;
+    app.answer_dialog(false);
+    EXPECT_FALSE(app.dialog);
+    EXPECT_TRUE(app.can_file);
+    EXPECT_FALSE(app.close_confirmed);
+    EXPECT_FALSE(app.travel_busy);
+    EXPECT_EQ(f.toolkit->closes, 0);
+    EXPECT_TRUE(app.log.empty());
+  }
+}
+
+TEST(Dialogs, YesToFilingEarlyDisablesFilingUntilTheResult) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking = app.can_file = true;
+  app.dialog = dialog::ConfirmFileEarly{};
+  app.answer_dialog(true);
+  EXPECT_FALSE(app.dialog);
+  EXPECT_FALSE(app.can_file);
+}
+
+TEST(Dialogs, YesToTravelBuysTheTicket) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.dialog = dialog::ConfirmTravel{"EGKK", "G-A", 250};
+  app.answer_dialog(true);
+  EXPECT_TRUE(app.travel_busy);
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Buying a ticket to EGKK..."));
+  f.site->travelled = TravelResult{};
+  f.handle_next();
+  EXPECT_FALSE(app.travel_busy);
+  EXPECT_EQ(f.site->calls().front(), "travel EGKK");
+}
+
+TEST(Travel, ATicketMovesThePilotAndChecksThePilotAgain) {
+  struct Case {
+    std::string_view name;
+    TravelResult result;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"paid",
+       {.location = "EGKK", .balance_cr = 8500, .fare = 1500},
+       "You're now at EGKK. The ticket cost 1,500 Cr; balance 8,500 Cr."},
+      {"free",
+       {.location = "EGKK", .balance_cr = 8500, .fare = 0},
+       "You're now at EGKK. The ticket was free."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    Assignment away = flight(1, "EGKK", "LFPG", "", false);
+    away.fare = 1500;
+    Assignment home = flight(2, "EGLL", "LFPG", "", true);
+    Assignment lower = flight(3, "egkk", "LFPG", "", false);
+    lower.fare = 40;
+    app.assignments = {away, home, lower};
+    app.travel_busy = true;
+    app.on_travel_done(c.result);
+    EXPECT_FALSE(app.travel_busy);
+    ASSERT_EQ(app.log.size(), 1u);
+    EXPECT_THAT(app.log[0], ::testing::EndsWith("  " + c.line));
+    EXPECT_TRUE(app.assignments[0].here);
+    EXPECT_EQ(app.assignments[0].fare, 0.0);
+    EXPECT_FALSE(app.assignments[1].here);
+    EXPECT_FALSE(app.assignments[2].here) << "compared exactly";
+    EXPECT_EQ(app.assignments[2].fare, 40.0);
+    EXPECT_TRUE(app.pilot_busy);
+    f.handle_next();
+  }
+}
+
+TEST(Travel, ARefusedTicketIsShownAndLogged) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.travel_busy = true;
+  app.on_travel_done(std::unexpected(std::string("Not enough credits.")));
+  EXPECT_FALSE(app.travel_busy);
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Couldn't buy the ticket: Not enough credits."));
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(dialog_title(*app.dialog), "Couldn't travel");
+  EXPECT_EQ(dialog_text(*app.dialog), "Not enough credits.");
+  EXPECT_FALSE(app.pilot_busy);
+}
+
+TEST(Close, WithoutAFlightSavesAndCloses) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  EXPECT_EQ(app.on_close_request(), CloseDecision::Close);
+  EXPECT_EQ(f.saved.size(), 1u);
+  EXPECT_FALSE(app.dialog);
+}
+
+TEST(Close, DuringAFlightAsksEveryTimeUntilYes) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking = true;
+  app.dialog = dialog::Notice{"Wrong airport?", "x"};
+  EXPECT_EQ(app.on_close_request(), CloseDecision::KeepOpen);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmClose>(*app.dialog)) << "replaces the dialog shown";
+  app.answer_dialog(false);
+  EXPECT_TRUE(app.tracking);
+  EXPECT_EQ(app.on_close_request(), CloseDecision::KeepOpen);
+  EXPECT_TRUE(f.saved.empty());
+  app.answer_dialog(true);
+  EXPECT_TRUE(app.close_confirmed);
+  EXPECT_EQ(f.toolkit->closes, 1);
+  EXPECT_EQ(app.on_close_request(), CloseDecision::Close);
+  EXPECT_EQ(f.saved.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmora::test

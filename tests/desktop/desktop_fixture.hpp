@@ -1,0 +1,122 @@
+// A DesktopApp wired to stand-ins: a window that counts requests, a site whose
+// answers the test sets, and settings kept in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/desktop_app.hpp"
+
+namespace pelmora::test {
+
+class FakeToolkit final : public ToolkitContext {
+ public:
+  void request_repaint() override { ++repaints; }
+  void request_close() override { ++closes; }
+  void request_focus() override { ++focuses; }
+  std::atomic<int> repaints{0};
+  int closes = 0;
+  int focuses = 0;
+};
+
+// Answers every call with what the test put in; records what was asked.
+class FakeSite final : public DesktopSite {
+ public:
+  SiteResult<PilotInfo> get_pilot() override {
+    note("pilot");
+    return pilot;
+  }
+  SiteResult<AssignmentList> get_assignments() override {
+    note("assignments");
+    return assignments;
+  }
+  SiteResult<FleetList> get_fleet(std::string_view icao) override {
+    note("fleet " + std::string(icao));
+    return fleet;
+  }
+  SiteResult<TravelResult> travel(std::string_view icao) override {
+    note("travel " + std::string(icao));
+    return travelled;
+  }
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex);
+    return calls_;
+  }
+
+  SiteResult<PilotInfo> pilot = PilotInfo{};
+  SiteResult<AssignmentList> assignments = AssignmentList{};
+  SiteResult<FleetList> fleet = FleetList{};
+  SiteResult<TravelResult> travelled = TravelResult{};
+
+ private:
+  void note(std::string call) {
+    std::lock_guard lock(mutex);
+    calls_.push_back(std::move(call));
+  }
+  std::mutex mutex;
+  std::vector<std::string> calls_;
+};
+
+struct DesktopFixture {
+  explicit DesktopFixture(Settings stored = {}) : stored_settings(std::move(stored)) {}
+
+  DesktopApp& make() {
+    DesktopServices services{
+        .load_settings = [this] { return stored_settings; },
+        .save_settings = [this](const Settings& s) -> std::optional<std::string> {
+          saved.push_back(s);
+          return save_error;
+        },
+        .connect = [this](std::string_view address,
+                          std::string_view key) -> SiteResult<std::shared_ptr<DesktopSite>> {
+          connected.emplace_back(std::string(address) + "|" + std::string(key));
+          if (connect_error) return std::unexpected(*connect_error);
+          return site;
+        },
+    };
+    app = std::make_unique<DesktopApp>(toolkit, std::move(services));
+    return *app;
+  }
+
+  // Waits for the next job's message and handles it, as the next frame would.
+  void handle_next() {
+    auto [status, message] = app->messages_rx.recv_for(std::chrono::seconds(5));
+    ASSERT_EQ(status, RecvStatus::Value);
+    app->handle(std::move(*message));
+  }
+  bool nothing_pending() { return app->messages_rx.try_recv().first == RecvStatus::Empty; }
+
+  Settings stored_settings;
+  std::vector<Settings> saved;
+  std::optional<std::string> save_error;
+  std::optional<SiteError> connect_error;
+  std::vector<std::string> connected;
+  std::shared_ptr<FakeToolkit> toolkit = std::make_shared<FakeToolkit>();
+  std::shared_ptr<FakeSite> site = std::make_shared<FakeSite>();
+  std::unique_ptr<DesktopApp> app;
+};
+
+inline Assignment flight(std::int32_t id, std::string dep, std::string arr, std::string rank = "",
+                         bool here = true) {
+  Assignment a;
+  a.id = id;
+  a.fleet_id = id * 10;
+  a.registration = "G-T" + std::to_string(id);
+  a.aircraft = "Airbus A320";
+  a.dep = std::move(dep);
+  a.arr = std::move(arr);
+  a.rank = std::move(rank);
+  a.here = here;
+  a.pax = 150;
+  a.distance_nm = 200;
+  return a;
+}
+
+}  // namespace pelmora::test

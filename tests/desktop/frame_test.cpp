@@ -1,0 +1,392 @@
+// Whole frames of the window drawn with an ImGui context and no window: every panel
+// in every state it can be in (ImGui asserts on layout mistakes, which ends the
+// test), and clicks and typing fed through the toolkit's input fields.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <thread>
+#include <algorithm>
+#include <chrono>
+
+#include "desktop_fixture.hpp"
+#include "ui/fonts.hpp"
+#include "ui/frame.hpp"
+
+namespace pelmora::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr int escape_key = 256;
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(940, 760);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.KeyMap[ImGuiKey_Escape] = escape_key;
+    ImGui::StyleColorsLight();
+    fonts = ui::load_fonts(*io.Fonts);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  void TearDown() override { ImGui::DestroyContext(); }
+
+  // One frame as the shell runs it; true when the window would close.
+  bool frame(DesktopApp& app, bool close_requested = false) {
+    ImGui::NewFrame();
+    const bool closing = ui::run_frame(app, fonts, close_requested);
+    ImGui::Render();
+    return closing;
+  }
+  void frames(DesktopApp& app, int n = 3) {
+    for (int i = 0; i < n; ++i) frame(app);
+  }
+
+  static ImGuiWindow* window_named(std::string_view part) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+      if (w->Active && std::string_view(w->Name).find(part) != std::string_view::npos) return w;
+    }
+    return nullptr;
+  }
+  // The id of a widget inside `window`, through the ids pushed on the way.
+  static ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<const char*> path) {
+    ImGuiID id = window->ID;
+    for (const char* part : path) id = ImHashStr(part, 0, id);
+    return id;
+  }
+
+  // Moves the pointer over `rect` until the widget `id` is hovered.
+  std::optional<ImVec2> find(DesktopApp& app, ImGuiID id, ImRect rect) {
+    constexpr float step = 4.0f;
+    for (float y = rect.Min.y + 1; y < rect.Max.y; y += step) {
+      for (float x = rect.Min.x + 1; x < rect.Max.x; x += step * 6) {
+        ImGui::GetIO().MousePos = ImVec2(x, y);
+        frame(app);
+        if (GImGui->HoveredId == id) return ImVec2(x, y);
+      }
+    }
+    return std::nullopt;
+  }
+  void click(DesktopApp& app, ImVec2 at) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    frame(app);
+    io.MouseDown[0] = true;
+    frame(app);
+    io.MouseDown[0] = false;
+    frame(app);
+    frame(app);
+  }
+  // Runs frames, which drain the jobs' messages, until `done` holds: a job's answer
+  // may arrive in any frame, so tests wait for its effect instead of a set frame.
+  template <typename Done>
+  bool settle(DesktopApp& app, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      frame(app);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void type(DesktopApp& app, const char* text) {
+    ImGui::GetIO().AddInputCharactersUTF8(text);
+    frames(app, 2);
+  }
+  void press_escape(DesktopApp& app) {
+    ImGui::GetIO().KeysDown[escape_key] = true;
+    frame(app);
+    ImGui::GetIO().KeysDown[escape_key] = false;
+    frames(app, 2);
+  }
+  ImVec2 find_in_left(DesktopApp& app, std::initializer_list<const char*> path) {
+    frames(app, 2);
+    ImGuiWindow* left = window_named("##left");
+    EXPECT_NE(left, nullptr);
+    const auto at = find(app, id_in(left, path), left->Rect());
+    EXPECT_TRUE(at) << "widget not found";
+    return at.value_or(ImVec2(0, 0));
+  }
+
+  ui::UiFonts fonts;
+};
+
+AssignmentList busy_day() {
+  Assignment a1 = flight(1, "EGLL", "LFPG", "First Officer");
+  a1.arr_name = "Paris Charles de Gaulle, a name long enough to reach the right-hand part of the row";
+  Assignment a2 = flight(2, "EGKK", "EDDF", "First Officer", false);
+  a2.away_nm = 22;
+  a2.fare = 1500;
+  a2.arr_name = "";
+  Assignment a3 = flight(3, "EGLL", "EHAM", "Captain");
+  a3.military = true;
+  a3.pax = 0;
+  a3.cargo_kg = 15000;
+  Assignment a4 = flight(4, "EGSS", "LEMD", "First Officer", false);
+  Assignment a5 = flight(5, "EGLL", "KJFK", "");
+  std::vector<Assignment> list{a1, a2, a3, a4, a5};
+  for (int i = 6; i < 30; ++i) list.push_back(flight(i, "EGLL", "LIRF", "Cadet", i % 3 != 0));
+  return AssignmentList{.day = "2026-03-01", .location = "EGLL", .assignments = list};
+}
+
+TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
+  struct Case {
+    std::string_view name;
+    std::function<void(DesktopApp&)> set;
+  };
+  const Case cases[] = {
+      {"just started", [](DesktopApp&) {}},
+      {"signed in with a day of flights",
+       [](DesktopApp& app) {
+         app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .balance_cr = 12345, .current_icao = "EGLL"});
+         app.on_assignments_loaded(busy_day());
+       }},
+      {"a flight far down the list picked",
+       [](DesktopApp& app) {
+         app.on_assignments_loaded(busy_day());
+         app.selected_assignment = 27;
+         app.scroll_to_selection = true;
+       }},
+      {"a flight elsewhere picked",
+       [](DesktopApp& app) {
+         app.on_assignments_loaded(busy_day());
+         app.pick_assignment(1);
+       }},
+      {"only here, none here",
+       [](DesktopApp& app) {
+         app.on_assignments_loaded(AssignmentList{
+             .day = "d", .location = "EGLL", .assignments = {flight(1, "EGKK", "LFPG", "", false)}});
+         app.only_here = true;
+       }},
+      {"a search that matches nothing",
+       [](DesktopApp& app) {
+         app.on_assignments_loaded(busy_day());
+         app.search = "zzzz";
+       }},
+      {"fleet with a pick",
+       [](DesktopApp& app) {
+         app.fleet = {{.id = 1, .registration = "G-NWVA", .type = "A320"},
+                      {.id = 4, .registration = "G-OWNR", .type = "C172", .own = true}};
+         app.pick_fleet_aircraft(1);
+       }},
+      {"busy", [](DesktopApp& app) { app.pilot_busy = app.assignments_busy = app.travel_busy = true; }},
+      {"tracking",
+       [](DesktopApp& app) {
+         app.on_assignments_loaded(busy_day());
+         app.pick_assignment(0);
+         app.tracking = app.can_file = true;
+         app.headline = "CRUISE";
+         app.figures = "Alt     1,235 ft\nGS          0 kt\n⚠ slew used \n⚠ Not at EGLL";
+         app.sim_status = "Connected to X-Plane";
+       }},
+      {"a failed sign-in with a long text",
+       [](DesktopApp& app) {
+         app.on_pilot_loaded(std::unexpected(std::string(300, 'x') + " – can't reach the site…"));
+       }},
+      {"a full log",
+       [](DesktopApp& app) {
+         for (int i = 0; i < 2000; ++i)
+           app.push_log("line " + std::to_string(i) + std::string(i % 7 * 30, '-'));
+       }},
+      {"a notice",
+       [](DesktopApp& app) {
+         app.dialog = dialog::Notice{"Wrong airport?", std::string(900, 'w')};
+       }},
+      {"file early", [](DesktopApp& app) { app.dialog = dialog::ConfirmFileEarly{}; }},
+      {"cancel", [](DesktopApp& app) { app.dialog = dialog::ConfirmCancel{}; }},
+      {"close", [](DesktopApp& app) { app.dialog = dialog::ConfirmClose{}; }},
+      {"travel",
+       [](DesktopApp& app) {
+         app.dialog = dialog::ConfirmTravel{"EGKK", "G-ABC", 1500};
+       }},
+      {"numbers out of range",
+       [](DesktopApp& app) {
+         app.load = -5;
+         app.planned_minutes = 99999;
+         app.selected_assignment = 40;
+         app.selected_fleet = 3;
+       }},
+  };
+  for (const ImVec2 size : {ImVec2(940, 760), ImVec2(760, 600)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(static_cast<int>(size.x)));
+      ImGui::GetIO().DisplaySize = size;
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      c.set(app);
+      frames(app);
+      EXPECT_EQ(GImGui->FrameCount, GImGui->FrameCountEnded);
+      // a dialog replaced by the next case's dialog must not linger
+      app.dialog.reset();
+      frames(app, 2);
+    }
+  }
+}
+
+TEST_F(FrameTest, TheBuiltInFontServesWhenNoSystemFontIsThere) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  ImFont* builtin = io.Fonts->AddFontDefault();
+  fonts = ui::UiFonts{builtin, builtin, builtin, builtin, builtin, builtin, false};
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(busy_day());
+  app.dialog = dialog::ConfirmTravel{"EGKK", "G-ABC", 0};
+  frames(app);
+}
+
+TEST_F(FrameTest, TheSystemFontsHaveTheSignsTheTextsUse) {
+  if (!fonts.system_fonts) GTEST_SKIP() << "DejaVu fonts are not installed";
+  for (const ImWchar c : {0x2026, 0x00B7, 0x2013, 0x2192, 0x2714, 0x26A0}) {
+    SCOPED_TRACE(c);
+    EXPECT_NE(fonts.regular->FindGlyphNoFallback(c), nullptr);
+    EXPECT_NE(fonts.bold->FindGlyphNoFallback(c), nullptr);
+  }
+  EXPECT_NE(fonts.mono_bold->FindGlyphNoFallback(0x2192), nullptr);
+  EXPECT_NE(fonts.figures->FindGlyphNoFallback(0x26A0), nullptr);
+}
+
+TEST_F(FrameTest, ClickingARowPicksTheFlightAndFillsTheForm) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  AssignmentList day = busy_day();
+  for (auto& a : day.assignments) a.rank.clear();  // no headers: row 0 is at the top
+  app.on_assignments_loaded(day);
+  frames(app);
+  const ImGuiWindow* list = window_named("##flights");
+  ASSERT_NE(list, nullptr);
+  click(app, ImVec2(list->Pos.x + 40, list->Pos.y + 14));
+  EXPECT_EQ(app.selected_assignment, 0u);
+  EXPECT_EQ(app.to, "LFPG");
+  EXPECT_TRUE(app.flight_locked());
+
+  const ImVec2 free_flight = find_in_left(app, {"Today's flights (25% bonus)", "Free flight instead"});
+  click(app, free_flight);
+  EXPECT_FALSE(app.selected_assignment);
+  EXPECT_EQ(app.to, "LFPG");
+}
+
+TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  AssignmentList day = busy_day();
+  for (auto& a : day.assignments) a.rank.clear();
+  app.on_assignments_loaded(day);
+  app.dialog = dialog::ConfirmTravel{"EGKK", "G-ABC", 0};
+  frames(app);
+  const ImGuiWindow* list = window_named("##flights");
+  ASSERT_NE(list, nullptr);
+  click(app, ImVec2(list->Pos.x + 40, list->Pos.y + 14));
+  EXPECT_FALSE(app.selected_assignment);
+
+  ImGuiWindow* modal = window_named("###pelmora_dialog");
+  ASSERT_NE(modal, nullptr);
+  EXPECT_THAT(modal->Name, ::testing::StartsWith("Travel first?"));
+  const auto yes = find(app, id_in(modal, {"  Yes  "}), modal->Rect());
+  ASSERT_TRUE(yes);
+  click(app, *yes);
+  EXPECT_FALSE(app.dialog);
+  ASSERT_TRUE(settle(app, [&] { return !app.travel_busy; }));
+  ASSERT_FALSE(f.site->calls().empty());
+  EXPECT_EQ(f.site->calls().front(), "travel EGKK");
+}
+
+TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  const ImVec2 test = find_in_left(app, {"Airline website", "Test"});
+  app.pilot_busy = true;
+  click(app, test);
+  EXPECT_TRUE(f.connected.empty());
+  app.pilot_busy = false;
+  click(app, test);
+  ASSERT_FALSE(f.connected.empty());
+  ASSERT_TRUE(settle(app, [&] { return !app.pilot_busy; }));
+  const auto calls = f.site->calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "pilot");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pilot"), 1);
+}
+
+TEST_F(FrameTest, FromIsUpperCasedLimitedAndLoadsTheFleetWhenLeft) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  const ImVec2 from = find_in_left(app, {"Flight", "##from"});
+  click(app, from);
+  type(app, "eg");
+  EXPECT_EQ(app.from, "EG");
+  click(app, ImVec2(5, 755));  // somewhere empty: the field loses the focus
+  EXPECT_TRUE(f.connected.empty()) << "too short for a fleet load";
+
+  click(app, ImVec2(from.x + 150, from.y));  // right of the text: the caret goes to its end
+  type(app, "llx");
+  EXPECT_EQ(app.from, "EGLL") << "a fifth character is refused";
+  click(app, ImVec2(5, 755));
+  ASSERT_TRUE(settle(app, [&] { return !f.site->calls().empty(); }));
+  EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL"));
+}
+
+TEST_F(FrameTest, FlightNumberIsUpperCasedWithFullCaseMapping) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  click(app, find_in_left(app, {"Flight", "##flight_number"}));
+  type(app, "pm straße 1");
+  EXPECT_EQ(app.flight_number, "PM STRASSE 1");
+}
+
+TEST_F(FrameTest, EscapeInTheSearchFieldClearsIt) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(busy_day());
+  click(app, find_in_left(app, {"Today's flights (25% bonus)", "##search"}));
+  type(app, "lfpg");
+  EXPECT_EQ(app.search, "lfpg");
+  press_escape(app);
+  EXPECT_EQ(app.search, "");
+}
+
+TEST_F(FrameTest, TheOnlyHereBoxSavesAtOnce) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  click(app, find_in_left(app, {"Today's flights (25% bonus)", "Only from here"}));
+  EXPECT_TRUE(app.only_here);
+  ASSERT_EQ(f.saved.size(), 1u);
+  EXPECT_TRUE(f.saved[0].TodayOnlyHere);
+}
+
+TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  EXPECT_FALSE(frame(app));
+  app.tracking = true;
+  EXPECT_FALSE(frame(app, true));
+  frames(app);
+  ImGuiWindow* modal = window_named("###pelmora_dialog");
+  ASSERT_NE(modal, nullptr);
+  const auto yes = find(app, id_in(modal, {"  Yes  "}), modal->Rect());
+  ASSERT_TRUE(yes);
+  click(app, *yes);
+  EXPECT_EQ(f.toolkit->closes, 1);
+  EXPECT_TRUE(f.saved.empty());
+  EXPECT_TRUE(frame(app, true));
+  EXPECT_EQ(f.saved.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmora::test

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The desktop program in a real window under Xvfb, against the local airline site:
+# it signs in with the stored key, loads today's flights, and the screenshot taken
+# then is not blank. Also prints the start-up time, idle CPU and resident memory.
+#
+#   xvfb_signin.sh PELMORA AIRLINE_SITE SCREENSHOT_FOLDER
+#
+# Exits 77 (skipped) when Xvfb, the screenshot tools or the site program are missing.
+set -uo pipefail
+
+pelmora=$1
+site=$2
+shots=$3
+skip=77
+
+for tool in Xvfb xwd convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
+done
+[ -x "$site" ] || { echo "SKIP: no airline site program at $site"; exit $skip; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+now_ms() { date +%s%3N; }
+
+# Without a display the window cannot open: a clear error and a failure status.
+if env -u DISPLAY -u WAYLAND_DISPLAY "$pelmora" 2>"$work/nodisplay.err"; then
+  fail "pelmora ran without a display"
+fi
+grep -q '^Error: ' "$work/nodisplay.err" || fail "no error text without a display: $(cat "$work/nodisplay.err")"
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$site" --port 0 >"$work/site.out" 2>&1 &
+pids+=($!)
+url=
+for _ in $(seq 100); do
+  url=$(sed -n 's|^Airline site listening on \(http://[^ ]*\) (API key \(.*\))$|\1|p' "$work/site.out")
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+[ -n "$url" ] || fail "the airline site did not start: $(cat "$work/site.out")"
+key=$(sed -n 's|^Airline site listening on .* (API key \(.*\))$|\1|p' "$work/site.out")
+
+# A key without the "dpapi:" prefix is read as the plain key.
+mkdir -p "$work/config/Pelmora"
+settings="$work/config/Pelmora/settings.json"
+printf '{\n  "SiteUrl": "%s",\n  "ApiKey": "%s"\n}' "$url" "$key" >"$settings"
+
+shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+# Standard deviation of the grey levels: 0 for a blank screen.
+spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
+blank() { awk -v s="$(spread "$1")" 'BEGIN { exit !(s < 0.02) }'; }
+
+started=$(now_ms)
+# No session bus: the key's protection fails at once instead of waiting for a keyring.
+env -u APPDATA XDG_CONFIG_HOME="$work/config" HOME="$work" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$pelmora" >"$work/pelmora.out" 2>&1 &
+pelmora_pid=$!
+pids+=("$pelmora_pid")
+
+first_frame=
+for _ in $(seq 200); do
+  kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended: $(cat "$work/pelmora.out")"
+  shot "$work/first.png"
+  if ! blank "$work/first.png"; then first_frame=$(($(now_ms) - started)); break; fi
+  sleep 0.05
+done
+[ -n "$first_frame" ] || fail "the window stayed blank"
+
+# A successful sign-in saves the settings with "From" set to the pilot's airport.
+signed_in=
+for _ in $(seq 150); do
+  grep -q '"Departure": "EGLL"' "$settings" && { signed_in=yes; break; }
+  sleep 0.1
+done
+[ -n "$signed_in" ] || fail "pelmora did not sign in: $(cat "$settings")"
+
+# Then today's flights and the fleet arrive; wait until the picture stops changing.
+previous=
+for _ in $(seq 40); do
+  sleep 0.25
+  shot "$work/now.png"
+  sum=$(md5sum <"$work/now.png")
+  [ "$sum" = "$previous" ] && break
+  previous=$sum
+done
+
+mkdir -p "$shots"
+cp "$work/first.png" "$shots/pelmora-first-frame.png"
+cp "$work/now.png" "$shots/pelmora-signed-in.png"
+blank "$shots/pelmora-signed-in.png" && fail "the signed-in screenshot is blank"
+colours=$(convert "$shots/pelmora-signed-in.png" -format '%k' info:)
+[ "$colours" -gt 16 ] || fail "the signed-in screenshot has only $colours colours"
+
+# Idle: nothing moves, so the process should use no CPU at all.
+ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }
+hz=$(getconf CLK_TCK)
+idle_seconds=5
+before=$(ticks)
+sleep "$idle_seconds"
+after=$(ticks)
+idle_cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pelmora_pid/status")
+
+{
+  echo "start to first frame: ${first_frame} ms"
+  echo "idle CPU over ${idle_seconds} s: ${idle_cpu} % of one core"
+  echo "resident memory: $((rss_kb / 1024)) MB"
+} | tee "$shots/figures.txt"
+echo "screenshots in $shots"
+echo "PASS"
