@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -49,6 +50,17 @@ class FrameTest : public ::testing::Test {
   }
   void frames(DesktopApp& app, int n = 3) {
     for (int i = 0; i < n; ++i) frame(app);
+  }
+  // Draws frames, which handle whatever has arrived, until `done` holds; false
+  // after 5 s. Jobs may answer within a click's own frames, so tests wait this way.
+  template <typename Done>
+  bool frames_until(DesktopApp& app, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      frame(app);
+    }
+    return true;
   }
 
   static ImGuiWindow* window_named(std::string_view part) {
@@ -176,6 +188,11 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
          app.figures = "Alt     1,235 ft\nGS          0 kt\n⚠ slew used \n⚠ Not at EGLL";
          app.sim_status = "Connected to X-Plane";
        }},
+      {"filed, with a report to open",
+       [](DesktopApp& app) {
+         app.headline = "APPROVED · 1,235 Cr (incl. 250 bonus)";
+         app.report_url = "/flights/7";
+       }},
       {"a failed sign-in with a long text",
        [](DesktopApp& app) {
          app.on_pilot_loaded(std::unexpected(std::string(300, 'x') + " – can't reach the site…"));
@@ -288,8 +305,8 @@ TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
   click(app, *yes);
   EXPECT_FALSE(app.dialog);
   EXPECT_TRUE(app.travel_busy);
-  f.handle_next();
-  EXPECT_THAT(f.site->calls(), ElementsAre("travel EGKK"));
+  EXPECT_TRUE(frames_until(app, [&] { return !app.travel_busy; }));
+  EXPECT_EQ(f.site->calls().front(), "travel EGKK");
 }
 
 TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
@@ -300,11 +317,13 @@ TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
   click(app, test);
   EXPECT_TRUE(f.connected.empty());
   app.pilot_busy = false;
+  // A refused key: the answer, which the click's own frames may already handle,
+  // starts no further jobs.
+  f.site->pilot = std::unexpected(SiteError{"Your API key was refused.", 401});
   click(app, test);
   EXPECT_EQ(f.connected.size(), 1u);
-  EXPECT_TRUE(app.pilot_busy);
-  f.handle_next();
-  EXPECT_FALSE(app.pilot_busy);
+  EXPECT_TRUE(frames_until(app, [&] { return !app.pilot_busy; }));
+  EXPECT_EQ(app.pilot_line, "Your API key was refused.");
 }
 
 TEST_F(FrameTest, FromIsUpperCasedLimitedAndLoadsTheFleetWhenLeft) {
@@ -321,7 +340,7 @@ TEST_F(FrameTest, FromIsUpperCasedLimitedAndLoadsTheFleetWhenLeft) {
   type(app, "llx");
   EXPECT_EQ(app.from, "EGLL") << "a fifth character is refused";
   click(app, ImVec2(5, 755));
-  f.handle_next();
+  EXPECT_TRUE(frames_until(app, [&] { return !f.site->calls().empty(); }));
   EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL"));
 }
 
@@ -369,6 +388,49 @@ TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
   EXPECT_TRUE(f.saved.empty());
   EXPECT_TRUE(frame(app, true));
   EXPECT_EQ(f.saved.size(), 1u);
+}
+
+TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.from = "EGLL";
+  app.to = "EGWU";
+  app.aircraft = "A320";
+  app.load = 90;
+  const ImVec2 start = find_in_left(app, {"  Start tracking  "});
+  const ImVec2 file = find_in_left(app, {"File report now"});
+  const ImVec2 cancel = find_in_left(app, {"Cancel flight"});
+
+  click(app, file);
+  click(app, cancel);
+  EXPECT_FALSE(app.dialog) << "nothing to file or cancel before a flight";
+  app.travel_busy = true;
+  click(app, start);
+  EXPECT_FALSE(app.tracking) << "not while a ticket is being bought";
+  app.travel_busy = false;
+
+  click(app, start);
+  ASSERT_TRUE(app.tracking);
+  click(app, cancel);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmCancel>(*app.dialog));
+  app.answer_dialog(false);
+
+  app.can_file = false;  // as while a filing is on its way
+  click(app, file);
+  EXPECT_FALSE(app.dialog);
+  app.can_file = true;
+  click(app, file);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
+  app.answer_dialog(true);
+  EXPECT_TRUE(frames_until(app, [&] { return !app.tracking; }));
+  EXPECT_EQ(app.headline, "APPROVED · 1,235 Cr");
+
+  // The filed flight's report opens from the button that appeared under the row.
+  const ImVec2 report = find_in_left(app, {"Open flight report"});
+  click(app, report);
+  EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/42"));
 }
 
 }  // namespace

@@ -605,7 +605,7 @@ TEST(Travel, TheTicketLeadsIntoTheFlight) {
     EXPECT_TRUE(app.travel_busy);
     EXPECT_FALSE(app.tracking);
     f.handle_next();
-    EXPECT_THAT(f.site->calls(), ElementsAre("travel EGLL"));
+    EXPECT_EQ(f.site->calls().front(), "travel EGLL");
     EXPECT_FALSE(app.travel_busy);
     EXPECT_EQ(app.tracking, c.starts);
     EXPECT_EQ(app.pilot_busy, c.result.has_value()) << "the pilot line shows the new balance";
