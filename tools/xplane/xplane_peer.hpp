@@ -46,6 +46,8 @@ class XPlanePeer {
 
   // Every request received so far, oldest first.
   const std::vector<RrefRequestSeen>& requests() const { return requests_; }
+  // A peer that runs for hours forgets what it has already handled.
+  void clear_requests() { requests_.clear(); }
 
   std::optional<Ipv4Endpoint> subscriber() const { return subscriber_; }
 

@@ -1,0 +1,85 @@
+// A whole scripted flight, worked out once in small time steps so that every
+// position follows from the heading and ground speed before it: the aircraft never
+// jumps, turns at finite rates, and lands at a believable sink rate. Asked for any
+// elapsed time, it answers with the values of the 19 datarefs in X-Plane's units.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "sim/xplane/datarefs.hpp"
+#include "xplane/flight_profile.hpp"
+
+namespace pelmora::tools {
+
+// What the aircraft is doing, for the stand-in's own progress lines.
+enum class Stage {
+  Parked,
+  Pushback,
+  TaxiOut,
+  TakeoffRoll,
+  Climb,
+  Cruise,
+  Descent,
+  Flare,
+  Rollout,
+  TaxiIn,
+  ParkedAtArrival,
+};
+
+std::string_view stage_name(Stage stage);
+
+// The aircraft at one instant, in the units the pilot thinks in.
+struct AircraftState {
+  double t_s = 0.0;  // since the script began
+  double lat_deg = 0.0;
+  double lon_deg = 0.0;
+  double alt_ft = 0.0;
+  double gs_kts = 0.0;  // along the track; the track is reversed during pushback
+  double ias_kts = 0.0;
+  double vs_fpm = 0.0;
+  double heading_deg = 0.0;
+  double pitch_deg = 0.0;
+  double g = 1.0;
+  double fuel_kg = 0.0;
+  bool on_ground = true;
+  bool parking_brake = true;
+  bool engine_running = true;
+  Stage stage = Stage::Parked;
+};
+
+using DatarefFrame = std::array<float, xplane::dataref_count>;
+
+class FlightScript {
+ public:
+  // Spacing of the worked-out states.
+  static constexpr double step_s = 0.1;
+
+  // `hold_parked_s`: seconds parked with the brake set before the pushback.
+  FlightScript(const FlightProfile& profile, double hold_parked_s);
+
+  // Elapsed seconds at which the aircraft has been parked at the arrival long enough
+  // for block on; from then on the state stays the same.
+  double duration_s() const { return states_.back().t_s; }
+  bool ended(double elapsed_s) const { return elapsed_s >= duration_s(); }
+
+  // Between worked-out steps the continuous values are interpolated.
+  AircraftState state_at(double elapsed_s) const;
+  // Indexed like the dataref table: metres, metres per second, knots, feet per
+  // minute, degrees, kilograms, flags as 0 or 1.
+  DatarefFrame values_at(double elapsed_s) const;
+
+  const std::vector<AircraftState>& states() const { return states_; }
+  const FlightProfile& profile() const { return profile_; }
+
+ private:
+  FlightProfile profile_;
+  std::vector<AircraftState> states_;
+};
+
+// The dataref values of one state.
+DatarefFrame dataref_values(const AircraftState& state);
+
+}  // namespace pelmora::tools

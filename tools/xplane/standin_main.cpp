@@ -1,0 +1,103 @@
+// pelmora-xplane-standin: stands in for X-Plane on 127.0.0.1 and flies a scripted
+// flight for whoever subscribes to its datarefs, so a whole flight can be tracked on
+// one machine without a simulator.
+//
+//   pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S]
+//
+// Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
+// until interrupted; its progress goes to standard error.
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xplane/flight_script.hpp"
+#include "xplane/standin_server.hpp"
+#include "xplane/xplane_peer.hpp"
+
+namespace {
+
+using namespace pelmora::tools;
+
+// Set from the signal handler; a lock-free atomic is safe there.
+std::atomic<bool> stop_requested{false};
+
+void request_stop(int) {
+  stop_requested.store(true);
+}
+
+struct Options {
+  std::uint16_t port = 49000;
+  FlightProfile profile = demo_profile();
+  double hold_parked_s = 5.0;
+};
+
+template <typename T>
+bool parse_number(std::string_view text, T& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view value = argv[++i];
+    if (arg == "--port") {
+      if (!parse_number(value, options.port)) return std::nullopt;
+    } else if (arg == "--profile") {
+      auto profile = profile_named(value);
+      if (!profile) return std::nullopt;
+      options.profile = *profile;
+    } else if (arg == "--hold-parked") {
+      if (!parse_number(value, options.hold_parked_s) || !(options.hold_parked_s >= 0.0) ||
+          options.hold_parked_s > 86400.0) {
+        return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // first thing, so an early interrupt is not lost while the script is worked out
+  std::signal(SIGINT, request_stop);
+  std::signal(SIGTERM, request_stop);
+
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr,
+                 "usage: pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S]\n"
+                 "  --port         UDP port on 127.0.0.1, 0 for any free one (default 49000)\n"
+                 "  --profile      demo: Heathrow to Northolt, about 3.5 minutes (default);\n"
+                 "                 quick: the shortest complete flight, about 80 seconds\n"
+                 "  --hold-parked  seconds parked at the stand before pushback (default 5)\n");
+    return 2;
+  }
+
+  auto peer = XPlanePeer::open(options->port);
+  if (!peer) {
+    std::fprintf(stderr, "Can't open 127.0.0.1:%u: %s\n", static_cast<unsigned>(options->port),
+                 peer.error().text().c_str());
+    return 1;
+  }
+  FlightScript script(options->profile, options->hold_parked_s);
+  std::fprintf(stderr, "Flight \"%s\": %.0f s from the first subscription to block on.\n",
+               std::string(options->profile.name).c_str(), script.duration_s());
+  StandinServer server(std::move(*peer), std::move(script));
+
+  std::printf("X-Plane stand-in listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
+  std::fflush(stdout);
+
+  server.run(stop_requested,
+             [](const StandinEvent& event) { std::fprintf(stderr, "%s\n", event_text(event).c_str()); });
+  return 0;
+}
