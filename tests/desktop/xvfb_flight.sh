@@ -101,35 +101,53 @@ chmod +x "$work/bin/xdg-open"
 
 # --- screen helpers ---
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
-step() { shot "$shots/pelmora-flight-$1.png"; }
-# The screen read twice by tesseract, at twice the size: once in black and white,
-# which brings out coloured and dimmed text, once in grey, which keeps the text of
-# highlighted buttons.
-read_screen() {
-  shot "$work/screen.png"
-  convert "$work/screen.png" -resize 200% -colorspace Gray -normalize -threshold 75% "$work/ocr-bw.png"
-  convert "$work/screen.png" -resize 200% -colorspace Gray "$work/ocr-grey.png"
-  for image in "$work/ocr-bw.png" "$work/ocr-grey.png"; do
-    tesseract "$image" - --psm 11 tsv 2>/dev/null
-  done >"$work/ocr.tsv"
+step() {
+  shot "$shots/pelmora-flight-$1.png"
+  echo "${SECONDS} s: $1"
 }
-# The words as "x y word", x and y the centre of the word on the screen.
-screen_words() {
-  read_screen
+# The screen is read by tesseract at twice the size, first in black and white,
+# which brings out coloured and dimmed text, and when that misses what is looked
+# for, in grey, which keeps the text of highlighted buttons.
+readings=(bw grey)
+read_screen_as() {
+  case $1 in
+    bw) convert "$work/screen.png" -resize 200% -colorspace Gray -normalize -threshold 75% "$work/ocr.png" ;;
+    grey) convert "$work/screen.png" -resize 200% -colorspace Gray "$work/ocr.png" ;;
+  esac
+  tesseract "$work/ocr.png" - --psm 11 tsv 2>/dev/null >"$work/ocr.tsv"
+}
+# The words read, as "x y word" with x and y the centre of the word on the screen.
+words_read() {
   awk -F'\t' '$1 == 5 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / 2, ($8 + $10 / 2) / 2, $12 }' "$work/ocr.tsv"
 }
-# The words of each reading joined by spaces, one reading per line.
-screen_text() {
-  read_screen
-  awk -F'\t' '$1 == 1 && NR > 1 { printf "\n" } $1 == 5 && $12 != "" { printf "%s ", $12 } END { printf "\n" }' \
-    "$work/ocr.tsv"
+text_read() {
+  awk -F'\t' '$1 == 5 && $12 != "" { printf "%s ", $12 } END { printf "\n" }' "$work/ocr.tsv"
 }
-shows() { screen_text | grep -q -- "$1"; }
+screen_text() {
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    text_read
+  done
+}
+shows() {
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    text_read | grep -q -- "$1" && return 0
+  done
+  return 1
+}
 # Clicks the centre of the first word on the screen equal to $1 (after $2 pixels
 # to the right, for a text field next to its label).
 click_word() {
-  local at
-  at=$(screen_words | awk -v w="$1" '$3 == w { print $1, $2; exit }')
+  local at=
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    at=$(words_read | awk -v w="$1" '$3 == w { print $1, $2; exit }')
+    [ -n "$at" ] && break
+  done
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   read -r x y <<<"$at"
   xdotool mousemove $((x + ${2:-0})) "$y" click 1
