@@ -6,13 +6,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
-#include <algorithm>
-#include <chrono>
 
 #include "desktop_fixture.hpp"
 #include "ui/fonts.hpp"
