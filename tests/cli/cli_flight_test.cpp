@@ -1,0 +1,191 @@
+// pelmora-cli as a pilot runs it: a real process against the local airline site and
+// the X-Plane stand-in, through whole flights and through the ways start-up can fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "airline_site.hpp"
+#include "support/child_process.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+
+const std::string bin_dir = PELMORA_BIN_DIR;
+constexpr auto flight_time_limit = 240s;
+
+// The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
+std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
+  return {"--site", site,   "--key", "demo-key", "--dep",          "egll",
+          "--arr",  "egll", "--aircraft", "C172", "--pax", "1", "--xplane-port", std::to_string(xplane_port)};
+}
+
+// The local site in this process (so the test can read what it received) and the
+// X-Plane stand-in as a program, flying its quick profile.
+class CliFlight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.listen("127.0.0.1", 0));
+    xplane_ = std::make_unique<ChildProcess>(bin_dir + "/pelmora-xplane-standin",
+                                             std::vector<std::string>{"--port", "0", "--profile", "quick"});
+    auto line = xplane_->wait_for_line("listening on 127.0.0.1:", 10s);
+    ASSERT_TRUE(line);
+    xplane_port_ = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
+  }
+  void TearDown() override {
+    if (xplane_) xplane_->signal(SIGTERM);
+  }
+
+  std::unique_ptr<ChildProcess> start_cli() {
+    return std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli", flight_args(site_.base_url(), xplane_port_));
+  }
+
+  // Log lines without their "[hh:mm:ss] " stamp.
+  static std::vector<std::string> log_texts(const ChildProcess& cli) {
+    std::vector<std::string> texts;
+    for (const auto& line : cli.out_lines())
+      if (line.size() > 11 && line[0] == '[' && line[9] == ']') texts.push_back(line.substr(11));
+    return texts;
+  }
+  static bool has(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  }
+
+  airline_site::AirlineSite site_;
+  std::unique_ptr<ChildProcess> xplane_;
+  std::uint16_t xplane_port_ = 0;
+};
+
+TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
+  auto cli = start_cli();
+  ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
+
+  const auto out = cli->out_lines();
+  EXPECT_EQ(out.at(0), "Signed in as Demo Pilot (Northwind Virtual).");
+  EXPECT_EQ(out.at(1),
+            "Tracking. The report is filed automatically once you park with the parking brake set or engines off. "
+            "Press Ctrl+C to file early.");
+  EXPECT_TRUE(has(out, "[sim] Connected to X-Plane."));
+
+  const auto texts = log_texts(*cli);
+  EXPECT_EQ(texts.at(0), "Flight #1 started: EGLL to EGLL.");
+  std::vector<std::string> phases;
+  for (const auto& t : texts)
+    if (t.starts_with("Phase: ")) phases.push_back(t.substr(7));
+  EXPECT_EQ(phases, (std::vector<std::string>{"taxi", "takeoff", "climb", "cruise", "descent", "landed", "taxi in",
+                                              "arrived"}));
+  auto touchdown = std::find_if(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Touchdown: "); });
+  ASSERT_NE(touchdown, texts.end());
+  EXPECT_TRUE(texts.back().starts_with("Report filed: score "));
+
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_TRUE(out[out.size() - 2].starts_with("Approved: score ")) << out[out.size() - 2];
+  EXPECT_EQ(out.back(), "Report: " + site_.base_url() + "flights/1/report");
+  EXPECT_TRUE(cli->err_lines().empty());
+
+  const auto received = site_.received();
+  ASSERT_EQ(received.started.size(), 1u);
+  EXPECT_EQ(received.started[0].body["sim"], "xplane");
+  EXPECT_EQ(received.started[0].body["dep"], "EGLL");
+  EXPECT_FALSE(received.positions.empty()) << "no periodic upload during the flight";
+  ASSERT_EQ(received.finished.size(), 1u);
+  const auto& report = received.finished[0].report;
+  const int fpm = report["landing"]["fpm"].get<int>();
+  EXPECT_EQ(*touchdown, "Touchdown: " + std::to_string(-fpm) + " fpm, " +
+                            [&] {
+                              char g[16];
+                              std::snprintf(g, sizeof g, "%.2f", report["landing"]["g"].get<double>());
+                              return std::string(g);
+                            }() +
+                            " G.");
+  EXPECT_FALSE(report["flags"]["slew_used"].get<bool>());
+  EXPECT_FALSE(report["flags"]["crashed"].get<bool>());
+  EXPECT_EQ(report["flags"]["stall_count"], 0);
+  EXPECT_TRUE(report["block_off"].is_number_integer());
+  EXPECT_TRUE(report["block_on"].is_number_integer());
+  EXPECT_EQ(report["points"].back()["phase"], "arrived");
+}
+
+TEST_F(CliFlight, CtrlCFilesEarly) {
+  auto cli = start_cli();
+  ASSERT_TRUE(cli->wait_for_line("Phase: taxi", 60s));
+  cli->signal(SIGINT);
+  ASSERT_EQ(cli->wait_exit(30s), 0) << testing::PrintToString(cli->out_lines());
+  const auto out = cli->out_lines();
+  EXPECT_TRUE(has(out, "Ctrl+C: filing the report now…"));
+  EXPECT_TRUE(has(log_texts(*cli), "Filing a flight that never took off: it won't be approved."));
+  EXPECT_TRUE(out[out.size() - 2].starts_with("Not approved: score 0, earned 0 Cr, ")) << out[out.size() - 2];
+  ASSERT_EQ(site_.received().finished.size(), 1u);
+}
+
+TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
+  site_.fail({.path = "positions", .status = 503, .count = std::nullopt, .duration = 60s,
+              .error = "The site is down for maintenance. Try again later.", .raw_body = std::nullopt});
+  auto cli = start_cli();
+  ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
+  EXPECT_TRUE(has(log_texts(*cli), "Upload failed, will retry: The site is down for maintenance. Try again later."));
+
+  // Every point the flight recorded reached the site: accepted batches and the report.
+  const auto received = site_.received();
+  ASSERT_EQ(received.finished.size(), 1u);
+  std::set<std::int64_t> times;
+  std::vector<std::string> phases;
+  auto take = [&](const Json& points) {
+    for (const auto& p : points) {
+      times.insert(p["t"].get<std::int64_t>());
+      phases.push_back(p["phase"].get<std::string>());
+    }
+  };
+  for (const auto& batch : received.positions) take(batch.points);
+  take(received.finished[0].report["points"]);
+  for (const char* phase : {"boarding", "taxi", "takeoff", "climb", "landed", "taxi in", "arrived"})
+    EXPECT_NE(std::find(phases.begin(), phases.end(), phase), phases.end()) << phase;
+  EXPECT_GE(times.size(), 8u);
+}
+
+// Start-up failures: one line on standard error, nothing on standard output, exit 1.
+TEST(CliStartUp, BadInputGivesOneErrorLine) {
+  airline_site::AirlineSite site;
+  ASSERT_TRUE(site.listen("127.0.0.1", 0));
+  const std::string url = site.base_url();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string usage =
+      "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] [--pax N | --cargo KG] "
+      "[--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] [--xplane-port PORT]";
+  const Case cases[] = {
+      {"missing key", {"--site", url, "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"}, usage},
+      {"no passengers", {"--site", url, "--key", "demo-key", "--dep", "egll", "--arr", "egwu"},
+       "Enter how many passengers you're carrying. Pay is based on your load, so an empty flight earns nothing."},
+      {"cargo then pax", {"--site", url, "--key", "demo-key", "--dep", "EGLL", "--arr", "EGWU", "--cargo", "--pax", "10"},
+       "Enter how much cargo you're carrying. Pay is based on your load, so an empty flight earns nothing."},
+      {"short departure", {"--site", url, "--key", "demo-key", "--dep", "EG", "--arr", "EGWU", "--pax", "5"},
+       "Fill in From, To and Aircraft first."},
+      {"invalid address", {"--site", "ftp://va.example", "--key", "k", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
+       "The site address isn't a valid URL."},
+      {"wrong key", {"--site", url, "--key", "nope", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
+       "Can't sign in: Invalid API key."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess cli(bin_dir + "/pelmora-cli", c.args);
+    ASSERT_EQ(cli.wait_exit(30s), 1);
+    EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.error});
+    EXPECT_TRUE(cli.out_lines().empty());
+  }
+
+  ChildProcess unreachable(bin_dir + "/pelmora-cli", {"--site", "http://127.0.0.1:1/", "--key", "k", "--dep", "EGLL",
+                                                       "--arr", "EGWU", "--pax", "5"});
+  ASSERT_EQ(unreachable.wait_exit(60s), 1);
+  ASSERT_EQ(unreachable.err_lines().size(), 1u);
+  EXPECT_TRUE(unreachable.err_lines()[0].starts_with("Can't sign in: Can't reach the site: "));
+}
+
+}  // namespace
+}  // namespace pelmora
