@@ -4,19 +4,13 @@
 
 #include <ctime>
 
+#include "core/overloaded.hpp"
 #include "core/text.hpp"
 #include "main/app_log.hpp"
 #include "platform/shell_open.hpp"
 #include "sim/auto/link_factory.hpp"
 
 namespace pelmora {
-
-namespace {
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-}  // namespace
 
 DesktopServices real_desktop_services() {
   return DesktopServices{

@@ -2,19 +2,13 @@
 #include <system_error>
 
 #include "api/report_address.hpp"
+#include "core/overloaded.hpp"
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/tracking_texts.hpp"
 #include "worker/plan_check.hpp"
 
 namespace pelmora {
-
-namespace {
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-}  // namespace
 
 void DesktopApp::start_tracking() {
   // A second tracker would take over the commands and leave the first unreachable.
