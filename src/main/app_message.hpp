@@ -1,12 +1,15 @@
 // What background work hands back to the window: one outcome of a site call per
-// message, delivered over the window's one channel and handled on the UI thread.
+// message, or one event of the running tracker, delivered over the window's one
+// channel and handled on the UI thread.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <variant>
 
 #include "api/records.hpp"
+#include "worker/tracker_types.hpp"
 
 namespace pelmora {
 
@@ -27,7 +30,13 @@ struct TravelDone {
   JobOutcome<TravelResult> result;
 };
 
-// The tracker's events join this variant as TrackerUpdate once the tracker exists.
-using AppMessage = std::variant<PilotLoaded, AssignmentsLoaded, FleetLoaded, TravelDone>;
+// One event of a tracker. `tracker` numbers the trackers of this window, so the end
+// of an earlier flight that arrives late can't touch the flight running now.
+struct TrackerUpdate {
+  std::uint64_t tracker = 0;
+  TrackerEvent event;
+};
+
+using AppMessage = std::variant<TrackerUpdate, PilotLoaded, AssignmentsLoaded, FleetLoaded, TravelDone>;
 
 }  // namespace pelmora

@@ -4,23 +4,26 @@
 
 #include <ctime>
 
+#include "core/overloaded.hpp"
 #include "core/text.hpp"
 #include "main/app_log.hpp"
+#include "platform/shell_open.hpp"
+#include "sim/auto/link_factory.hpp"
 
 namespace pelmora {
-
-namespace {
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-}  // namespace
 
 DesktopServices real_desktop_services() {
   return DesktopServices{
       .load_settings = [] { return pelmora::load_settings(); },
       .save_settings = [](const Settings& s) { return pelmora::save_settings(s); },
       .connect = site_client_connector(),
+      .connect_flight = flight_site_connector(),
+      .make_link =
+          [](const Settings& s) {
+            return make_sim_link(sim_choice_key(s.Simulator), s.XPlaneHost, s.XPlanePort);
+          },
+      .open_url = [](std::string_view url) { shell_open(url); },
+      .tracker_timings = {},
   };
 }
 
@@ -53,6 +56,7 @@ void DesktopApp::drain_messages() {
 
 void DesktopApp::handle(AppMessage message) {
   std::visit(Overloaded{
+                 [this](TrackerUpdate& m) { on_tracker_update(std::move(m)); },
                  [this](PilotLoaded& m) { on_pilot_loaded(std::move(m.result)); },
                  [this](AssignmentsLoaded& m) { on_assignments_loaded(std::move(m.result)); },
                  [this](FleetLoaded& m) { on_fleet_loaded(std::move(m.result)); },
@@ -88,7 +92,8 @@ CloseDecision DesktopApp::on_close_request() {
     return CloseDecision::KeepOpen;
   }
   save_settings();
-  // Quit reaches the running tracker here once the tracking panel sends commands.
+  // The flight stays open on the website; the tracker just stops reading.
+  send_command(TrackerCommand::Quit);
   return CloseDecision::Close;
 }
 
@@ -99,9 +104,11 @@ void DesktopApp::answer_dialog(bool yes) {
   if (!yes) return;
   std::visit(Overloaded{
                  [](const dialog::Notice&) {},
-                 // FileReport and Cancel go to the tracker once the tracking panel runs one.
-                 [this](const dialog::ConfirmFileEarly&) { can_file = false; },
-                 [](const dialog::ConfirmCancel&) {},
+                 [this](const dialog::ConfirmFileEarly&) {
+                   can_file = false;
+                   send_command(TrackerCommand::FileReport);
+                 },
+                 [this](const dialog::ConfirmCancel&) { send_command(TrackerCommand::Cancel); },
                  [this](const dialog::ConfirmClose&) {
                    close_confirmed = true;
                    toolkit->request_close();
@@ -113,6 +120,10 @@ void DesktopApp::answer_dialog(bool yes) {
                  },
              },
              answered);
+}
+
+void DesktopApp::send_command(TrackerCommand command) {
+  if (commands) commands->send(command);
 }
 
 }  // namespace pelmora

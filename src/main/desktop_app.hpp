@@ -20,6 +20,8 @@
 #include "main/toolkit_context.hpp"
 #include "settings/settings.hpp"
 #include "sim/sim_choice.hpp"
+#include "sim/sim_link.hpp"
+#include "worker/tracker.hpp"
 
 namespace pelmora {
 
@@ -33,12 +35,17 @@ struct Rgb {
 inline constexpr Rgb pilot_ok_colour{46, 139, 87};
 inline constexpr Rgb pilot_failed_colour{178, 34, 34};
 
-// Where the settings come from and go to, and how site clients are built: the real
-// ones in the program, stand-ins in tests.
+// Where the settings come from and go to, how site clients and simulator links are
+// built, and how a report is opened: the real ones in the program, stand-ins in tests.
 struct DesktopServices {
   std::function<Settings()> load_settings;
   std::function<std::optional<std::string>(const Settings&)> save_settings;
   SiteConnector connect;
+  FlightSiteConnector connect_flight;
+  // The link for one flight from the stored simulator key, X-Plane host and port.
+  std::function<std::unique_ptr<SimLink>(const Settings&)> make_link;
+  std::function<void(std::string_view url)> open_url;
+  TrackerTimings tracker_timings;
 };
 
 DesktopServices real_desktop_services();
@@ -65,6 +72,8 @@ class DesktopApp {
   CloseDecision on_close_request();
   // The dialog's answer: "  Yes  "/"  OK  " is true.
   void answer_dialog(bool yes);
+  // To the running tracker; nothing happens when none runs or it has ended.
+  void send_command(TrackerCommand command);
 
   // --- jobs ---
   void start_pilot_check();
@@ -77,6 +86,14 @@ class DesktopApp {
   void on_assignments_loaded(JobOutcome<AssignmentList> result);
   void on_fleet_loaded(JobOutcome<FleetList> result);
   void on_travel_done(JobOutcome<TravelResult> result);
+  void on_tracker_update(TrackerUpdate update);
+
+  // --- tracking ---
+  // "  Start tracking  ": asks about travel first when the picked flight is elsewhere.
+  void start_tracking();
+  // Where "Open flight report" goes: the report URL joined to the site address.
+  std::string report_link() const;
+  void open_report();
 
   // --- flight picker ---
   // A pick from the list: a row, or nullopt for "Free flight instead".
@@ -97,7 +114,8 @@ class DesktopApp {
   std::optional<std::size_t> selected_fleet;
   Sender<AppMessage> messages_tx;
   Receiver<AppMessage> messages_rx;
-  // The tracker's command sender ("commands") joins here with the tracking panel.
+  // Present while a tracker runs.
+  std::optional<Sender<TrackerCommand>> commands;
   Settings settings;
   std::string site_address;
   std::string api_key;
@@ -137,12 +155,17 @@ class DesktopApp {
 
  private:
   void fill_form_from_plan(const FlightPlan& plan);
+  void on_tracker_event(TrackerEvent event, bool current_tracker);
+  // Back to idle: the tracker is done with this flight, one way or another.
+  void stop_tracking();
   Settings settings_with_current_values() const;
   // Builds a client now, then runs `call` on it on a job thread and sends `wrap` of the result.
   template <typename Message, typename Call>
   void run_job(Call call);
 
   DesktopServices services_;
+  // Numbers the trackers started by this window; the running one has this number.
+  std::uint64_t tracker_number_ = 0;
 };
 
 }  // namespace pelmora

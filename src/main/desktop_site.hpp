@@ -1,6 +1,6 @@
 // The four site calls the window makes, each on a client built from the address and
-// key of the moment. The real website is behind site_client_connector(); tests hand
-// in their own connector.
+// key of the moment, and the client a flight's tracker uses. The real website is
+// behind site_client_connector() and flight_site_connector(); tests hand in their own.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/records.hpp"
+#include "api/site_api.hpp"
 #include "api/site_error.hpp"
 
 namespace pelmora {
@@ -26,5 +27,11 @@ using SiteConnector = std::function<SiteResult<std::shared_ptr<DesktopSite>>(std
                                                                              std::string_view api_key)>;
 
 SiteConnector site_client_connector();
+
+// Builds the client a flight's tracker keeps for the whole flight.
+using FlightSiteConnector = std::function<SiteResult<std::shared_ptr<SiteApi>>(std::string_view site_address,
+                                                                               std::string_view api_key)>;
+
+FlightSiteConnector flight_site_connector();
 
 }  // namespace pelmora

@@ -2,15 +2,9 @@
 #include "main/pending_dialog.hpp"
 
 #include "core/numbers.hpp"
+#include "core/overloaded.hpp"
 
 namespace pelmora {
-
-namespace {
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-}  // namespace
 
 std::string dialog_title(const PendingDialog& d) {
   return std::visit(Overloaded{

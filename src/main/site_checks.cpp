@@ -57,7 +57,9 @@ void DesktopApp::on_travel_done(JobOutcome<TravelResult> result) {
     if (here_now && !a.here) a.fare = 0.0;
     a.here = here_now;
   }
-  // The flight itself starts here (start_tracking) once the tracking panel exists.
+  // With the picked flight here now, this starts it without asking again; a
+  // location in another letter case leaves it away, and the question comes back.
+  start_tracking();
   start_pilot_check();
 }
 

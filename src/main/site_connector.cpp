@@ -1,4 +1,4 @@
-// The real website behind the window's jobs: a SiteClient per job.
+// The real website behind the window's jobs and flights: a SiteClient per job or flight.
 #include "api/site_client.hpp"
 #include "main/desktop_site.hpp"
 
@@ -26,6 +26,14 @@ SiteConnector site_client_connector() {
     auto client = SiteClient::create(site_address, api_key);
     if (!client) return std::unexpected(std::move(client.error()));
     return std::make_shared<SiteClientCalls>(std::move(*client));
+  };
+}
+
+FlightSiteConnector flight_site_connector() {
+  return [](std::string_view site_address, std::string_view api_key) -> SiteResult<std::shared_ptr<SiteApi>> {
+    auto client = SiteClient::create(site_address, api_key);
+    if (!client) return std::unexpected(std::move(client.error()));
+    return std::shared_ptr<SiteApi>(std::move(*client));
   };
 }
 

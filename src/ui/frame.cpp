@@ -35,7 +35,12 @@ void draw_left_column(DesktopApp& app, float width, const UiFonts& fonts) {
   if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
   if (form.from_left && !app.flight_locked()) app.start_fleet_load();
   space(buttons_gap);
-  // The tracking buttons and "Open flight report" go here with the tracking panel.
+
+  const TrackingClicks tracking = draw_tracking_buttons(app, fonts);
+  if (tracking.start) app.start_tracking();
+  if (tracking.file) app.dialog = dialog::ConfirmFileEarly{};
+  if (tracking.cancel) app.dialog = dialog::ConfirmCancel{};
+  if (tracking.open_report) app.open_report();
 }
 
 void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {

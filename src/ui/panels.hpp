@@ -31,6 +31,15 @@ struct FlightFormClicks {
 };
 FlightFormClicks draw_flight_form(DesktopApp& app, float width, const UiFonts& fonts);
 
+struct TrackingClicks {
+  bool start = false;
+  bool file = false;
+  bool cancel = false;
+  bool open_report = false;
+};
+// Shown below the buttons only while a report URL is present.
+TrackingClicks draw_tracking_buttons(const DesktopApp& app, const UiFonts& fonts);
+
 void draw_status_column(DesktopApp& app, float width, float height, const UiFonts& fonts);
 
 // The modal dialog; nullopt while unanswered, else true for "  Yes  "/"  OK  ".

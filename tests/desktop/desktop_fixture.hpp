@@ -1,5 +1,7 @@
 // A DesktopApp wired to stand-ins: a window that counts requests, a site whose
-// answers the test sets, and settings kept in memory.
+// answers the test sets, settings kept in memory, a flight site and a simulator
+// link the test scripts (the tracker itself is the real one), and a browser that
+// only notes the addresses it was asked to open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +12,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "main/desktop_app.hpp"
+#include "support/fake_site_api.hpp"
+#include "support/scripted_link.hpp"
 
 namespace pelmora::test {
 
@@ -80,6 +86,18 @@ struct DesktopFixture {
           if (connect_error) return std::unexpected(*connect_error);
           return site;
         },
+        .connect_flight = [this](std::string_view address,
+                                 std::string_view key) -> SiteResult<std::shared_ptr<SiteApi>> {
+          flight_connected.emplace_back(std::string(address) + "|" + std::string(key));
+          if (connect_error) return std::unexpected(*connect_error);
+          return flight_site;
+        },
+        .make_link = [this](const Settings& s) -> std::unique_ptr<SimLink> {
+          link_settings.push_back(s);
+          return std::make_unique<test_support::ScriptedLink>(link);
+        },
+        .open_url = [this](std::string_view url) { opened.emplace_back(url); },
+        .tracker_timings = {},
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -93,6 +111,29 @@ struct DesktopFixture {
   }
   bool nothing_pending() { return app->messages_rx.try_recv().first == RecvStatus::Empty; }
 
+  // Handles messages as frames would until a tracker's event of kind `Kind` has
+  // been handled; false when none came within 5 s.
+  template <typename Kind>
+  bool handle_until() {
+    for (;;) {
+      auto [status, message] = app->messages_rx.recv_for(std::chrono::seconds(5));
+      if (status != RecvStatus::Value) return false;
+      const auto* update = std::get_if<TrackerUpdate>(&*message);
+      const bool found = update && std::holds_alternative<Kind>(update->event);
+      app->handle(std::move(*message));
+      if (found) return true;
+    }
+  }
+  // Waits until the scripted link has been started by the tracker.
+  bool link_started() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!link->started()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
   Settings stored_settings;
   std::vector<Settings> saved;
   std::optional<std::string> save_error;
@@ -100,6 +141,11 @@ struct DesktopFixture {
   std::vector<std::string> connected;
   std::shared_ptr<FakeToolkit> toolkit = std::make_shared<FakeToolkit>();
   std::shared_ptr<FakeSite> site = std::make_shared<FakeSite>();
+  std::vector<std::string> flight_connected;
+  std::shared_ptr<test_support::FakeSiteApi> flight_site = std::make_shared<test_support::FakeSiteApi>();
+  std::shared_ptr<test_support::ScriptedLinkState> link = std::make_shared<test_support::ScriptedLinkState>();
+  std::vector<Settings> link_settings;
+  std::vector<std::string> opened;
   std::unique_ptr<DesktopApp> app;
 };
 

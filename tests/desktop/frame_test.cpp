@@ -6,13 +6,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
-#include <algorithm>
-#include <chrono>
 
 #include "desktop_fixture.hpp"
 #include "ui/fonts.hpp"
@@ -190,6 +190,11 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
          app.headline = "CRUISE";
          app.figures = "Alt     1,235 ft\nGS          0 kt\n⚠ slew used \n⚠ Not at EGLL";
          app.sim_status = "Connected to X-Plane";
+       }},
+      {"filed, with a report to open",
+       [](DesktopApp& app) {
+         app.headline = "APPROVED · 1,235 Cr (incl. 250 bonus)";
+         app.report_url = "/flights/7";
        }},
       {"a failed sign-in with a long text",
        [](DesktopApp& app) {
@@ -386,6 +391,49 @@ TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
   EXPECT_TRUE(f.saved.empty());
   EXPECT_TRUE(frame(app, true));
   EXPECT_EQ(f.saved.size(), 1u);
+}
+
+TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.from = "EGLL";
+  app.to = "EGWU";
+  app.aircraft = "A320";
+  app.load = 90;
+  const ImVec2 start = find_in_left(app, {"  Start tracking  "});
+  const ImVec2 file = find_in_left(app, {"File report now"});
+  const ImVec2 cancel = find_in_left(app, {"Cancel flight"});
+
+  click(app, file);
+  click(app, cancel);
+  EXPECT_FALSE(app.dialog) << "nothing to file or cancel before a flight";
+  app.travel_busy = true;
+  click(app, start);
+  EXPECT_FALSE(app.tracking) << "not while a ticket is being bought";
+  app.travel_busy = false;
+
+  click(app, start);
+  ASSERT_TRUE(app.tracking);
+  click(app, cancel);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmCancel>(*app.dialog));
+  app.answer_dialog(false);
+
+  app.can_file = false;  // as while a filing is on its way
+  click(app, file);
+  EXPECT_FALSE(app.dialog);
+  app.can_file = true;
+  click(app, file);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
+  app.answer_dialog(true);
+  ASSERT_TRUE(settle(app, [&] { return !app.tracking; }));
+  EXPECT_EQ(app.headline, "APPROVED · 1,235 Cr");
+
+  // The filed flight's report opens from the button that appeared under the row.
+  const ImVec2 report = find_in_left(app, {"Open flight report"});
+  click(app, report);
+  EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/42"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,17 +70,19 @@ class ScriptedLink : public SimLink {
 };
 
 // Collects events from the tracker thread; the test waits for them with a deadline.
+// The sink shares the collected state, so a tracker that outlives the test's
+// EventLog (a test that ends before Ended) never writes into freed memory.
 class EventLog {
  public:
   EventSink sink() {
-    return [this](TrackerEvent event) { push(std::move(event)); };
+    return [state = state_](TrackerEvent event) { state->push(std::move(event)); };
   }
 
   // Waits until `ready` holds for the events so far; false on time-out.
   template <typename Predicate>
   bool wait_until(Predicate ready, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [&] { return ready(events_); });
+    std::unique_lock lock(state_->mutex);
+    return state_->cv.wait_for(lock, timeout, [&] { return ready(state_->events); });
   }
   bool wait_ended(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return wait_until(
@@ -90,13 +93,13 @@ class EventLog {
   }
   template <typename Kind>
   bool wait_for(std::size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return wait_until(
-        [&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; }, timeout);
+    return wait_until([&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; },
+                      timeout);
   }
 
   std::vector<TrackerEvent> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
+    std::lock_guard lock(state_->mutex);
+    return state_->events;
   }
   std::vector<std::string> logs() const {
     std::vector<std::string> out;
@@ -119,17 +122,20 @@ class EventLog {
   }
 
  private:
-  void push(TrackerEvent event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(std::move(event));
-    }
-    cv_.notify_all();
-  }
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<TrackerEvent> events;
 
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<TrackerEvent> events_;
+    void push(TrackerEvent event) {
+      {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+      }
+      cv.notify_all();
+    }
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace pelmora::test_support

@@ -150,8 +150,8 @@ TEST_F(TrackerTest, AcceptedPointsAreNotSentAgain) {
   std::vector<std::int64_t> sent;
   for (const auto& call : site_->upload_calls())
     for (const auto& p : call.positions) sent.push_back(p.t);
-  for (const auto& p : site_->finish_calls().at(0).report["points"])
-    sent.push_back(p["t"].get<std::int64_t>());
+  const auto finished = site_->finish_calls();
+  for (const auto& p : finished.at(0).report["points"]) sent.push_back(p["t"].get<std::int64_t>());
   std::vector<std::int64_t> unique = sent;
   std::sort(unique.begin(), unique.end());
   EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a point went to the site twice";

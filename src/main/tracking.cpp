@@ -1,0 +1,118 @@
+// Starting a flight from the window, and what the running tracker's events do to it.
+#include <system_error>
+
+#include "api/report_address.hpp"
+#include "core/overloaded.hpp"
+#include "core/text.hpp"
+#include "main/desktop_app.hpp"
+#include "main/tracking_texts.hpp"
+#include "worker/plan_check.hpp"
+
+namespace pelmora {
+
+void DesktopApp::start_tracking() {
+  // A second tracker would take over the commands and leave the first unreachable.
+  if (tracking) return;
+  if (const Assignment* picked = selected_assignment_record(); picked && !picked->here) {
+    dialog = dialog::ConfirmTravel{picked->dep, picked->registration, picked->fare};
+    return;
+  }
+  const FlightPlan plan = plan_from_form();
+  if (auto problem = check_plan(plan)) {
+    dialog = dialog::Notice{"Pelmora", *problem};
+    return;
+  }
+  save_settings();
+  auto site = services_.connect_flight(site_address, api_key);
+  if (!site) {
+    push_log("Couldn't start: " + site.error().message);
+    dialog = dialog::Notice{std::string(couldnt_start_title), site.error().message};
+    return;
+  }
+  report_url.reset();
+  headline = "–";
+  if (!plan.FleetId && !fleet.empty()) push_log(start_tip_text);
+
+  const std::uint64_t number = ++tracker_number_;
+  EventSink sink = [tx = messages_tx, toolkit = toolkit, number](TrackerEvent event) {
+    tx.send(TrackerUpdate{number, std::move(event)});
+    toolkit->request_repaint();
+  };
+  commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), std::move(sink),
+                            services_.tracker_timings);
+  tracking = true;
+  can_file = true;
+}
+
+void DesktopApp::stop_tracking() {
+  commands.reset();
+  tracking = false;
+  can_file = false;
+}
+
+void DesktopApp::on_tracker_update(TrackerUpdate update) {
+  on_tracker_event(std::move(update.event), update.tracker == tracker_number_);
+}
+
+void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
+  namespace ev = tracker_event;
+  std::visit(Overloaded{
+                 [this](ev::Log& e) { push_log(e.text); },
+                 [this](ev::SimStatus& e) {
+                   push_log(e.text);
+                   sim_status = std::move(e.text);
+                 },
+                 [this](ev::AircraftTitle& e) {
+                   if (trim(aircraft).empty()) aircraft = std::move(e.text);
+                 },
+                 [this](ev::Progress& e) {
+                   headline = phase_headline(e.progress.phase);
+                   figures = figures_text(e.progress);
+                 },
+                 [this](ev::DepartureWarning& e) {
+                   dialog = dialog::Notice{"Wrong airport?", e.text};
+                 },
+                 [](ev::Started&) {},
+                 [this](ev::StartFailed& e) {
+                   push_log("Couldn't start: " + e.error.message);
+                   dialog = dialog::Notice{std::string(couldnt_start_title), e.error.message};
+                   stop_tracking();
+                 },
+                 [this](ev::Filed& e) {
+                   if (!e.result) {
+                     // The tracker has logged the failure; the pilot may file again.
+                     can_file = true;
+                     return;
+                   }
+                   stop_tracking();
+                   headline = filed_result_text(*e.result);
+                   report_url = e.result->report_url;
+                   start_assignments_load();
+                   toolkit->request_focus();
+                 },
+                 [this](ev::Cancelled&) {
+                   stop_tracking();
+                   headline = "–";
+                 },
+                 [this, current_tracker](ev::Ended&) {
+                   // Filed, Cancelled and StartFailed have settled the state already.
+                   // Without one of them the link went away, and buttons that
+                   // steer a finished tracker would reach no one.
+                   if (!current_tracker || !tracking) return;
+                   stop_tracking();
+                   headline = "–";
+                   push_log(tracker_stopped_text);
+                 },
+             },
+             event);
+}
+
+std::string DesktopApp::report_link() const {
+  return report_address(site_address, report_url.value_or(""));
+}
+
+void DesktopApp::open_report() {
+  services_.open_url(report_link());
+}
+
+}  // namespace pelmora

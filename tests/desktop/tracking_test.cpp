@@ -1,0 +1,631 @@
+// The tracking panel without a window: the texts of the "Now" box, what every
+// tracker event does to the window's state, and whole flights started from the
+// window with the real tracker, a scripted site and a scripted simulator link.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.hpp"
+#include "main/tracking_texts.hpp"
+#include "platform/shell_open.hpp"
+
+namespace pelmora::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+namespace ev = tracker_event;
+
+FlightProgress progress_at(double alt, double gs, double ias, double vs) {
+  FlightProgress p;
+  p.sample.alt_ft = alt;
+  p.sample.gs_kts = gs;
+  p.sample.ias_kts = ias;
+  p.sample.vs_fpm = vs;
+  return p;
+}
+
+TEST(NowBox, FiguresText) {
+  const std::string four = "Alt      1,235 ft\nGS           0 kt\nIAS          0 kt\nV/S       -712 fpm";
+  struct Case {
+    std::string_view name;
+    FlightProgress progress;
+    std::string text;
+  };
+  auto with = [](auto change) {
+    FlightProgress p = progress_at(1234.5, 0, 0, -712.4);
+    change(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"four lines, right-aligned in nine characters", progress_at(1234.5, 0, 0, -712.4), four},
+      {"halves away from zero, wide values unpadded", progress_at(2.5, 451.5, -0.5, 123456789012.0),
+       "Alt          3 ft\nGS         452 kt\nIAS         -1 kt\nV/S  123,456,789,012 fpm"},
+      {"landing", with([](FlightProgress& p) { p.landing = Landing{.fpm = -184, .g = 1.234}; }),
+       four + "\nLanding  184 fpm  1.23 G"},
+      {"a landing at zero fpm", with([](FlightProgress& p) { p.landing = Landing{.fpm = 0, .g = 1.0}; }),
+       four + "\nLanding  0 fpm  1.00 G"},
+      {"slew at real time", with([](FlightProgress& p) { p.slew_used = true; }), four + "\n⚠ slew used "},
+      {"sim rate", with([](FlightProgress& p) {
+         p.max_sim_rate = 2.0;
+         p.time_skipped_seconds = 125;
+       }),
+       four + "\n⚠ sim rate up to 2x, 2 min skipped (costs points)"},
+      {"slew and a fractional rate", with([](FlightProgress& p) {
+         p.slew_used = true;
+         p.max_sim_rate = 1.5;
+         p.time_skipped_seconds = 59;
+       }),
+       four + "\n⚠ slew used sim rate up to 1.5x, 0 min skipped (costs points)"},
+      {"real time is no warning", with([](FlightProgress& p) { p.max_sim_rate = 1.0; }), four},
+      {"away", with([](FlightProgress& p) { p.away_from = "EGLL"; }), four + "\n⚠ Not at EGLL"},
+      {"everything, in order", with([](FlightProgress& p) {
+         p.landing = Landing{.fpm = -60, .g = 1.005};
+         p.max_sim_rate = 4.0;
+         p.time_skipped_seconds = 600;
+         p.away_from = "EGKK";
+       }),
+       four + "\nLanding  60 fpm  1.00 G\n⚠ sim rate up to 4x, 10 min skipped (costs points)\n⚠ Not at EGKK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(figures_text(c.progress), c.text);
+  }
+}
+
+TEST(NowBox, ResultText) {
+  struct Case {
+    std::string_view name;
+    FinishResult result;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"approved", {.approved = true, .revenue_cr = 1234, .bonus_cr = 0}, "APPROVED · 1,234 Cr"},
+      {"with bonus",
+       {.approved = true, .revenue_cr = 1500.4, .bonus_cr = 300.5},
+       "APPROVED · 1,500 Cr (incl. 301 bonus)"},
+      {"not approved", {.approved = false, .revenue_cr = 99, .bonus_cr = 10}, "NOT APPROVED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(filed_result_text(c.result), c.text);
+  }
+}
+
+TEST(NowBox, HeadlineIsThePhaseInCapitals) {
+  EXPECT_EQ(phase_headline(Phase::TaxiIn), "TAXI IN");
+  EXPECT_EQ(phase_headline(Phase::Cruise), "CRUISE");
+}
+
+TEST(Report, AddressJoiningAndOpening) {
+  struct Case {
+    std::string_view name;
+    std::string site;
+    std::string report;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"absolute https", "https://va.example", "https://cdn.example/r/1", "https://cdn.example/r/1"},
+      {"absolute http", "https://va.example", "http://va.example/r/1", "http://va.example/r/1"},
+      {"leading slash, site with slash and space", " https://va.example/ ", "/flights/7",
+       "https://va.example/flights/7"},
+      {"several slashes each side", "https://va.example//", "//flights/7", "https://va.example/flights/7"},
+      {"empty report URL", "https://va.example", "", "https://va.example/"},
+      {"letter case decides what is absolute", "https://va.example", "HTTPS://x.example/1",
+       "https://va.example/HTTPS://x.example/1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.site_address = c.site;
+    app.report_url = c.report;
+    app.open_report();
+    EXPECT_THAT(f.opened, ElementsAre(c.opened));
+  }
+}
+
+TEST(Report, OnlyWebAddressesReachTheSystem) {
+  struct Case {
+    std::string_view url;
+    bool web;
+  };
+  const Case cases[] = {
+      {"https://va.example/flights/7", true},
+      {"http://127.0.0.1:8080/r", true},
+      {"HTTPS://va.example/", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"/flights/7", false},
+      {"", false},
+      {"https://va.example/\n--help", false},
+      {std::string_view("https://va.example/\0x", 20), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(is_web_address(c.url), c.web);
+    // A refused address comes back at once; no program is started for it.
+    if (!c.web) {
+      EXPECT_FALSE(shell_open(c.url));
+    }
+  }
+}
+
+// A flight in progress as far as the window is concerned, without a tracker.
+struct TrackingState {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  Receiver<TrackerCommand> commands_rx;
+
+  TrackingState() {
+    auto [tx, rx] = make_channel<TrackerCommand>();
+    app.commands = std::move(tx);
+    commands_rx = std::move(rx);
+    app.tracking = app.can_file = true;
+    app.headline = "CRUISE";
+    app.site_address = "https://va.example";
+  }
+  // No tracker was started, so events of tracker number 0 are the current one's.
+  void send(TrackerEvent event) { app.handle(TrackerUpdate{0, std::move(event)}); }
+};
+
+TEST(TrackerEvents, EffectOfEveryEvent) {
+  FinishResult filed = test_support::FakeSiteApi::approved_result(7);
+  filed.bonus_cr = 250;
+  filed.report_url = "/flights/7";
+  FlightProgress progress = progress_at(3000, 250, 240, 1500);
+  progress.phase = Phase::Climb;
+
+  struct Case {
+    std::string_view name;
+    TrackerEvent event;
+    bool tracking;
+    bool can_file;
+    std::string headline;
+    std::vector<std::string> log;  // line endings
+    std::optional<std::pair<std::string, std::string>> notice;
+  };
+  const Case cases[] = {
+      {"log", ev::Log{"Phase: climb"}, true, true, "CRUISE", {"  Phase: climb"}, {}},
+      {"sim status",
+       ev::SimStatus{"Connected to X-Plane"},
+       true,
+       true,
+       "CRUISE",
+       {"  Connected to X-Plane"},
+       {}},
+      {"aircraft title", ev::AircraftTitle{"Cessna 172"}, true, true, "CRUISE", {}, {}},
+      {"progress", ev::Progress{progress}, true, true, "CLIMB", {}, {}},
+      {"departure warning",
+       ev::DepartureWarning{"You are 40 nm from EGLL."},
+       true,
+       true,
+       "CRUISE",
+       {},
+       std::pair{std::string("Wrong airport?"), std::string("You are 40 nm from EGLL.")}},
+      {"started", ev::Started{7}, true, true, "CRUISE", {}, {}},
+      {"start failed",
+       ev::StartFailed{SiteError{"Your API key was refused.", 401}},
+       false,
+       false,
+       "CRUISE",
+       {"  Couldn't start: Your API key was refused."},
+       std::pair{std::string("Couldn't start the flight"), std::string("Your API key was refused.")}},
+      {"filed", ev::Filed{filed}, false, false, "APPROVED · 1,235 Cr (incl. 250 bonus)", {}, {}},
+      {"filing failed",
+       ev::Filed{std::unexpected(SiteError{"Site down.", 503})},
+       true,
+       true,
+       "CRUISE",
+       {},
+       {}},
+      {"cancelled", ev::Cancelled{}, false, false, "–", {}, {}},
+      {"ended while tracking",
+       ev::Ended{},
+       false,
+       false,
+       "–",
+       {"  " + std::string(tracker_stopped_text)},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackingState s;
+    DesktopApp& app = s.app;
+    app.can_file = false;  // as after "File report now": a failed filing turns it back on
+    const bool filing = std::holds_alternative<ev::Filed>(c.event);
+    if (!filing) app.can_file = true;
+    s.send(c.event);
+
+    EXPECT_EQ(app.tracking, c.tracking);
+    EXPECT_EQ(app.can_file, c.can_file);
+    EXPECT_EQ(app.commands.has_value(), c.tracking) << "commands live exactly as long as tracking";
+    EXPECT_EQ(app.headline, c.headline);
+    ASSERT_EQ(app.log.size(), c.log.size());
+    for (std::size_t i = 0; i < c.log.size(); ++i) EXPECT_THAT(app.log[i], EndsWith(c.log[i]));
+    if (c.notice) {
+      ASSERT_TRUE(app.dialog);
+      EXPECT_EQ(dialog_title(*app.dialog), c.notice->first);
+      EXPECT_EQ(dialog_text(*app.dialog), c.notice->second);
+    } else {
+      EXPECT_FALSE(app.dialog);
+    }
+    if (!c.tracking) {
+      EXPECT_EQ(s.commands_rx.recv_for(std::chrono::seconds(1)).first, RecvStatus::Closed)
+          << "dropping commands closes the tracker's channel";
+    }
+  }
+}
+
+TEST(TrackerEvents, DetailsOfTheirEffects) {
+  {
+    SCOPED_TRACE("sim status becomes the status line");
+    TrackingState s;
+    s.send(ev::SimStatus{"Waiting for X-Plane on 127.0.0.1:49000…"});
+    EXPECT_EQ(s.app.sim_status, "Waiting for X-Plane on 127.0.0.1:49000…");
+  }
+  {
+    SCOPED_TRACE("the aircraft title fills only an empty field");
+    TrackingState s;
+    s.app.aircraft = "  ";
+    s.send(ev::AircraftTitle{"Cessna 172"});
+    EXPECT_EQ(s.app.aircraft, "Cessna 172");
+    s.send(ev::AircraftTitle{"Boeing 737"});
+    EXPECT_EQ(s.app.aircraft, "Cessna 172");
+  }
+  {
+    SCOPED_TRACE("progress fills the figures");
+    TrackingState s;
+    FlightProgress p = progress_at(1234.5, 0, 0, -712.4);
+    p.phase = Phase::TaxiIn;
+    s.send(ev::Progress{p});
+    EXPECT_EQ(s.app.headline, "TAXI IN");
+    EXPECT_EQ(s.app.figures, figures_text(p));
+  }
+  {
+    SCOPED_TRACE("a filing keeps the report, reloads the flights and comes to the front");
+    TrackingState s;
+    FinishResult r = test_support::FakeSiteApi::approved_result(7);
+    r.approved = false;
+    s.send(ev::Filed{r});
+    EXPECT_EQ(s.app.headline, "NOT APPROVED");
+    EXPECT_EQ(s.app.report_url, "https://va.example/flights/42");
+    EXPECT_TRUE(s.app.assignments_busy);
+    EXPECT_EQ(s.f.toolkit->focuses, 1);
+    s.f.handle_next();
+    EXPECT_THAT(s.f.site->calls(), ElementsAre("assignments"));
+  }
+  {
+    SCOPED_TRACE("the end after a filing changes nothing");
+    TrackingState s;
+    s.send(ev::Filed{test_support::FakeSiteApi::approved_result(7)});
+    const std::string headline = s.app.headline;
+    const std::size_t lines = s.app.log.size();
+    s.send(ev::Ended{});
+    EXPECT_EQ(s.app.headline, headline);
+    EXPECT_EQ(s.app.log.size(), lines);
+    EXPECT_FALSE(s.app.tracking);
+    s.f.handle_next();
+  }
+}
+
+Settings flying_settings() {
+  Settings s;
+  s.SiteUrl = "https://va.example";
+  s.Simulator = SimChoice::XPlane;
+  s.XPlaneHost = "192.168.1.20";
+  s.XPlanePort = 49010;
+  return s;
+}
+
+// A DesktopApp whose free-flight form holds a plan that passes the plan check.
+struct Flying : DesktopFixture {
+  Flying() : DesktopFixture(flying_settings()) {
+    DesktopApp& a = make();
+    // Typed now rather than stored, so no pilot check runs at start.
+    a.api_key = "key-1";
+    a.from = "EGLL";
+    a.to = "EGWU";
+    a.aircraft = "A320";
+    a.load = 90;
+  }
+  // Lets the tracker run to its end and handles everything it sent.
+  void end_flight() {
+    ASSERT_TRUE(link_started());
+    link->close();
+    ASSERT_TRUE(handle_until<ev::Ended>());
+  }
+};
+
+FlightSample parked(double t) {
+  FlightSample s;
+  s.t = t;
+  s.lat = 51.47;
+  s.lon = -0.45;
+  s.on_ground = true;
+  s.parking_brake = true;
+  return s;
+}
+
+TEST(StartTracking, StartsTheTrackerWithThePlanTheStoredLinkAndANewClient) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  app.report_url = "/flights/1";
+  app.headline = "NOT APPROVED";
+  app.fleet = {{.id = 3, .registration = "G-NWVA", .type = "A320"}};
+  app.start_tracking();
+
+  EXPECT_TRUE(app.tracking);
+  EXPECT_TRUE(app.can_file);
+  EXPECT_TRUE(app.commands);
+  EXPECT_FALSE(app.report_url);
+  EXPECT_EQ(app.headline, "–");
+  ASSERT_EQ(f.saved.size(), 1u);
+  EXPECT_EQ(f.saved[0].LastPlan.Arrival, "EGWU");
+  EXPECT_THAT(f.flight_connected, ElementsAre("https://va.example|key-1"));
+  ASSERT_EQ(f.link_settings.size(), 1u);
+  EXPECT_EQ(f.link_settings[0].Simulator, SimChoice::XPlane);
+  EXPECT_EQ(f.link_settings[0].XPlaneHost, "192.168.1.20");
+  EXPECT_EQ(f.link_settings[0].XPlanePort, 49010);
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_THAT(app.log[0], EndsWith("  " + std::string(start_tip_text)));
+
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  EXPECT_THAT(app.log, testing::Contains(EndsWith("  Flight #42 started: EGLL to EGWU.")));
+  const auto starts = f.flight_site->start_calls();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].plan.Aircraft, "A320");
+  EXPECT_EQ(starts[0].plan.Pax, 90);
+  f.end_flight();
+}
+
+TEST(StartTracking, NoTipWithAFleetAircraftOrWithoutAFleet) {
+  for (const bool with_fleet : {false, true}) {
+    SCOPED_TRACE(with_fleet);
+    Flying f;
+    DesktopApp& app = *f.app;
+    if (with_fleet) {
+      app.fleet = {{.id = 3, .registration = "G-NWVA", .type = "A320"}};
+      app.pick_fleet_aircraft(0);
+    }
+    app.start_tracking();
+    EXPECT_TRUE(app.log.empty());
+    f.end_flight();
+  }
+}
+
+TEST(StartTracking, RefusedBeforeAnythingStarts) {
+  struct Case {
+    std::string_view name;
+    std::function<void(Flying&)> set;
+    std::string title;
+    std::string text;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"no aircraft", [](Flying& f) { f.app->aircraft = "  "; }, "Pelmora",
+       "Fill in From, To and Aircraft first.", false},
+      {"no passengers", [](Flying& f) { f.app->load = 0; }, "Pelmora",
+       "Enter how many passengers you're carrying. Pay is based on your load, so an empty flight earns "
+       "nothing.",
+       false},
+      {"a bad site address",
+       [](Flying& f) {
+         f.connect_error = SiteError{"The site address isn't a valid URL.", 0};
+       },
+       "Couldn't start the flight", "The site address isn't a valid URL.", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flying f;
+    c.set(f);
+    DesktopApp& app = *f.app;
+    app.start_tracking();
+    EXPECT_FALSE(app.tracking);
+    EXPECT_FALSE(app.commands);
+    EXPECT_TRUE(f.link_settings.empty()) << "no link is built";
+    ASSERT_TRUE(app.dialog);
+    EXPECT_EQ(dialog_title(*app.dialog), c.title);
+    EXPECT_EQ(dialog_text(*app.dialog), c.text);
+    EXPECT_EQ(f.saved.size(), c.saved ? 1u : 0u);
+    if (c.saved) {
+      ASSERT_EQ(app.log.size(), 1u);
+      EXPECT_THAT(app.log[0], EndsWith("  Couldn't start: " + c.text));
+    }
+  }
+}
+
+TEST(StartTracking, AFlightElsewhereAsksToTravelFirst) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  Assignment away = flight(109, "EGLL", "EGWU", "Cadet", false);
+  away.fare = 120;
+  app.assignments = {away};
+  app.pick_assignment(0);
+  app.start_tracking();
+  ASSERT_TRUE(app.dialog);
+  const auto* question = std::get_if<dialog::ConfirmTravel>(&*app.dialog);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->dep, "EGLL");
+  EXPECT_EQ(question->registration, "G-T109");
+  EXPECT_EQ(question->fare, 120.0);
+  EXPECT_FALSE(app.tracking);
+  EXPECT_TRUE(f.saved.empty());
+}
+
+TEST(Flight, FilingEarlyAfterAFailedFilingAndTheEnd) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  f.flight_site->script_finish(std::unexpected(SiteError{"The site is down.", 503}));
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  ASSERT_TRUE(f.link_started());
+
+  f.link->send(StatusMessage{"Connected to X-Plane"});
+  f.link->send(AircraftTitleMessage{"Airbus A320neo"});
+  f.link->send_sample(parked(1000.0));
+  ASSERT_TRUE(f.handle_until<ev::Progress>());
+  EXPECT_EQ(app.sim_status, "Connected to X-Plane");
+  EXPECT_EQ(app.aircraft, "A320") << "typed by the pilot";
+  EXPECT_EQ(app.headline, "BOARDING");
+  EXPECT_THAT(app.figures, testing::StartsWith("Alt          0 ft\n"));
+
+  app.dialog = dialog::ConfirmFileEarly{};
+  app.answer_dialog(true);
+  EXPECT_FALSE(app.can_file) << "until the result";
+  ASSERT_TRUE(f.handle_until<ev::Filed>());
+  EXPECT_TRUE(app.tracking);
+  EXPECT_TRUE(app.can_file) << "a failed filing may be tried again";
+  EXPECT_THAT(app.log, testing::Contains(HasSubstr("Filing failed: The site is down.")));
+
+  app.dialog = dialog::ConfirmFileEarly{};
+  app.answer_dialog(true);
+  ASSERT_TRUE(f.handle_until<ev::Filed>());
+  EXPECT_FALSE(app.tracking);
+  EXPECT_FALSE(app.commands);
+  EXPECT_EQ(app.headline, "APPROVED · 1,235 Cr");
+  EXPECT_EQ(app.report_url, "https://va.example/flights/42");
+  EXPECT_EQ(f.toolkit->focuses, 1);
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  EXPECT_FALSE(app.tracking);
+  EXPECT_EQ(f.flight_site->finish_calls().size(), 2u);
+  EXPECT_THAT(app.log, testing::Not(testing::Contains(HasSubstr(std::string(tracker_stopped_text)))));
+}
+
+TEST(Flight, CancelReachesTheSite) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  app.dialog = dialog::ConfirmCancel{};
+  app.answer_dialog(true);
+  ASSERT_TRUE(f.handle_until<ev::Cancelled>());
+  EXPECT_FALSE(app.tracking);
+  EXPECT_EQ(app.headline, "–");
+  EXPECT_THAT(f.flight_site->cancel_calls(), ElementsAre(42));
+  EXPECT_THAT(app.log, testing::Contains(EndsWith("  Flight #42 cancelled.")));
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+}
+
+TEST(Flight, ARefusedStartShowsTheSitesText) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  f.flight_site->script_start(std::unexpected(SiteError{"Your API key was refused.", 401}));
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::StartFailed>());
+  EXPECT_FALSE(app.tracking);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(dialog_title(*app.dialog), "Couldn't start the flight");
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  EXPECT_FALSE(f.link->started());
+}
+
+TEST(Flight, ALinkThatClosesReturnsTheWindowToIdle) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  ASSERT_TRUE(f.link_started());
+  f.link->close();
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  EXPECT_FALSE(app.tracking);
+  EXPECT_FALSE(app.can_file);
+  EXPECT_FALSE(app.commands);
+  ASSERT_FALSE(app.log.empty());
+  EXPECT_THAT(app.log.back(), EndsWith("  " + std::string(tracker_stopped_text)));
+  EXPECT_TRUE(f.flight_site->cancel_calls().empty()) << "the flight stays open on the website";
+
+  f.link = std::make_shared<test_support::ScriptedLinkState>();
+  app.start_tracking();
+  EXPECT_TRUE(app.tracking) << "a new flight can start";
+  f.end_flight();
+}
+
+TEST(Flight, TheLateEndOfAnEarlierFlightLeavesTheNextOneAlone) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  app.send_command(TrackerCommand::FileReport);
+  ASSERT_TRUE(f.handle_until<ev::Filed>());
+  ASSERT_FALSE(app.tracking);
+
+  // The next flight starts before the first tracker's Ended has been handled.
+  f.link = std::make_shared<test_support::ScriptedLinkState>();
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  EXPECT_TRUE(app.tracking);
+  EXPECT_TRUE(app.commands);
+  EXPECT_THAT(app.log, testing::Not(testing::Contains(HasSubstr(std::string(tracker_stopped_text)))));
+  f.end_flight();
+}
+
+TEST(Flight, ClosingTheWindowQuitsWithoutFilingOrCancelling) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  ASSERT_TRUE(f.link_started());
+  app.close_confirmed = true;
+  EXPECT_EQ(app.on_close_request(), CloseDecision::Close);
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  EXPECT_TRUE(f.flight_site->cancel_calls().empty());
+  EXPECT_TRUE(f.flight_site->finish_calls().empty());
+  EXPECT_EQ(f.link->stop_count(), 1);
+}
+
+TEST(Travel, TheTicketLeadsIntoTheFlight) {
+  struct Case {
+    std::string_view name;
+    SiteResult<TravelResult> result;
+    bool starts;
+    std::string dialog_title;
+  };
+  const Case cases[] = {
+      {"arrived", TravelResult{.location = "EGLL", .balance_cr = 23800, .fare = 1200}, true, ""},
+      {"arrived in another letter case", TravelResult{.location = "egll", .balance_cr = 23800, .fare = 1200},
+       false, "Travel first?"},
+      {"refused", std::unexpected(SiteError{"Not enough credits.", 402}), false, "Couldn't travel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flying f;
+    DesktopApp& app = *f.app;
+    Assignment away = flight(109, "EGLL", "EGWU", "Cadet", false);
+    away.fare = 1200;
+    app.assignments = {away};
+    app.pick_assignment(0);
+    f.site->travelled = c.result;
+    app.start_tracking();
+    ASSERT_TRUE(app.dialog);
+    app.answer_dialog(true);
+    EXPECT_TRUE(app.travel_busy);
+    EXPECT_FALSE(app.tracking);
+    f.handle_next();
+    EXPECT_EQ(f.site->calls().front(), "travel EGLL");
+    EXPECT_FALSE(app.travel_busy);
+    EXPECT_EQ(app.tracking, c.starts);
+    EXPECT_EQ(app.pilot_busy, c.result.has_value()) << "the pilot line shows the new balance";
+    if (c.starts) {
+      EXPECT_TRUE(app.assignments[0].here);
+      EXPECT_EQ(app.assignments[0].fare, 0.0);
+      EXPECT_FALSE(app.dialog);
+      ASSERT_TRUE(f.handle_until<ev::Started>());
+      const auto starts = f.flight_site->start_calls();
+      ASSERT_EQ(starts.size(), 1u);
+      EXPECT_EQ(starts[0].plan.AssignmentId, 109);
+      f.end_flight();
+    } else {
+      ASSERT_TRUE(app.dialog);
+      EXPECT_EQ(dialog_title(*app.dialog), c.dialog_title);
+      EXPECT_TRUE(f.flight_connected.empty());
+      EXPECT_FALSE(app.assignments[0].here);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::test

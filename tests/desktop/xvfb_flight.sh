@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# A whole flight flown from the desktop window under Xvfb, driven by synthetic input:
+# the local airline site (pilot at EGKK) and the X-Plane stand-in run on 127.0.0.1;
+# the pilot types the site address and key and presses Test, searches for the
+# EGLL → EGWU flight, picks it, answers the travel question, and the stand-in's
+# quick flight runs to the automatic filing. Then: the site holds the approved
+# report, the window shows "APPROVED · {revenue} Cr", "Open flight report" hands the
+# report address to xdg-open as one argument, and the settings file holds the last
+# plan and a protected key (empty here: no keyring runs).
+#
+#   xvfb_flight.sh PELMORA AIRLINE_SITE XPLANE_STANDIN SCREENSHOT_FOLDER
+#
+# Widgets are found on screen by reading the screenshot with tesseract, so small
+# layout changes don't break the test. Screenshots of every step are kept in
+# SCREENSHOT_FOLDER/pelmora-flight-*.png. Exits 77 (skipped) only when a tool is
+# missing.
+set -uo pipefail
+
+pelmora=$1
+site=$2
+standin=$3
+shots=$4
+skip=77
+
+for tool in Xvfb xwd convert xdotool tesseract python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
+done
+for program in "$pelmora" "$site" "$standin"; do
+  [ -x "$program" ] || { echo "SKIP: no program at $program"; exit $skip; }
+done
+
+work=$(mktemp -d)
+settings="$work/config/Pelmora/settings.json"
+pelmora_pid=
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$shots"
+rm -f "$shots"/pelmora-flight-*.png
+
+fail() {
+  echo "FAIL: $*"
+  shot "$shots/pelmora-flight-failed.png" 2>/dev/null
+  echo "--- pelmora output"; cat "$work/pelmora.out" 2>/dev/null
+  echo "--- stand-in output"; tail -n 20 "$work/standin.err" 2>/dev/null
+  echo "--- settings"; cat "$settings" 2>/dev/null
+  exit 1
+}
+# Runs `condition` until it holds, for up to `seconds` of wall time (reading the
+# screen takes a second or two, so a count of tries would stretch the wait).
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
+    sleep 0.2
+  done
+  return 1
+}
+
+# --- the display, the site and the stand-in ---
+Xvfb -displayfd 3 -screen 0 1024x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$site" --port 0 --pilot-at EGKK >"$work/site.out" 2>&1 &
+pids+=($!)
+"$standin" --port 0 --profile quick >"$work/standin.out" 2>"$work/standin.err" &
+pids+=($!)
+url=
+xplane_port=
+for _ in $(seq 100); do
+  url=$(sed -n 's|^Airline site listening on \(http://[^ ]*\) (API key .*)$|\1|p' "$work/site.out")
+  xplane_port=$(sed -n 's|^X-Plane stand-in listening on 127.0.0.1:\([0-9]*\)$|\1|p' "$work/standin.out")
+  [ -n "$url" ] && [ -n "$xplane_port" ] && break
+  sleep 0.1
+done
+[ -n "$url" ] || fail "the airline site did not start: $(cat "$work/site.out")"
+[ -n "$xplane_port" ] || fail "the X-Plane stand-in did not start: $(cat "$work/standin.err")"
+key=$(sed -n 's|^Airline site listening on .* (API key \(.*\))$|\1|p' "$work/site.out")
+
+# Only the simulator is set up beforehand; the pilot signs in through the window.
+mkdir -p "$work/config/Pelmora"
+printf '{\n  "SiteUrl": "",\n  "Simulator": "xplane",\n  "XPlaneHost": "127.0.0.1",\n  "XPlanePort": %s\n}\n' \
+  "$xplane_port" >"$settings"
+
+# A stand-in browser: records its arguments, one per line, after their count.
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+{ echo "\$#"; for a in "\$@"; do echo "\$a"; done; } >"$work/opened"
+EOF
+chmod +x "$work/bin/xdg-open"
+
+# --- screen helpers ---
+shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+step() {
+  shot "$shots/pelmora-flight-$1.png"
+  echo "${SECONDS} s: $1"
+}
+# The screen is read by tesseract at twice the size, first in black and white,
+# which brings out coloured and dimmed text, and when that misses what is looked
+# for, in grey, which keeps the text of highlighted buttons.
+readings=(bw grey)
+read_screen_as() {
+  case $1 in
+    bw) convert "$work/screen.png" -resize 200% -colorspace Gray -normalize -threshold 75% "$work/ocr.png" ;;
+    grey) convert "$work/screen.png" -resize 200% -colorspace Gray "$work/ocr.png" ;;
+  esac
+  tesseract "$work/ocr.png" - --psm 11 tsv 2>/dev/null >"$work/ocr.tsv"
+}
+# The words read, as "x y word" with x and y the centre of the word on the screen.
+words_read() {
+  awk -F'\t' '$1 == 5 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / 2, ($8 + $10 / 2) / 2, $12 }' "$work/ocr.tsv"
+}
+text_read() {
+  awk -F'\t' '$1 == 5 && $12 != "" { printf "%s ", $12 } END { printf "\n" }' "$work/ocr.tsv"
+}
+screen_text() {
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    text_read
+  done
+}
+shows() {
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    text_read | grep -q -- "$1" && return 0
+  done
+  return 1
+}
+# Clicks the centre of the first word on the screen equal to $1 (after $2 pixels
+# to the right, for a text field next to its label).
+click_word() {
+  local at=
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    at=$(words_read | awk -v w="$1" '$3 == w { print $1, $2; exit }')
+    [ -n "$at" ] && break
+  done
+  [ -n "$at" ] || fail "no \"$1\" on the screen"
+  read -r x y <<<"$at"
+  xdotool mousemove $((x + ${2:-0})) "$y" click 1
+  sleep 0.3
+}
+type_text() {
+  xdotool type --delay 15 "$1"
+  sleep 0.3
+}
+http_get() {
+  python3 - "$@" <<'EOF'
+import sys, urllib.request
+request = urllib.request.Request(sys.argv[1], headers={"X-Api-Key": sys.argv[2]} if len(sys.argv) > 2 else {})
+try:
+    with urllib.request.urlopen(request, timeout=5) as answer:
+        sys.stdout.write(answer.read().decode())
+except Exception as e:
+    sys.exit(1)
+EOF
+}
+
+# --- 1: the window opens, nobody signed in ---
+env -u APPDATA XDG_CONFIG_HOME="$work/config" HOME="$work" PATH="$work/bin:$PATH" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$pelmora" >"$work/pelmora.out" 2>&1 &
+pelmora_pid=$!
+pids+=("$pelmora_pid")
+wait_for 20 shows "Not checked yet" || fail "the window did not show the sign-in line"
+window=$(xdotool search --name '^Pelmora$' | head -n1)
+[ -n "$window" ] || fail "no window named Pelmora"
+xdotool windowfocus --sync "$window" 2>/dev/null
+step 01-start
+
+# --- 2: sign in by typing the address and the key, then Test ---
+click_word address 150
+type_text "$url"
+click_word key 150
+type_text "$key"
+click_word Test
+wait_for 20 shows "Demo Pilot" || fail "the pilot line did not show the pilot"
+step 02-signed-in
+grep -q "\"SiteUrl\": \"$url\"" "$settings" || fail "a successful sign-in did not save the address"
+
+# --- 3: find the flight to RAF Northolt and pick it ---
+wait_for 20 shows "left for" || fail "today's flights did not load"
+click_word Search 120
+type_text "egwu"
+step 03-search
+click_word EGWU
+wait_for 10 shows "ticket to EGLL" || fail "the selection line has no ticket to EGLL"
+step 04-picked
+
+# --- 4: start; the pilot is at EGKK, so the travel question comes first ---
+click_word Start
+wait_for 10 shows "Buy a ticket to EGLL" || fail "no travel question"
+step 05-travel-question
+click_word Yes
+
+# --- 5: the ticket is bought and the flight starts at once ---
+wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
+wait_for 20 shows "Flight #1 started" || fail "the log does not show the started flight"
+step 06-tracking
+
+# --- 6: the stand-in flies to Northolt and parks; the report is filed by itself ---
+wait_for 90 shows "Phase: climb" || fail "the flight never climbed"
+step 07-airborne
+# The report page of the flight, as plain words; "In progress" until it is filed.
+report_text() {
+  http_get "${url}flights/1/report" | sed 's/<[^>]*>/ /g' | tr -s ' \n' ' ' >"$work/report.txt"
+}
+filed() { report_text && grep -q "Status" "$work/report.txt" && ! grep -q "Status In progress" "$work/report.txt"; }
+wait_for 180 filed || fail "the site never received the report: $(cat "$work/report.txt")"
+grep -q "Status Approved" "$work/report.txt" || fail "the site did not approve the flight: $(cat "$work/report.txt")"
+revenue=$(sed -n 's/.* Revenue \([0-9,]*\) Cr .*/\1/p' "$work/report.txt")
+[ -n "$revenue" ] || fail "no revenue on the report page"
+# "·" may be read as another sign or as nothing
+wait_for 20 shows "APPROVED.\{0,4\}$revenue Cr" || fail "the window does not show \"APPROVED · $revenue Cr\": $(screen_text)"
+step 08-filed
+me=$(http_get "${url}api/v1/me" "$key") || fail "the pilot could not be read back"
+grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after the flight: $me"
+
+# --- 7: "Open flight report" hands the joined address to the browser, as one argument ---
+click_word Open
+wait_for 10 test -s "$work/opened" || fail "xdg-open was not started"
+opened=$(cat "$work/opened")
+expected=$(printf '1\n%sflights/1/report' "$url")
+[ "$opened" = "$expected" ] || fail "xdg-open got \"$opened\", wanted \"$expected\""
+step 09-report-opened
+
+# --- 8: the settings hold the last plan and no plain key ---
+python3 - "$settings" "$key" <<'EOF' || fail "settings file: $(cat "$settings")"
+import json, sys
+settings = json.load(open(sys.argv[1]))
+plan = settings["LastPlan"]
+assert plan["AssignmentId"] == 109, plan
+assert (plan["Departure"], plan["Arrival"], plan["Pax"]) == ("EGLL", "EGWU", 90), plan
+key = settings["ApiKey"]
+# protected, or empty where no keyring runs; never the key itself
+assert key == "" or key.startswith("dpapi:"), key
+assert sys.argv[2] not in key
+EOF
+
+echo "screenshots in $shots/pelmora-flight-*.png"
+echo "PASS"
