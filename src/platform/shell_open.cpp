@@ -5,15 +5,10 @@ namespace pelmora {
 
 bool is_web_address(std::string_view url) {
   const bool web = url.starts_with("http://") || url.starts_with("https://");
-<<<<<<< HEAD
-  // Control characters have no place in an address and could split it for the shell.
-  const bool clean = url.find_first_of(std::string_view("\0\r\n\t", 4)) == std::string_view::npos;
-=======
   // Control characters have no place in an address; the browser would see a
   // different address than the one checked here.
   bool clean = true;
   for (const char c : url) clean = clean && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
->>>>>>> main
   return web && clean;
 }
 

@@ -5,17 +5,10 @@
 
 namespace pelmora {
 
-<<<<<<< HEAD
-// Only "http://" and "https://" addresses are handed to the system, so a report
-// address from the site can never start a program or open a local file. False
-// when the address was refused or could not be handed over; whether the browser
-// then shows it is the system's business.
-=======
 // Only "http://" and "https://" addresses are handed to the system, so an address
 // that came from the website can never start a program or open a local file. False
 // when the address was refused or could not be handed over; whether the browser then
 // shows it is the system's business, and callers may ignore the result.
->>>>>>> main
 bool shell_open(std::string_view url);
 
 // The check shell_open applies before handing an address over.

@@ -1,10 +1,5 @@
-<<<<<<< HEAD
-// Opening an address on Linux with xdg-open, started directly (never through a
-// shell) with the address as its only argument.
-=======
 // Opening an address with xdg-open, started directly (never through a shell) with
 // the address as its only argument.
->>>>>>> main
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -25,13 +20,8 @@ bool shell_open(std::string_view url) {
   std::string address(url);
   char* argv[] = {program.data(), address.data(), nullptr};
   pid_t pid = 0;
-<<<<<<< HEAD
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  // Reaped in the background so no finished child lingers while the program runs.
-=======
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   // Reaped in the background so no finished child lingers while the window runs.
->>>>>>> main
   try {
     std::thread([pid] {
       int status = 0;
@@ -39,10 +29,7 @@ bool shell_open(std::string_view url) {
       }
     }).detach();
   } catch (const std::system_error&) {
-<<<<<<< HEAD
-=======
     // Without a thread the child stays a zombie until the program ends; harmless.
->>>>>>> main
   }
   return true;
 }
