@@ -1,8 +1,9 @@
 # The two commands of the README, and a few for developers.
-.PHONY: deps build build-asan demo test test-release test-asan bench format clean
+.PHONY: deps build build-asan windows demo test test-release test-asan test-windows bench format clean
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD ?= build-windows
 CMAKE_FLAGS ?=
 
 deps:
@@ -16,10 +17,17 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
 
+# The Windows programs, cross-built with MinGW-w64; their tests run under Wine and
+# talk to programs of the Linux build, hence its folder.
+windows: deps
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DPELMORA_BUILD_BENCH=OFF -DPELMORA_NATIVE_BIN=$(CURDIR)/$(BUILD)/bin $(CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD)
+
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
-test: test-release test-asan
+test: test-release test-asan test-windows
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
@@ -28,6 +36,9 @@ test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
 
+test-windows: build windows
+	PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure -j2
+
 bench: build
 	$(BUILD)/bin/pelmora-bench
 
@@ -35,4 +46,4 @@ format:
 	find src cli tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)

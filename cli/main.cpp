@@ -9,6 +9,7 @@
 #include "cli_options.hpp"
 #include "core/numbers.hpp"
 #include "platform/console_interrupt.hpp"
+#include "platform/console_text.hpp"
 #include "platform/local_time.hpp"
 #include "sim/auto/link_factory.hpp"
 #include "worker/plan_check.hpp"
@@ -102,5 +103,6 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   block_console_interrupt();
-  return run(std::vector<std::string>(argv + 1, argv + argc));
+  use_utf8_console();
+  return run(program_arguments(argc, argv));
 }

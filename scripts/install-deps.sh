@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything Pelmora needs to build, test and run its demo on Debian 12.
+# Installs everything Pelmora needs to build, test and run its demo on Debian 12,
+# and to cross-build the Windows programs and run their tests under Wine.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   libimgui-dev libglfw3-dev libstb-dev libgl-dev fonts-dejavu-core
   xvfb x11-apps imagemagick xdotool tesseract-ocr
   python3 procps time
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
 )
 
 missing=()

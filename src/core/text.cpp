@@ -1,73 +1,23 @@
-// Text helpers on ICU.
+// Trimming and UTF-8 checks, the same on every platform; case mapping lives in
+// text_case_<platform>.cpp.
 #include "core/text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
+#include <algorithm>
+#include <array>
 
-#include <vector>
+#include "core/utf8.hpp"
 
 namespace pelmora {
 
 namespace {
 
-// Decodes one scalar at `i`, moving `i` past it; invalid input gives a negative value.
-UChar32 next_code_point(std::string_view text, std::size_t& i) {
-  UChar32 c = 0;
-  int32_t pos = static_cast<int32_t>(i);
-  U8_NEXT(text.data(), pos, static_cast<int32_t>(text.size()), c);
-  i = static_cast<std::size_t>(pos);
-  return c;
-}
+// Unicode's White_Space property, complete (it has not changed since Unicode 6.3).
+constexpr std::array<char32_t, 25> white_space = {
+    0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
+    0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
-void append_code_point(std::string& out, UChar32 c) {
-  char buf[4];
-  int32_t len = 0;
-  UBool error = false;
-  U8_APPEND(buf, len, 4, c, error);
-  if (!error) out.append(buf, static_cast<std::size_t>(len));
-}
-
-std::u16string to_utf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    UChar32 c = next_code_point(text, i);
-    if (c < 0) c = 0xFFFD;
-    if (c > 0xFFFF) {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
-
-std::string to_utf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    UChar32 c = 0;
-    U16_NEXT(text.data(), i, text.size(), c);
-    append_code_point(out, c);
-  }
-  return out;
-}
-
-using CaseMapper = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
-
-std::string map_case(std::string_view text, CaseMapper mapper) {
-  const std::u16string source = to_utf16(text);
-  if (source.empty()) return {};
-  std::u16string dest(source.size() * 3 + 8, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t len =
-      mapper(reinterpret_cast<UChar*>(dest.data()), static_cast<int32_t>(dest.size()),
-             reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), "", &status);
-  if (U_FAILURE(status)) return sanitize_utf8(text);
-  dest.resize(static_cast<std::size_t>(len));
-  return to_utf8(dest);
+bool is_white_space(char32_t c) {
+  return std::ranges::binary_search(white_space, c);
 }
 
 }  // namespace
@@ -76,31 +26,21 @@ std::string trim(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    UChar32 c = next_code_point(text, next);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    if (!is_white_space(utf8::next(text, next))) break;
     begin = next;
   }
   std::size_t end = text.size();
   while (end > begin) {
-    int32_t pos = static_cast<int32_t>(end);
-    UChar32 c = 0;
-    U8_PREV(text.data(), 0, pos, c);
-    if (c < 0 || static_cast<std::size_t>(pos) < begin || !u_isUWhiteSpace(c)) break;
-    end = static_cast<std::size_t>(pos);
+    std::size_t start = end;
+    if (!is_white_space(utf8::previous(text, start)) || start < begin) break;
+    end = start;
   }
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string to_upper_full(std::string_view text) {
-  return map_case(text, u_strToUpper);
-}
-std::string to_lower_full(std::string_view text) {
-  return map_case(text, u_strToLower);
-}
-
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (next_code_point(text, i) < 0) return false;
+    if (utf8::next(text, i) == utf8::invalid) return false;
   }
   return true;
 }
@@ -110,9 +50,8 @@ std::string sanitize_utf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    UChar32 c = next_code_point(text, i);
-    if (c < 0) {
-      append_code_point(out, 0xFFFD);
+    if (utf8::next(text, i) == utf8::invalid) {
+      utf8::append(out, utf8::replacement);
     } else {
       out.append(text.substr(start, i - start));
     }
@@ -122,7 +61,7 @@ std::string sanitize_utf8(std::string_view text) {
 
 std::size_t count_code_points(std::string_view text) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) next_code_point(text, i);
+  for (std::size_t i = 0; i < text.size(); ++n) utf8::next(text, i);
   return n;
 }
 

@@ -20,6 +20,7 @@ TEST(Text, FullCaseMapping) {
   EXPECT_EQ(to_upper_full("stra\xC3\x9F"
                           "e"),
             "STRASSE");
+  EXPECT_EQ(to_upper_full("\xEF\xAC\x81n \xC3\xA9t\xC3\xA9"), "FIN \xC3\x89T\xC3\x89");  // "ﬁn été"
   EXPECT_EQ(to_upper_full(" lfpg"), " LFPG");
   EXPECT_EQ(to_lower_full("A320 \xC3\x89"
                           "VORA"),
@@ -35,6 +36,35 @@ TEST(Text, Utf8Checks) {
             "a\xEF\xBF\xBD"
             "b");
   EXPECT_EQ(count_code_points("\xC3\x89GL"), 3u);
+}
+
+TEST(Text, InvalidSequencesBecomeOneReplacementEach) {
+  struct Case {
+    const char* name;
+    std::string_view input;
+    std::string sanitized;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"overlong slash", "\xC0\xAF", r + r},
+      {"overlong three-byte", "\xE0\x80\xAF", r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"cut-short sequence then ASCII", "\xE2\x82x", r + "x"},
+      {"lone continuation", "a\x80", "a" + r},
+      {"four-byte emoji", "\xF0\x9F\x9B\xAB", "\xF0\x9F\x9B\xAB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sanitize_utf8(c.input), c.sanitized);
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.sanitized);
+  }
+}
+
+TEST(Text, TrimStopsAtInvalidBytesAndKeepsInnerSpace) {
+  EXPECT_EQ(trim("\xE3\x80\x80 x\xFF \xE2\x80\xA8"), "x\xFF");  // ideographic space, line separator
+  EXPECT_EQ(trim("\x80 "), "\x80");
+  EXPECT_EQ(trim("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero width space is not white space
 }
 
 }  // namespace

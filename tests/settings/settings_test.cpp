@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <map>
 #include <random>
@@ -74,12 +76,14 @@ class SettingsStore : public ::testing::Test {
 
   Settings load() { return load_settings(file, protector); }
   std::optional<std::string> save(const Settings& s) { return save_settings(s, file, protector); }
+#ifndef _WIN32
   std::optional<std::string> save_with_tiny_disk() {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     return save(Settings{});
   }
+#endif
   Settings load_text(std::string_view text) {
     write_file(file, text);
     return load();
@@ -431,18 +435,26 @@ TEST_F(SettingsStore, ReportsWhatStoppedTheSaveAndTriesAgainNextTime) {
   // A file where the folder should be.
   write_file(folder.path() / "blocked", "x");
   file = folder.path() / "blocked" / "Pelmora" / "settings.json";
+  EXPECT_THAT(save(full_settings()), ::testing::Optional(::testing::StartsWith("Couldn't save settings: ")));
+#ifndef _WIN32
   EXPECT_EQ(save(full_settings()), "Couldn't save settings: Not a directory");
+#endif
 
   // A folder where the file should be.
   file = folder.path() / "Pelmora" / "settings.json";
   std::filesystem::create_directories(file / "inside");
+  EXPECT_THAT(save(full_settings()), ::testing::Optional(::testing::StartsWith("Couldn't save settings: ")));
+#ifndef _WIN32
   EXPECT_EQ(save(full_settings()), "Couldn't save settings: Is a directory");
+#endif
 
   std::filesystem::remove_all(file);
   EXPECT_EQ(save(full_settings()), std::nullopt);
   EXPECT_EQ(load(), full_settings());
 }
 
+#ifndef _WIN32
+// A file size limit stands in for a full disk; Windows has no such limit.
 TEST_F(SettingsStore, FullDiskKeepsTheOldFile) {
   ASSERT_EQ(save(full_settings()), std::nullopt);
   const std::string before = read_file(file);
@@ -455,6 +467,7 @@ TEST_F(SettingsStore, FullDiskKeepsTheOldFile) {
   const auto entries = std::distance(std::filesystem::directory_iterator(file.parent_path()), {});
   EXPECT_EQ(entries, 1) << "the temporary file is removed";
 }
+#endif
 
 TEST_F(SettingsStore, LeftoverTemporaryFileIsHarmless) {
   ASSERT_EQ(save(full_settings()), std::nullopt);

@@ -186,6 +186,10 @@ class AutoLinkWithMsfsTest : public AutoLinkTest {
 };
 
 TEST_F(AutoLinkWithMsfsTest, OnlyXPlaneRunning) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the fixture keeps the stand-in SimConnect.dll loaded, and Windows hands it back for the "
+                  "bare name; LinkFactory.AutomaticChoiceFindsXPlaneWhenOnlyItAnswers covers this alone";
+#endif
   use_sdk_folder(std::nullopt);
   build_with_msfs();
   start();

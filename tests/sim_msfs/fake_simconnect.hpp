@@ -26,13 +26,22 @@ inline std::filesystem::path sdk_folder_of(const std::filesystem::path& library)
 }
 
 // Points the library search at one SDK folder only (or at none).
-inline void use_sdk_folder(const std::optional<std::filesystem::path>& folder) {
-  unsetenv("MSFS2024_SDK");
-  if (folder) {
-    setenv("MSFS_SDK", folder->c_str(), 1);
+inline void set_environment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  // An empty value removes the variable on Windows.
+  _putenv_s(name, value ? value->c_str() : "");
+#else
+  if (value) {
+    setenv(name, value->c_str(), 1);
   } else {
-    unsetenv("MSFS_SDK");
+    unsetenv(name);
   }
+#endif
+}
+
+inline void use_sdk_folder(const std::optional<std::filesystem::path>& folder) {
+  set_environment("MSFS2024_SDK", std::nullopt);
+  set_environment("MSFS_SDK", folder ? std::optional(folder->string()) : std::nullopt);
 }
 
 class FakeSimConnect {

@@ -89,11 +89,14 @@ TEST_F(MsfsLinkTest, KeyAndName) {
   EXPECT_EQ(link.display_name(), "Microsoft Flight Simulator");
 }
 
-TEST_F(MsfsLinkTest, NoLibraryAnywhereGivesOneTextAndEnds) {
+// Without the fixture, so the stand-in library is never loaded in this process.
+TEST(MsfsLinkWithoutLibrary, GivesOneTextAndEnds) {
   use_sdk_folder(std::nullopt);
-  start(no_retry);
+  MsfsLink link(no_retry);
+  auto [sender, receiver] = make_channel<LinkMessage>();
+  link.start(std::move(sender));
   bool closed = false;
-  const auto messages = drain_until_closed(receiver_, closed);
+  const auto messages = drain_until_closed(receiver, closed);
   EXPECT_TRUE(closed);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(describe(messages[0]), "status: " + std::string(not_found_text));
@@ -108,7 +111,11 @@ TEST_F(MsfsLinkTest, LibraryWithoutCloseCannotBeUsed) {
   ASSERT_EQ(messages.size(), 1u);
   const auto text = describe(messages[0]);
   EXPECT_TRUE(text.starts_with("status: SimConnect.dll couldn't be used: ")) << text;
+#ifdef _WIN32
+  EXPECT_EQ(text, "status: SimConnect.dll couldn't be used: GetProcAddress failed");
+#else
   EXPECT_NE(text.find("SimConnect_Close"), std::string::npos) << text;  // the loader's own words
+#endif
 }
 
 TEST_F(MsfsLinkTest, CallsOnConnecting) {

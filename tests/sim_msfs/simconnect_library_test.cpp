@@ -41,7 +41,11 @@ TEST(SimConnectLibrary, LoadsFirstExistingCandidate) {
   ASSERT_TRUE(library);
   const auto bound = bind_simconnect(*library);
   ASSERT_FALSE(bound);  // the first existing one wins, and it has no SimConnect_Close
+#ifdef _WIN32
+  EXPECT_EQ(bound.error(), "GetProcAddress failed");
+#else
   EXPECT_NE(bound.error().find("SimConnect_Close"), std::string::npos) << bound.error();
+#endif
 }
 
 TEST(SimConnectLibrary, NothingAnywhere) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -45,9 +49,17 @@ TEST(UdpSocket, BindFailureCarriesTheSystemMessageAndNumber) {
   ASSERT_TRUE(taken);
   auto second = UdpSocket::bind(*taken);
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().code, EADDRINUSE);
-  EXPECT_EQ(second.error().text(),
-            std::system_category().message(EADDRINUSE) + " (os error " + std::to_string(EADDRINUSE) + ")");
+#ifdef _WIN32
+  const int in_use = WSAEADDRINUSE;
+#else
+  const int in_use = EADDRINUSE;
+#endif
+  EXPECT_EQ(second.error().code, in_use);
+  EXPECT_EQ(second.error().text(), second.error().message + " (os error " + std::to_string(in_use) + ")");
+  EXPECT_FALSE(second.error().message.empty());
+#ifndef _WIN32
+  EXPECT_EQ(second.error().message, std::system_category().message(EADDRINUSE));
+#endif
 }
 
 TEST(UdpSocket, FlagsDatagramsLargerThanTheBuffer) {

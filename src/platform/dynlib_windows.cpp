@@ -1,0 +1,89 @@
+// Run-time loading with LoadLibraryExW/GetProcAddress. The system's critical-error
+// dialogs ("insert a disk", "bad image") are suppressed while loading, so a broken
+// candidate fails quietly and the search goes on.
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/dynlib.hpp"
+
+namespace pelmora {
+
+namespace {
+
+HMODULE module(void* handle) {
+  return static_cast<HMODULE>(handle);
+}
+
+// Error mode for the calling thread only, restored when the load is over.
+class QuietErrors {
+ public:
+  QuietErrors() { SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_); }
+  ~QuietErrors() { SetThreadErrorMode(previous_, nullptr); }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  DWORD previous_ = 0;
+};
+
+}  // namespace
+
+std::optional<DynamicLibrary> DynamicLibrary::load(const std::filesystem::path& path) {
+  HMODULE handle = nullptr;
+  {
+    QuietErrors quiet;
+    handle = LoadLibraryExW(path.c_str(), nullptr, 0);
+  }
+  if (handle == nullptr) return std::nullopt;
+  return DynamicLibrary(handle);
+}
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) FreeLibrary(module(handle_));
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+DynamicLibrary::~DynamicLibrary() {
+  if (handle_ != nullptr) FreeLibrary(module(handle_));
+}
+
+std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {
+  SetLastError(0);  // so the error read below is this lookup's
+  const FARPROC address = GetProcAddress(module(handle_), name);
+  if (address != nullptr) return reinterpret_cast<void*>(address);
+  if (GetLastError() == 0)
+    return std::unexpected(std::string("GetProcAddress failed, but system did not report the error"));
+  return std::unexpected(std::string("GetProcAddress failed"));
+}
+
+std::optional<std::filesystem::path> executable_folder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    // Cut short: the path is longer than the buffer.
+    if (buffer.size() >= 32768) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::filesystem::path exe(buffer);
+  if (!exe.has_parent_path()) return std::nullopt;
+  return exe.parent_path();
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+}  // namespace pelmora

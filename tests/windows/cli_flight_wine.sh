@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Whole flights of the Windows pelmora-cli.exe under Wine. The local airline site
+# and the X-Plane stand-in run natively on 127.0.0.1, flying the stand-in's quick
+# profile (a circuit that lands back on Heathrow's runway):
+#   1. left alone, the console program files an approved report and exits with 0;
+#   2. Ctrl+C (SIGINT to the Wine process, which Windows programs see as
+#      CTRL_C_EVENT) while taxiing files early: not approved, still exit 0.
+# Usage: cli_flight_wine.sh NATIVE_BIN WINE_RUNNER PELMORA_CLI_EXE
+set -euo pipefail
+native_bin=$1
+runner=$2
+cli=$3
+
+for program in pelmora-airline-site pelmora-xplane-standin; do
+  if [ ! -x "$native_bin/$program" ]; then
+    echo "$native_bin/$program is missing: build the Linux tree first (make build)" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $1" >&2
+  for f in "$work"/*.out "$work"/*.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+# Waits up to $2 tenths of a second for a line matching $3 in file $1.
+wait_for() {
+  local file=$1 tenths=$2 pattern=$3
+  for _ in $(seq "$tenths"); do
+    grep -q "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts a native stand-in and waits for the line that names its port.
+start() {
+  local name=$1
+  shift
+  "$@" >"$work/$name.out" 2>&1 &
+  pids+=($!)
+  wait_for "$work/$name.out" 100 "listening on" || fail "$name did not start"
+}
+
+start site "$native_bin/pelmora-airline-site" --port 0
+site_url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/site.out")
+
+# One flight: the stand-in flies once per run, so each flight gets its own.
+fly() {
+  local name=$1
+  start "xplane-$name" "$native_bin/pelmora-xplane-standin" --port 0 --profile quick
+  local port
+  port=$(grep -o '127.0.0.1:[0-9]*' "$work/xplane-$name.out" | cut -d: -f2)
+  "$runner" "$cli" --site "$site_url" --key demo-key --dep egll --arr egll --aircraft C172 --pax 1 \
+    --flight NWV109 --xplane-port "$port" >"$work/$name.out" 2>"$work/$name.err" &
+  cli_pid=$!
+}
+
+# Output lines may end in CR LF on Windows.
+has_line() {
+  tr -d '\r' <"$1" | grep -q "$2"
+}
+
+fly whole
+status=0
+wait "$cli_pid" || status=$?
+[ "$status" -eq 0 ] || fail "pelmora-cli.exe exited with $status after the whole flight"
+has_line "$work/whole.out" '^Signed in as Demo Pilot (Northwind Virtual)\.$' || fail "no sign-in line"
+has_line "$work/whole.out" '^\[sim\] Connected to X-Plane\.$' || fail "the X-Plane link never connected"
+has_line "$work/whole.out" '^\[[0-9:]*\] Phase: arrived$' || fail "the flight never arrived"
+has_line "$work/whole.out" '^Approved: score [0-9]*, earned [0-9,]* Cr, [0-9,.]* nm\.$' || fail "no approved report"
+has_line "$work/whole.out" "^Report: ${site_url}flights/[0-9]*/report$" || fail "no report address on the site"
+echo "whole flight: pelmora-cli.exe filed an approved report under Wine"
+tr -d '\r' <"$work/whole.out" | tail -2
+
+fly early
+wait_for "$work/early.out" 600 "Phase: taxi" || fail "the early flight never started taxiing"
+kill -INT "$cli_pid"
+status=0
+wait "$cli_pid" || status=$?
+[ "$status" -eq 0 ] || fail "pelmora-cli.exe exited with $status after Ctrl+C"
+has_line "$work/early.out" '^Ctrl+C: filing the report now…$' || fail "Ctrl+C was not seen"
+has_line "$work/early.out" '^Not approved: score 0, earned 0 Cr, ' || fail "no early report"
+echo "Ctrl+C: pelmora-cli.exe filed early under Wine"
