@@ -14,6 +14,23 @@ std::string OsError::text() const {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = invalid_handle;
+}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = invalid_handle;
+  }
+  return *this;
+}
+
+UdpSocket::~UdpSocket() {
+  close();
+}
+
 std::expected<UdpSocket, OsError> UdpSocket::bind_any() {
   return bind(Ipv4Endpoint{});
 }

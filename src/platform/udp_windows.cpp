@@ -133,23 +133,6 @@ std::expected<UdpSocket, OsError> UdpSocket::bind(const Ipv4Endpoint& local) {
   return socket;
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = invalid_handle;
-}
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = invalid_handle;
-  }
-  return *this;
-}
-
-UdpSocket::~UdpSocket() {
-  close();
-}
-
 void UdpSocket::close() {
   if (handle_ != invalid_handle) ::closesocket(sock(handle_));
   handle_ = invalid_handle;
