@@ -92,9 +92,10 @@ bool may_carry_api_key(std::string_view from_url, std::string_view to_url) {
 HttpAgent::HttpAgent(const TransportOptions& options)
     : options_(options), transport_(make_http_transport(options)) {}
 
-std::expected<HttpResponse, std::string> HttpAgent::send(HttpRequest request) const {
+std::expected<HttpResponse, TransportFailure> HttpAgent::send(HttpRequest request) const {
   using Clock = std::chrono::steady_clock;
-  if (auto refusal = refuse_unsafe_headers(request.headers)) return std::unexpected(*refusal);
+  if (auto refusal = refuse_unsafe_headers(request.headers))
+    return std::unexpected(TransportFailure{TransportFailureKind::RefusedRequest, *refusal});
   drop_header(request.headers, "User-Agent");
   request.headers.push_back({"User-Agent", std::string(user_agent)});
 
@@ -102,14 +103,17 @@ std::expected<HttpResponse, std::string> HttpAgent::send(HttpRequest request) co
   for (int redirects = 0;; ++redirects) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      return std::unexpected("Operation timed out after " + std::to_string(options_.timeout.count()) +
-                             " milliseconds");
+      return std::unexpected(
+          TransportFailure{TransportFailureKind::TimedOut,
+                           "no answer within " + std::to_string(options_.timeout.count()) + " ms"});
     }
     request.time_left = left;
     auto response = transport_->exchange(request);
     if (!response || !is_redirect(response->status) || !response->location) return response;
     if (redirects == max_redirects) {
-      return std::unexpected("Too many redirects: more than " + std::to_string(max_redirects) + " in a row");
+      return std::unexpected(
+          TransportFailure{TransportFailureKind::TooManyRedirects,
+                           "Too many redirects: more than " + std::to_string(max_redirects) + " in a row"});
     }
     drop_header(request.headers, authorization_header);
     if (!may_carry_api_key(request.url, *response->location)) drop_header(request.headers, api_key_header);

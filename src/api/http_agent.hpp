@@ -37,8 +37,8 @@ class HttpAgent {
   explicit HttpAgent(const TransportOptions& options);
 
   // Sends the request with "User-Agent" added and follows up to `max_redirects`
-  // redirects within the overall time-out. The error describes why no answer came.
-  std::expected<HttpResponse, std::string> send(HttpRequest request) const;
+  // redirects within the overall time-out.
+  std::expected<HttpResponse, TransportFailure> send(HttpRequest request) const;
 
  private:
   TransportOptions options_;

@@ -25,8 +25,8 @@ class AnswerBuilder final : public nlohmann::json_sax<Json> {
   bool end_array() override { return close(); }
 
   bool key(string_t& k) override {
-    Json& object = *stack_.back();
-    if (object.contains(k)) answer_.repeated_keys.insert(json_pointer_append(pointer_, k));
+    auto& object = stack_.back()->get_ref<Json::object_t&>();
+    if (object.contains(k)) answer_.repeated_keys[&object].insert(k);
     key_ = std::move(k);
     return true;
   }
@@ -53,32 +53,25 @@ class AnswerBuilder final : public nlohmann::json_sax<Json> {
     return true;
   }
 
+  // Returning false ends the parse, so an answer nested too deep is refused whole.
   bool open(Json empty) {
-    std::string segment;
-    if (!stack_.empty()) {
-      const Json& top = *stack_.back();
-      segment = top.is_array() ? std::to_string(top.size()) : key_;
-    }
+    if (stack_.size() >= max_answer_depth) return false;
     Json* slot = place();
     *slot = std::move(empty);
-    pointer_lengths_.push_back(pointer_.size());
-    if (!stack_.empty()) pointer_ = json_pointer_append(pointer_, segment);
     stack_.push_back(slot);
     return true;
   }
 
   bool close() {
     stack_.pop_back();
-    pointer_.resize(pointer_lengths_.back());
-    pointer_lengths_.pop_back();
     return true;
   }
 
   JsonAnswer& answer_;
+  // The open containers, innermost last. A container only gains children while it
+  // is the innermost, so the pointers into its parents stay valid.
   std::vector<Json*> stack_;
   std::string key_;
-  std::string pointer_;  // pointer of the innermost open container
-  std::vector<std::size_t> pointer_lengths_;
 };
 
 }  // namespace
@@ -99,8 +92,10 @@ std::string json_pointer_append(std::string_view object_pointer, std::string_vie
   return out;
 }
 
-bool JsonAnswer::repeats(std::string_view object_pointer, std::string_view key) const {
-  return !repeated_keys.empty() && repeated_keys.contains(json_pointer_append(object_pointer, key));
+bool JsonAnswer::repeats(const Json& object, std::string_view key) const {
+  if (repeated_keys.empty() || !object.is_object()) return false;
+  const auto it = repeated_keys.find(&object.get_ref<const Json::object_t&>());
+  return it != repeated_keys.end() && it->second.contains(std::string(key));
 }
 
 std::optional<JsonAnswer> parse_json_answer(std::string_view text) {

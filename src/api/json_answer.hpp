@@ -5,23 +5,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/json.hpp"
 
 namespace pelmora {
 
-struct JsonAnswer {
-  Json value;
-  // JSON pointers of repeated keys: "/assignments/3/id" when the fourth
-  // assignment holds "id" twice, "/id" for the top object.
-  std::unordered_set<std::string> repeated_keys;
+// No record nests deeper than four levels; an answer nested far deeper is not one
+// of ours, and refusing it keeps every walk over the value shallow.
+inline constexpr std::size_t max_answer_depth = 64;
 
-  // `object_pointer` is the object's own pointer ("" for the top object).
-  bool repeats(std::string_view object_pointer, std::string_view key) const;
+struct JsonAnswer {
+  JsonAnswer() = default;
+  // Repeats are remembered by the identity of the object that held them, which a
+  // move keeps and a copy would lose.
+  JsonAnswer(JsonAnswer&&) = default;
+  JsonAnswer& operator=(JsonAnswer&&) = default;
+  JsonAnswer(const JsonAnswer&) = delete;
+  JsonAnswer& operator=(const JsonAnswer&) = delete;
+
+  Json value;
+
+  // Whether `object`, an object inside `value`, held `key` more than once.
+  bool repeats(const Json& object, std::string_view key) const;
+
+  // Keys seen twice, by the object that held them.
+  std::unordered_map<const Json::object_t*, std::unordered_set<std::string>> repeated_keys;
 };
 
-// Exactly one JSON value, whitespace around it allowed. Never throws.
+// Exactly one JSON value, whitespace around it allowed, nested at most
+// `max_answer_depth` deep. Linear in the text's length. Never throws.
 std::optional<JsonAnswer> parse_json_answer(std::string_view text);
 
 // The pointer of `key` inside the object at `object_pointer` ("~" and "/" escaped).

@@ -49,7 +49,7 @@ class RecordReader {
     if (failure_) return nullptr;
     auto it = object_.find(key);
     if (it == object_.end()) return nullptr;
-    if (answer_.repeats(pointer_, key)) {
+    if (answer_.repeats(object_, key)) {
       failure_ = "key \"" + std::string(key) + "\" occurs twice at \"" + pointer_ + "\"";
       return nullptr;
     }
@@ -255,7 +255,7 @@ std::expected<std::int32_t, std::string> flight_id_from(const JsonAnswer& answer
   if (!answer.value.is_object()) return std::unexpected(std::string("the answer is not an object"));
   auto it = answer.value.find("flight_id");
   if (it == answer.value.end()) return std::unexpected(std::string("no \"flight_id\""));
-  if (answer.repeats("", "flight_id")) return std::unexpected(std::string("\"flight_id\" occurs twice"));
+  if (answer.repeats(answer.value, "flight_id")) return std::unexpected(std::string("\"flight_id\" occurs twice"));
   const auto id = flight_id_value(*it);
   if (!id) return std::unexpected("unusable \"flight_id\": " + to_compact_json(*it));
   // A wider id cut to 32 bits would name some other flight.

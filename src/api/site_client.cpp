@@ -22,12 +22,6 @@ std::string hide_key(std::string text, std::string_view key) {
   return text;
 }
 
-bool mentions_timeout(std::string_view description) {
-  return description.find("timed out") != std::string_view::npos ||
-         description.find("Timeout") != std::string_view::npos ||
-         description.find("timeout") != std::string_view::npos;
-}
-
 std::string flight_path(std::int32_t flight_id, std::string_view action) {
   return "api/v1/flights/" + std::to_string(flight_id) + "/" + std::string(action);
 }
@@ -47,6 +41,11 @@ SiteClient::SiteClient(std::string base_url, std::string api_key, const Transpor
 
 SiteError SiteClient::error(std::string message, std::uint16_t status) const {
   return SiteError{hide_key(std::move(message), api_key_), status};
+}
+
+SiteError SiteClient::unreachable(const TransportFailure& failure) const {
+  if (failure.kind == TransportFailureKind::TimedOut) return error("The site took too long to answer.", 0);
+  return error("Can't reach the site: " + failure.text, 0);
 }
 
 SiteError SiteClient::error_for_status(std::uint16_t status, const HttpResponse& response) const {
@@ -72,14 +71,9 @@ SiteResult<SiteClient::Answer> SiteClient::request(std::string_view method, std:
   }
 
   auto response = agent_.send(std::move(req));
-  if (!response) {
-    if (mentions_timeout(response.error()))
-      return std::unexpected(error("The site took too long to answer.", 0));
-    return std::unexpected(error("Can't reach the site: " + response.error(), 0));
-  }
+  if (!response) return std::unexpected(unreachable(response.error()));
   if (response->status >= 400) return std::unexpected(error_for_status(response->status, *response));
-  if (response->body_failure)
-    return std::unexpected(error("Can't reach the site: " + *response->body_failure, 0));
+  if (response->body_failure) return std::unexpected(unreachable(*response->body_failure));
   if (!is_valid_utf8(response->body)) {
     return std::unexpected(error("Can't reach the site: the answer is not valid UTF-8 text", 0));
   }

@@ -68,6 +68,8 @@ class SiteClient final : public SiteApi {
 
   SiteResult<Answer> request(std::string_view method, std::string_view path, const Json* body);
   SiteError error_for_status(std::uint16_t status, const HttpResponse& response) const;
+  // No answer, or no whole body: a time-out has its own text, the rest say why.
+  SiteError unreachable(const TransportFailure& failure) const;
   SiteError error(std::string message, std::uint16_t status) const;
 
   template <typename T>

@@ -22,6 +22,24 @@ struct TransportOptions {
   std::string test_ca_file;
 };
 
+// What kept an answer, or the whole of its body, from arriving. Callers decide on
+// the kind; the text is the system's own description, for showing after it.
+enum class TransportFailureKind {
+  TimedOut,          // the request's time ran out
+  CannotConnect,     // the name did not resolve or nobody took the connection
+  SecureConnection,  // TLS could not be set up or the certificate was refused
+  TooLarge,          // the answer passed the body limit
+  TooManyRedirects,
+  RefusedRequest,  // the request itself was unsafe to send
+  Other,
+};
+
+struct TransportFailure {
+  TransportFailureKind kind = TransportFailureKind::Other;
+  std::string text;
+  bool operator==(const TransportFailure&) const = default;
+};
+
 struct HttpHeader {
   std::string name;
   std::string value;
@@ -41,7 +59,7 @@ struct HttpResponse {
   std::string reason;  // the status line's reason phrase as sent, possibly empty
   std::string body;
   // Set when the status line and headers arrived but the body could not be read whole.
-  std::optional<std::string> body_failure;
+  std::optional<TransportFailure> body_failure;
   // A redirect's target, already resolved against the request URL.
   std::optional<std::string> location;
 };
@@ -49,9 +67,8 @@ struct HttpResponse {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // Blocks until the answer is read or the request's time is up. The error is a
-  // description of why no answer arrived (time-outs say "timed out").
-  virtual std::expected<HttpResponse, std::string> exchange(const HttpRequest& request) = 0;
+  // Blocks until the answer is read or the request's time is up.
+  virtual std::expected<HttpResponse, TransportFailure> exchange(const HttpRequest& request) = 0;
 };
 
 // Keeps connections alive between exchanges; safe to use from several threads.

@@ -88,6 +88,23 @@ class CurlHeaders {
   curl_slist* list_ = nullptr;
 };
 
+TransportFailureKind failure_kind(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return TransportFailureKind::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT: return TransportFailureKind::CannotConnect;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return TransportFailureKind::SecureConnection;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return TransportFailureKind::RefusedRequest;
+    default: return TransportFailureKind::Other;
+  }
+}
+
 long as_curl_ms(std::chrono::milliseconds ms) {
   return static_cast<long>(std::clamp<std::chrono::milliseconds::rep>(ms.count(), 1, 0x7fffffff));
 }
@@ -101,9 +118,11 @@ class CurlTransport final : public HttpTransport {
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  std::expected<HttpResponse, std::string> exchange(const HttpRequest& request) override {
+  std::expected<HttpResponse, TransportFailure> exchange(const HttpRequest& request) override {
     CURL* curl = acquire();
-    if (!curl) return std::unexpected(std::string("could not set up the HTTP client"));
+    if (!curl)
+      return std::unexpected(
+          TransportFailure{TransportFailureKind::Other, "could not set up the HTTP client"});
     auto result = perform(curl, request);
     release(curl);
     return result;
@@ -165,14 +184,16 @@ class CurlTransport final : public HttpTransport {
     }
   }
 
-  std::string describe(CURLcode code, const char* error_buffer, const ExchangeState& state) const {
+  TransportFailure describe(CURLcode code, const char* error_buffer, const ExchangeState& state) const {
     if (state.body_too_large) {
-      return "the answer is larger than " + std::to_string(options_.max_body_bytes) + " bytes";
+      return {TransportFailureKind::TooLarge,
+              "the answer is larger than " + std::to_string(options_.max_body_bytes) + " bytes"};
     }
-    return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    return {failure_kind(code),
+            error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code))};
   }
 
-  std::expected<HttpResponse, std::string> perform(CURL* curl, const HttpRequest& request) const {
+  std::expected<HttpResponse, TransportFailure> perform(CURL* curl, const HttpRequest& request) const {
     ExchangeState state;
     state.max_body_bytes = options_.max_body_bytes;
     CurlHeaders headers(request.headers);

@@ -48,7 +48,23 @@ class Handle {
 
 // WinHTTP's messages live in winhttp.dll and are not always there (Wine has few);
 // the usual failures get a description of our own.
-std::string describe_error(DWORD code) {
+TransportFailureKind failure_kind(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return TransportFailureKind::TimedOut;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    case ERROR_WINHTTP_CANNOT_CONNECT: return TransportFailureKind::CannotConnect;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return TransportFailureKind::SecureConnection;
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return TransportFailureKind::RefusedRequest;
+    default: return TransportFailureKind::Other;
+  }
+}
+
+TransportFailure describe_error(DWORD code) {
   std::string_view text;
   switch (code) {
     case ERROR_WINHTTP_TIMEOUT: text = "the operation timed out"; break;
@@ -68,15 +84,15 @@ std::string describe_error(DWORD code) {
     default: break;
   }
   const std::string base = text.empty() ? win32::system_message(code, L"winhttp.dll") : std::string(text);
-  return base + " (WinHTTP error " + std::to_string(code) + ")";
+  return {failure_kind(code), base + " (WinHTTP error " + std::to_string(code) + ")"};
 }
 
-std::string last_error() {
+TransportFailure last_error() {
   return describe_error(GetLastError());
 }
 
-std::string timed_out(std::chrono::milliseconds total) {
-  return "Operation timed out after " + std::to_string(total.count()) + " milliseconds";
+TransportFailure timed_out(std::chrono::milliseconds total) {
+  return {TransportFailureKind::TimedOut, "no answer within " + std::to_string(total.count()) + " ms"};
 }
 
 int clamp_ms(std::chrono::milliseconds ms) {
@@ -112,7 +128,7 @@ std::wstring header_block(const std::vector<HttpHeader>& headers) {
   return win32::widen(block);
 }
 
-using Outcome = std::expected<HttpResponse, std::string>;
+using Outcome = std::expected<HttpResponse, TransportFailure>;
 
 // What the caller and the thread of one exchange share. A caller whose time is up
 // gives up and closes the request handle, which makes a blocked WinHTTP call
@@ -146,7 +162,7 @@ class Exchange {
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 
-  std::expected<HttpResponse, std::string> run() {
+  Outcome run() {
     if (auto failed = open()) return std::unexpected(*failed);
     if (auto failed = send()) return std::unexpected(*failed);
     HttpResponse response;
@@ -169,7 +185,7 @@ class Exchange {
     return WinHttpSetTimeouts(request_handle_.get(), connect_ms, connect_ms, ms, ms) != FALSE;
   }
 
-  std::optional<std::string> open() {
+  std::optional<TransportFailure> open() {
     url_ = win32::widen(request_.url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -211,12 +227,13 @@ class Exchange {
     return std::nullopt;
   }
 
-  std::optional<std::string> send() {
+  std::optional<TransportFailure> send() {
     if (!limit_next_wait()) return timed_out(request_.time_left);
     const std::wstring headers = header_block(request_.headers);
     const std::string empty;
     const std::string& body = request_.body ? *request_.body : empty;
-    if (body.size() > MAXDWORD) return std::string("the request body is too large");
+    if (body.size() > MAXDWORD)
+      return TransportFailure{TransportFailureKind::RefusedRequest, "the request body is too large"};
     const auto length = static_cast<DWORD>(body.size());
     void* data = length == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data());
     if (!WinHttpSendRequest(request_handle_.get(),
@@ -228,7 +245,7 @@ class Exchange {
     return std::nullopt;
   }
 
-  std::optional<std::string> read_head(HttpResponse& response) {
+  std::optional<TransportFailure> read_head(HttpResponse& response) {
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(request_handle_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -263,12 +280,15 @@ class Exchange {
         // A connection that closes early ends the body quietly; the length tells.
         if (announced && body.size() < *announced)
           response.body_failure =
-              "transfer closed with " + std::to_string(*announced - body.size()) + " bytes remaining to read";
+              TransportFailure{TransportFailureKind::Other, "the connection closed with " +
+                                                                std::to_string(*announced - body.size()) +
+                                                                " bytes of the answer still to come"};
         break;
       }
       if (body.size() + read > options_.max_body_bytes) {
-        response.body_failure =
-            "the answer is larger than " + std::to_string(options_.max_body_bytes) + " bytes";
+        response.body_failure = TransportFailure{
+            TransportFailureKind::TooLarge,
+            "the answer is larger than " + std::to_string(options_.max_body_bytes) + " bytes"};
         break;
       }
       body.append(buffer.data(), read);
@@ -301,12 +321,16 @@ class WinHttpTransport final : public HttpTransport {
     }
   }
 
-  std::expected<HttpResponse, std::string> exchange(const HttpRequest& request) override {
-    if (!*session_) return std::unexpected(std::string("could not set up the HTTP client"));
+  std::expected<HttpResponse, TransportFailure> exchange(const HttpRequest& request) override {
+    if (!*session_)
+      return std::unexpected(
+          TransportFailure{TransportFailureKind::Other, "could not set up the HTTP client"});
     // Trusting extra authorities is a test aid of the other platforms' client; here
     // only the system's store decides, and nothing is trusted less strictly.
     if (!options_.test_ca_file.empty())
-      return std::unexpected(std::string("a test certificate authority file is not supported on Windows"));
+      return std::unexpected(
+          TransportFailure{TransportFailureKind::RefusedRequest,
+                           "a test certificate authority file is not supported on Windows"});
     auto pending = std::make_shared<Pending>();
     const auto deadline = Clock::now() + request.time_left;
     try {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/numbers.hpp"
 
@@ -26,6 +27,8 @@ constexpr double climb_fpm = 400.0;
 constexpr double level_fpm = 200.0;
 constexpr double track_interval_airborne_s = 10.0;
 constexpr double track_interval_ground_s = 30.0;
+// survives the rounding to two decimals without turning endless
+constexpr double highest_sim_rate = std::numeric_limits<float>::max();
 }  // namespace
 
 FlightSession::FlightSession(FlightPlan plan_, std::shared_ptr<SiteApi> site_)
@@ -37,6 +40,9 @@ void FlightSession::update(const FlightSample& input) {
   // A time stamp that is not a number would freeze every timer it touches.
   FlightSample sample = input;
   if (!std::isfinite(sample.t)) sample.t = last_sample ? last_sample->t : 0.0;
+  // An endless rate is still a rate above 1×: kept as the largest the figures can
+  // carry, so the report shows it instead of a null the site can't judge.
+  if (sample.sim_rate > highest_sim_rate) sample.sim_rate = highest_sim_rate;
   const double t = sample.t;
   points_before_update_ = new_positions.size();
 

@@ -209,11 +209,31 @@ TEST(RecordDecoding, RepeatsOutsideTheRecordKeysAreHarmless) {
   EXPECT_TRUE(decode_answer<AssignmentList>(R"({})")->assignments.empty());
 }
 
-TEST(JsonAnswer, RecordsPointersOfRepeatedKeys) {
+TEST(JsonAnswer, RemembersRepeatedKeysPerObject) {
   auto answer = parse_json_answer(R"({"a/b":[{"~k":1,"~k":2}],"x":{"y":{"z":1,"z":1}},"x2":1})");
   ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->repeated_keys, (std::unordered_set<std::string>{"/a~1b/0/~0k", "/x/y/z"}));
-  EXPECT_EQ(answer->value, Json::parse(R"({"a/b":[{"~k":2}],"x":{"y":{"z":1}},"x2":1})"));
+  const Json& v = answer->value;
+  EXPECT_TRUE(answer->repeats(v.at("a/b").at(0), "~k"));
+  EXPECT_TRUE(answer->repeats(v.at("x").at("y"), "z"));
+  EXPECT_FALSE(answer->repeats(v, "x2"));
+  EXPECT_FALSE(answer->repeats(v.at("x"), "y"));
+  EXPECT_FALSE(answer->repeats(v.at("x").at("y"), "~k"));
+  EXPECT_EQ(v, Json::parse(R"({"a/b":[{"~k":2}],"x":{"y":{"z":1}},"x2":1})"));
+
+  // A move keeps what was repeated where.
+  JsonAnswer moved = std::move(*answer);
+  EXPECT_TRUE(moved.repeats(moved.value.at("x").at("y"), "z"));
+}
+
+TEST(JsonAnswer, RefusesAnswersNestedDeeperThanAnyRecord) {
+  const auto nested = [](std::size_t depth) {
+    return "{\"display_name\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_TRUE(parse_json_answer(nested(max_answer_depth - 1)).has_value());
+  EXPECT_FALSE(parse_json_answer(nested(max_answer_depth)).has_value());
+  // The audit's answer: 60,000 levels under a field of the pilot record.
+  EXPECT_FALSE(parse_json_answer(nested(60'000)).has_value());
+  EXPECT_FALSE(decode_answer<PilotInfo>(nested(60'000)).has_value());
 }
 
 TEST(RecordDecoding, FlightId) {

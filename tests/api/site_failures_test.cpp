@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "api/site_client.hpp"
 #include "site_result_printing.hpp"
@@ -147,6 +149,28 @@ TEST(SiteFailures, SilentServerTimesOut) {
   quick.timeout = 300ms;
   EXPECT_EQ(get_from(silent.url(), quick),
             std::unexpected(SiteError{"The site took too long to answer.", 0}));
+}
+
+TEST(SiteFailures, ABodyThatStopsComingTimesOutToo) {
+  HttpTestServer server;
+  std::atomic<bool> done{false};
+  server.get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [&](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == 0) {
+        sink.write("{\"id\":", 6);
+        return true;
+      }
+      // the rest never comes while the client waits
+      for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(10ms);
+      return false;
+    });
+  });
+  server.start();
+  TransportOptions quick;
+  quick.timeout = 300ms;
+  EXPECT_EQ(get_from(server.url(), quick),
+            std::unexpected(SiteError{"The site took too long to answer.", 0}));
+  done = true;
 }
 
 TEST(SiteFailures, BodyLimitIsTenMebibytes) {

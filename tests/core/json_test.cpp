@@ -27,5 +27,26 @@ TEST(Json, ParseAcceptsOneValueOnly) {
   EXPECT_FALSE(parse_json("<html>"));
 }
 
+TEST(Json, DepthIsMeasuredWithoutRecursion) {
+  const auto nested = [](std::size_t depth) {
+    return *parse_json(R"({"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  };
+  EXPECT_TRUE(nested_within(Json(1), 0));
+  EXPECT_TRUE(nested_within(nested(2), 3));
+  EXPECT_FALSE(nested_within(nested(3), 3));
+  // Far deeper than a thread's stack would survive in a recursive walk.
+  EXPECT_FALSE(nested_within(nested(1'000'000), max_written_depth));
+}
+
+TEST(Json, WritesNothingDeeperThanItsLimit) {
+  const auto nested = [](std::size_t depth) {
+    return *parse_json(std::string(depth, '[') + std::string(depth, ']'));
+  };
+  EXPECT_EQ(to_compact_json(nested(3)), "[[[]]]");
+  EXPECT_EQ(to_compact_json(nested(max_written_depth)).size(), 2 * max_written_depth);
+  EXPECT_EQ(to_compact_json(nested(max_written_depth + 1)), "null");
+  EXPECT_EQ(to_compact_json(nested(60'000)), "null");
+}
+
 }  // namespace
 }  // namespace pelmora

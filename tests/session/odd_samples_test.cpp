@@ -44,6 +44,21 @@ TEST(OddSamples, NeverBreakAFlight) {
   }
 }
 
+TEST(OddSamples, AnEndlessSimRateIsReportedAsANumber) {
+  for (double rate : {inf, 1e300, std::numeric_limits<double>::max()}) {
+    SCOPED_TRACE(rate);
+    Flight flight;
+    flight.taxi(5, 15).once([&](FlightSample& s) { s.sim_rate = rate; }).taxi(5, 15);
+    FlightSession session;
+    feed(session, flight);
+    const Json flags = session.build_report()["flags"];
+    ASSERT_TRUE(flags["max_sim_rate"].is_number()) << flags;
+    EXPECT_GT(flags["max_sim_rate"].get<double>(), 1e38);
+    EXPECT_TRUE(std::isfinite(flags["max_sim_rate"].get<double>()));
+    EXPECT_EQ(flags["time_skipped_seconds"], std::numeric_limits<std::int32_t>::max());
+  }
+}
+
 TEST(OddSamples, AnUnreadableVerticalSpeedDoesNotStickToTheAverage) {
   Flight flight;
   flight.taxi(1, 45).airborne(30, 1500);

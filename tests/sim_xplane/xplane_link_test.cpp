@@ -314,7 +314,8 @@ TEST_F(XPlaneLinkTest, StartAfterStopSubscribesAfresh) {
 }
 
 TEST_F(XPlaneLinkTest, WorkerEndsWhenNobodyReceivesSamples) {
-  const XPlaneTimings fast{.silence = 50ms, .resubscribe = 20ms, .receive_timeout = 10ms};
+  const XPlaneTimings fast{
+      .silence = 50ms, .resubscribe = 20ms, .receive_timeout = 10ms, .min_sample_spacing = 0ms};
   start_link(fast);
   send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
@@ -325,6 +326,54 @@ TEST_F(XPlaneLinkTest, WorkerEndsWhenNobodyReceivesSamples) {
   send(cruise);
   // a live worker would call X-Plane lost after 50 ms and ask again every 20 ms
   EXPECT_FALSE(peer->receive_request(500ms));
+}
+
+TEST_F(XPlaneLinkTest, RepliesFromAnyoneButTheSubscribedXPlaneAreIgnored) {
+  start_link();
+  const Ipv4Endpoint link_port = peer->subscriber().value();
+  std::vector<IndexValue> spoofed = cruise;
+  spoofed[0].value = 10.0f;  // latitude
+  spoofed[15].value = 1.0f;  // crashed
+  const auto spoof_reply = XPlanePeer::encode_reply(spoofed);
+
+  // another port of this machine, and (where the system lets us bind it) another address
+  std::vector<UdpSocket> strangers;
+  if (auto s = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0})) strangers.push_back(std::move(*s));
+  if (auto s = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 2}, peer->port()}))
+    strangers.push_back(std::move(*s));
+  ASSERT_FALSE(strangers.empty());
+  for (UdpSocket& stranger : strangers) ASSERT_TRUE(stranger.send_to(spoof_reply, link_port));
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "a stranger's reply is no sign of X-Plane";
+
+  send(cruise);
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  ASSERT_EQ(next(), "sample");
+  EXPECT_EQ(last_sample->lat, 47.25) << "the stranger's values never reached a sample";
+}
+
+TEST_F(XPlaneLinkTest, AFloodOfRepliesGivesNoMoreSamplesThanTheSpacingAllows) {
+  const XPlaneTimings timings{.min_sample_spacing = 100ms};
+  start_link(timings);
+  const auto started = std::chrono::steady_clock::now();
+  auto flickering = cruise;
+  for (int i = 0; i < 5000; ++i) {
+    flickering[8].value = static_cast<float>(i % 2);  // on the ground, in the air, …
+    flickering[3].value = static_cast<float>(i % 7);
+    ASSERT_TRUE(peer->send_values(flickering));
+  }
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+
+  int samples = 0;
+  for (auto [status, message] = rx.recv_for(300ms); message; std::tie(status, message) = rx.recv_for(300ms)) {
+    if (std::holds_alternative<SampleMessage>(*message)) ++samples;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(samples, 1);
+  EXPECT_LE(samples, elapsed / timings.min_sample_spacing + 1) << "5000 replies may not make 5000 samples";
+
+  send(cruise);
+  ASSERT_EQ(next(), "sample") << "the link still follows X-Plane after the flood";
+  EXPECT_EQ(last_sample->ias_kts, 140.5);
 }
 
 }  // namespace

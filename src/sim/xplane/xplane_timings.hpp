@@ -13,6 +13,9 @@ struct XPlaneTimings {
   std::chrono::milliseconds resubscribe{2000};
   // the longest a receive blocks, so a stop is noticed within this time
   std::chrono::milliseconds receive_timeout{500};
+  // X-Plane answers five times a second; twice that rate leaves room for jitter,
+  // and anything faster is a flood whose replies only refresh the values
+  std::chrono::milliseconds min_sample_spacing{100};
 };
 
 }  // namespace pelmora

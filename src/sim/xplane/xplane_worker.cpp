@@ -43,19 +43,26 @@ class Worker {
     connected_ = false;
   }
 
-  // The next datagram that fit the buffer; nothing on a timeout or error.
+  // The next datagram that fit the buffer and came from the X-Plane we subscribed
+  // to; nothing on a timeout or error. The socket takes datagrams from anyone, and a
+  // stranger's would otherwise fly the flight.
   std::optional<std::span<const std::byte>> receive() {
     const auto received = subscription_->socket().recv_from(buffer_);
     if (!received || received->truncated) return std::nullopt;
+    if (received->from != subscription_->target()) return std::nullopt;
     return std::span<const std::byte>(buffer_.data(), received->size);
   }
 
   // False when the samples have nobody left to receive them.
   bool on_reply() {
-    last_reply_ = Clock::now();
+    const auto now = Clock::now();
+    last_reply_ = now;
     if (!connected_) status("Connected to X-Plane.");
     connected_ = true;
     if (!sample_due(values_)) return true;
+    // a reply within the spacing still refreshed the values the next sample carries
+    if (last_sample_ && now - *last_sample_ < timings_.min_sample_spacing) return true;
+    last_sample_ = now;
     return sender_.send(SampleMessage{build_sample(values_, wall_clock_seconds())});
   }
 
@@ -69,6 +76,7 @@ class Worker {
   DatarefValues values_;
   std::optional<Clock::time_point> last_reply_;
   std::optional<Clock::time_point> last_subscription_;
+  std::optional<Clock::time_point> last_sample_;
   bool connected_ = false;
 };
 
