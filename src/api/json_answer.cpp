@@ -47,15 +47,16 @@ class AnswerBuilder final : public nlohmann::json_sax<Json> {
     return &top[std::move(key_)];
   }
 
+  // Returning false ends the parse, so an answer too deep or too large is refused whole.
   template <typename V>
   bool add(V&& v) {
+    if (++values_ > max_answer_values) return false;
     *place() = Json(std::forward<V>(v));
     return true;
   }
 
-  // Returning false ends the parse, so an answer nested too deep is refused whole.
   bool open(Json empty) {
-    if (stack_.size() >= max_answer_depth) return false;
+    if (stack_.size() >= max_answer_depth || ++values_ > max_answer_values) return false;
     Json* slot = place();
     *slot = std::move(empty);
     stack_.push_back(slot);
@@ -72,6 +73,7 @@ class AnswerBuilder final : public nlohmann::json_sax<Json> {
   // is the innermost, so the pointers into its parents stay valid.
   std::vector<Json*> stack_;
   std::string key_;
+  std::size_t values_ = 0;
 };
 
 }  // namespace

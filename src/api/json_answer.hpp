@@ -15,6 +15,9 @@ namespace pelmora {
 // No record nests deeper than four levels; an answer nested far deeper is not one
 // of ours, and refusing it keeps every walk over the value shallow.
 inline constexpr std::size_t max_answer_depth = 64;
+// Values of every kind, containers included. A day of 2,000 assignments holds
+// under 40,000; a flat answer of millions only costs time and memory to hold.
+inline constexpr std::size_t max_answer_values = 250'000;
 
 struct JsonAnswer {
   JsonAnswer() = default;
@@ -35,7 +38,8 @@ struct JsonAnswer {
 };
 
 // Exactly one JSON value, whitespace around it allowed, nested at most
-// `max_answer_depth` deep. Linear in the text's length. Never throws.
+// `max_answer_depth` deep and holding at most `max_answer_values` values. Linear in
+// the text's length. Never throws.
 std::optional<JsonAnswer> parse_json_answer(std::string_view text);
 
 // The pointer of `key` inside the object at `object_pointer` ("~" and "/" escaped).

@@ -236,6 +236,16 @@ TEST(JsonAnswer, RefusesAnswersNestedDeeperThanAnyRecord) {
   EXPECT_FALSE(decode_answer<PilotInfo>(nested(60'000)).has_value());
 }
 
+TEST(JsonAnswer, RefusesAnswersOfMoreValuesThanAnyRecordList) {
+  const auto numbers = [](std::size_t count) {  // the array itself is a value too
+    std::string text = "[0";
+    for (std::size_t i = 1; i < count - 1; ++i) text += ",0";
+    return text + "]";
+  };
+  EXPECT_TRUE(parse_json_answer(numbers(max_answer_values)).has_value());
+  EXPECT_FALSE(parse_json_answer(numbers(max_answer_values + 1)).has_value());
+}
+
 TEST(RecordDecoding, FlightId) {
   struct Case {
     std::string_view json;
