@@ -1,9 +1,11 @@
 # The two commands of the README, and a few for developers.
-.PHONY: deps build build-asan windows demo test test-release test-asan test-windows bench format clean
+.PHONY: deps build build-asan windows demo test test-release test-asan test-windows test-fuzz fuzz bench format clean
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WIN_BUILD ?= build-windows
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 
 deps:
@@ -27,7 +29,7 @@ windows: deps
 demo: build
 	bash scripts/demo.sh $(BUILD)
 
-test: test-release test-asan test-windows
+test: test-release test-asan test-windows test-fuzz
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
@@ -38,6 +40,14 @@ test-asan: build-asan
 
 test-windows: build windows
 	PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure -j2
+
+# Every fuzz target over its seeds plus 20 s of new inputs; a finding fails the test.
+test-fuzz: deps
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) bash scripts/fuzz.sh test
+
+# Each fuzz target for FUZZ_SECONDS (5 minutes unless given), one after another.
+fuzz: deps
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh run
 
 bench: build
 	$(BUILD)/bin/pelmora-bench

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of every fuzz target into fuzz/corpus/<target>/.
+
+Run it again after changing a seed here; the files it writes are kept in the
+repository, so the fuzz runs need no Python.
+"""
+import json
+import math
+import struct
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+
+def write(target, name, data):
+    folder = HERE / target
+    folder.mkdir(parents=True, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode()
+    (folder / name).write_bytes(data)
+
+
+# site_answer: the first byte picks the record (its value modulo 10), the rest is the body.
+PILOT, AIRPORT, ASSIGNMENTS, FLEET, TRAVEL, FINISH, KEPT, NO_RECORD, ERROR_BODY, FLIGHT_ID = range(10)
+
+
+def answer(name, record, body):
+    write("site_answer", name, bytes([record]) + body.encode())
+
+
+def site_answers():
+    answer("pilot", PILOT, json.dumps({
+        "id": 7, "username": "ava", "display_name": "Ava Lind", "balance_cr": "12,500.50",
+        "current_icao": "EGLL", "airline": None}))
+    answer("pilot_repeated_key", PILOT, '{"id":1,"id":2,"username":"x"}')
+    answer("airport", AIRPORT, '{"icao":"LFPG","name":"Paris CDG","lat":"49.0097","lon":2.5479}')
+    answer("assignments", ASSIGNMENTS, json.dumps({
+        "day": "2026-12-14", "location": "EGLL", "assignments": [
+            {"id": 11, "fleet_id": "4", "registration": "G-ABCD", "aircraft": "A320", "dep": "EGLL",
+             "arr": "LFPG", "dep_name": "Heathrow", "arr_name": None, "rank": "FO", "military": 0,
+             "distance_nm": "188.4", "pax": 150, "cargo_kg": 0, "status": "open", "here": "yes",
+             "away_nm": 0, "fare": 1.5e2},
+            {"id": 12, "id ": 13, "here": False, "pax": 1e12, "distance_nm": "inf"}]}))
+    answer("fleet", FLEET, '{"at":"EGLL","aircraft":[{"id":4,"registration":"G-ABCD","type":"A320",'
+                           '"icao":"A320","seats":180,"cargo_kg":"2000","own":true}]}')
+    answer("travel", TRAVEL, '{"location":"LFPG","balance_cr":12000,"fare":"500"}')
+    answer("finish", FINISH, json.dumps({
+        "flight_id": 99, "approved": True, "reasons": ["Landing too hard", "Slew used"], "score": "87",
+        "revenue_cr": 1234.5, "distance_nm": 188, "bonus_cr": None, "report_url": "/flights/99"}))
+    answer("finish_absolute_report", FINISH, '{"flight_id":"-0","approved":"1","report_url":"https://x.example/r"}')
+    answer("kept_unicode", KEPT, '{"a":"\\u00e9\\ud83d\\ude00","b":[1.5e-300,-0,18446744073709551615]}')
+    write("site_answer", "kept_invalid_utf8", bytes([KEPT]) + b'{"a":"\xff\xfe"}')
+    answer("no_record", NO_RECORD, '{"ok":true}')
+    answer("error_body", ERROR_BODY, '{"error":"Flight already filed."}')
+    answer("flight_id_string", FLIGHT_ID, '{"flight_id":"+2147483647"}')
+    answer("flight_id_too_big", FLIGHT_ID, '{"flight_id":2147483648}')
+    # The deep shapes: a pilot whose name is 60,000 nested arrays, and plain brackets.
+    depth = 60000
+    answer("deep_display_name", PILOT, '{"display_name":' + "[" * depth + "]" * depth + "}")
+    answer("deep_brackets_unbalanced", KEPT, "[" * 50000)
+    answer("deep_brackets_balanced", KEPT, "[" * 50000 + "]" * 50000)
+    answer("deep_objects", FINISH, '{"a":' * 20000 + "1" + "}" * 20000)
+
+
+# rref_reply / simconnect_record: a list of [time step][length, 2 bytes LE][bytes].
+def chunk(step, payload):
+    return bytes([step]) + struct.pack("<H", len(payload)) + payload
+
+
+def rref(pairs, tail=b""):
+    return b"RREF\0" + b"".join(struct.pack("<if", i, v) for i, v in pairs) + tail
+
+
+def parked_values(changes=None):
+    values = {0: 51.4706, 1: -0.4619, 2: 25.0, 3: 0.0, 4: 0.0, 5: 0.0, 6: 270.0, 7: 2.0, 8: 1.0, 9: 1.0,
+              10: 8000.0, 11: 1.0, 12: 1.0, 13: 0.0, 14: 0.0, 15: 0.0, 16: 1.0, 17: 1.0, 18: 0.0}
+    values.update(changes or {})
+    return sorted(values.items())
+
+
+def rref_replies():
+    write("rref_reply", "parked", chunk(3, rref(parked_values())))
+    flight = [
+        parked_values(),
+        parked_values({16: 0.0}),
+        parked_values({3: 8.0, 16: 0.0}),
+        parked_values({3: 40.0, 4: 80.0, 16: 0.0}),
+        parked_values({3: 75.0, 4: 150.0, 8: 0.0, 2: 80.0, 5: 1500.0, 16: 0.0}),
+        parked_values({3: 120.0, 4: 230.0, 8: 0.0, 2: 900.0, 5: 1800.0, 16: 0.0}),
+        parked_values({3: 70.0, 4: 140.0, 8: 0.0, 2: 30.0, 5: -600.0, 16: 0.0}),
+        parked_values({3: 65.0, 4: 130.0, 8: 1.0, 2: 25.0, 5: -180.0, 9: 1.4, 16: 0.0}),
+        parked_values({3: 5.0, 4: 0.0, 16: 0.0}),
+        parked_values({17: 0.0}),
+        parked_values({17: 0.0}),
+    ]
+    write("rref_reply", "short_flight", b"".join(chunk(40, rref(v)) for v in flight))
+    nan, inf = math.nan, math.inf
+    odd = parked_values({0: nan, 1: inf, 2: -inf, 3: nan, 9: nan, 11: inf, 12: nan, 18: 0.0})
+    foreign = [(-1, 1.0), (19, 5.0), (2**31 - 1, 2.0), (-(2**31), 3.0), (1000, nan)]
+    write("rref_reply", "nan_inf_foreign_indices",
+          chunk(2, rref(odd + foreign, tail=b"\x01\x02\x03")) + chunk(2, rref(foreign * 20)) +
+          chunk(250, rref(parked_values({18: nan}))))
+    write("rref_reply", "not_rref_and_short",
+          chunk(1, b"RREF") + chunk(1, b"RREF\0abc") + chunk(1, b"DATA\0" + b"\0" * 40))
+    write("rref_reply", "time_jumps", b"".join(chunk(s, rref(parked_values({3: 200.0, 8: 0.0})))
+                                              for s in (0, 255, 0, 201, 0)))
+
+
+# SimConnect records: size, version, kind, then the kind's fields.
+def record(kind, body, stated=None):
+    size = 12 + len(body) if stated is None else stated
+    return struct.pack("<III", size, 6, kind) + body
+
+
+def data_block(title=b"Airbus A320neo Pelmora", **changes):
+    values = [51.4706, -0.4619, 83.0, 0.0, 0.0, 0.0, 270.0, 2.0, 1.0, 1.0, 17600.0, 1.0, 0.0, 0.0, 0.0,
+              1.0, 1.0, 0.0]
+    for index, value in changes.items():
+        values[int(index[1:])] = value
+    return title.ljust(256, b"\0")[:256] + struct.pack("<18d", *values)
+
+
+def object_data(block, request=0, stated=None):
+    # request id, object id, definition id, flags, entry number, out of, count
+    body = struct.pack("<7I", request, 1, 0, 0, 1, 1, 18) + block
+    return record(8, body, stated)
+
+
+def simconnect_records():
+    open_record = record(2, b"\0" * 256)
+    write("simconnect_record", "open_then_data",
+          chunk(0, open_record) + chunk(3, object_data(data_block())) +
+          chunk(3, object_data(data_block(v3=30.0, v15=0.0))))
+    write("simconnect_record", "exception_event_quit",
+          chunk(0, record(1, struct.pack("<III", 7, 0, 0))) + chunk(0, record(4, struct.pack("<III", 0, 0, 0))) +
+          chunk(0, record(3, b"")))
+    landing = [data_block(v9=0.0, v5=-300.0, v4=140.0, v3=140.0, v2=600.0),
+               data_block(v9=1.0, v5=-150.0, v4=130.0, v3=130.0, v17=-3.2, v8=1.6)]
+    write("simconnect_record", "touchdown", b"".join(chunk(5, object_data(b)) for b in landing))
+    # A record that says it is larger than what was delivered, and one that says it is smaller.
+    write("simconnect_record", "lying_size_larger",
+          chunk(0, object_data(data_block(), stated=0xFFFFFFFF)[:300]))
+    write("simconnect_record", "lying_size_smaller", chunk(0, object_data(data_block(), stated=200)))
+    write("simconnect_record", "lying_size_header_only", chunk(0, object_data(data_block(), stated=12)))
+    bad_title = b"\xc3\x28\xff  spaced\xe2\x82  " + b"\0hidden"
+    write("simconnect_record", "title_invalid_utf8",
+          chunk(0, object_data(data_block(title=bad_title, v0=math.nan, v10=math.inf))))
+    write("simconnect_record", "title_unterminated", chunk(0, object_data(data_block(title=b"A" * 256))))
+
+
+def settings_texts():
+    full = {
+        "SiteUrl": " https://pelmora-va.example/ ", "ApiKey": "dpapi:RnhZWg==", "Simulator": "xplane",
+        "XPlaneHost": "  ", "XPlanePort": 49000,
+        "LastPlan": {"FlightNumber": "PM12", "Departure": "EGLL", "Arrival": "LFPG", "Aircraft": "A320",
+                     "Cargo": False, "Pax": 150, "CargoKg": 0, "PlannedMinutes": None, "AssignmentId": 77,
+                     "FleetId": None},
+        "TodayOnlyHere": True}
+    write("settings_text", "full", json.dumps(full, indent=2))
+    write("settings_text", "plain_key", '{"ApiKey":"  secret-key-123 ","Simulator":"MSFS","XPlanePort":-0}')
+    write("settings_text", "bom_and_unknown", "\ufeff\ufeff" + '{"Extra":{"a":[1,{"b":null}]},"XPlanePort":65535}')
+    write("settings_text", "wrong_types", '{"XPlanePort":65536,"TodayOnlyHere":"yes"}')
+    write("settings_text", "unicode_spaces", '{"SiteUrl":"\\u00a0https://x.example\\u2003","XPlaneHost":"\\u3000h"}')
+    write("settings_text", "deep", '{"Extra":' + "[" * 40 + "]" * 40 + "}")
+
+
+def redirects():
+    pairs = {
+        "same_origin_relative": ("https://air.example/api/v1/me", "/api/v2/me"),
+        "upgrade": ("http://air.example/api/v1/me", "https://air.example/api/v1/me"),
+        "upgrade_odd_port": ("http://air.example:8080/x", "https://air.example:443/x"),
+        "other_host": ("https://air.example/x", "https://evil.example/x"),
+        "userinfo": ("https://air.example/x", "https://air.example@evil.example/x"),
+        "userinfo_in_from": ("https://evil.example@air.example/x", "//air.example/y"),
+        "case_and_port": ("HTTPS://AIR.example:443/x", "https://air.EXAMPLE/y"),
+        "ipv6": ("http://[::1]:8080/x", "http://[::1]:8080/y?q#f"),
+        "backslash": ("https://air.example/x", "https://air.example\\@evil.example/"),
+        "scheme_relative": ("https://air.example/x", "//evil.example/y"),
+        "leading_zero_port": ("https://air.example/x", "https://air.example:0443/y"),
+        "dot_segments": ("https://air.example/a/b/c", "../../../../d"),
+    }
+    for name, (a, b) in pairs.items():
+        write("api_key_redirect", name, a + "\n" + b)
+
+
+def command_lines():
+    lines = {
+        "full": ["--site", "https://air.example", "--key", "k", "--dep", "egll", "--arr", "lfpg", "--aircraft",
+                 "A320", "--pax", "150", "--flight", "PM1", "--minutes", "+75", "--sim", "msfs",
+                 "--xplane-host", "10.0.0.2", "--xplane-port", "49001"],
+        "cargo_and_limits": ["--site", "s", "--key", "", "--dep", "ß", "--arr", "i̇stanbul", "--cargo",
+                             "-2147483648", "--xplane-port", "65536", "--minutes", "2147483648"],
+        "dashes": ["--site", "--key", "-", "--dep", "--", "--arr", "x", "--pax", "-0", "--xplane-port", "-0"],
+    }
+    for name, args in lines.items():
+        write("cli_options", name, "\0".join(args))
+
+
+if __name__ == "__main__":
+    site_answers()
+    rref_replies()
+    simconnect_records()
+    settings_texts()
+    redirects()
+    command_lines()
