@@ -14,35 +14,6 @@ using namespace pelmora;
 
 namespace {
 
-// TEMPORARY: deeply nested answers still overflow the stack in the recursive JSON
-// writing (and decode slowly), which would stop every run at the first such input.
-// Inputs nesting deeper than this are skipped until the JSON code bounds nesting
-// itself; build with -DPELMORA_FUZZ_ANSWER_MAX_DEPTH=0 to let them through.
-bool too_deep(std::string_view text) {
-  constexpr long max_depth = PELMORA_FUZZ_ANSWER_MAX_DEPTH;
-  if (max_depth <= 0) return false;
-  long depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > max_depth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 // What the site client does with an error status: the "error" text of a JSON body.
 void read_error_body(std::string_view text) {
   if (auto body = parse_json(text); body && body->is_object()) {
@@ -68,7 +39,6 @@ void check_kept_answer(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (too_deep(text)) return 0;
   switch (data[0] % 10) {
     case 0: (void)decode_answer<PilotInfo>(text); break;
     case 1: (void)decode_answer<AirportInfo>(text); break;
