@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sim/msfs/msfs_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
@@ -196,13 +198,15 @@ TEST_F(MsfsLinkTest, SampleLimit) {
   struct Case {
     std::string_view name;
     std::chrono::milliseconds interval;
+    std::chrono::milliseconds ground_change_spacing;
     double second_on_ground;
     std::vector<double> lats;  // of the samples that get through
   };
   const Case cases[] = {
-      {"same ground state within the interval is dropped", 10s, 0, {1, 3}},
-      {"a ground contact change goes out at once", 10s, 1, {1, 2, 3}},
-      {"after the interval every record goes out", 0ms, 0, {1, 2, 3}},
+      {"same ground state within the interval is dropped", 10s, 0ms, 0, {1, 3}},
+      {"a ground contact change goes out at once", 10s, 0ms, 1, {1, 2, 3}},
+      {"after the interval every record goes out", 0ms, 10s, 0, {1, 2, 3}},
+      {"a ground contact change right after a sample waits", 10s, 10s, 1, {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,15 +214,80 @@ TEST_F(MsfsLinkTest, SampleLimit) {
     fake().queue(open_record());
     fake().queue(data_record({.title = "", .lat = 1, .on_ground = 0}));
     fake().queue(data_record({.title = "", .lat = 2, .on_ground = c.second_on_ground}));
-    // differs from both before it, so it always goes out and marks the end
+    // differs from both before it, so it goes out whenever changes may
     fake().queue(data_record({.title = "", .lat = 3, .on_ground = c.second_on_ground == 0 ? 1.0 : 0.0}));
-    start_connected({.connect_retry = 60s, .sample_interval = c.interval});
+    fake().queue(exception_record(1));  // marks the end
+    start_connected({.connect_retry = 60s,
+                     .sample_interval = c.interval,
+                     .ground_change_spacing = c.ground_change_spacing});
     std::vector<double> lats;
-    for (std::size_t i = 0; i < c.lats.size(); ++i) lats.push_back(next_sample().lat);
+    for (auto message = next(); describe(message) == "sample"; message = next())
+      lats.push_back(std::get<SampleMessage>(message).sample.lat);
     EXPECT_EQ(lats, c.lats);
     TearDown();
     link_.reset();
   }
+}
+
+// A simulator that flips between ground and air every frame: each flip may go out
+// early, but only a spacing after the sample before it.
+TEST_F(MsfsLinkTest, GroundFlickerFloodIsBounded) {
+  struct Case {
+    std::string_view name;
+    MsfsTimings timings;
+  };
+  const Case cases[] = {
+      {"real limits", {.connect_retry = 60s}},
+      {"long limits", {.connect_retry = 60s, .sample_interval = 60s, .ground_change_spacing = 60s}},
+  };
+  constexpr int records = 20000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake().queue(open_record());
+    for (int i = 0; i < records; ++i)
+      fake().queue(data_record({.title = "", .lat = double(i), .on_ground = double(i % 2)}));
+    fake().queue(exception_record(1));  // marks the end
+    const auto started = std::chrono::steady_clock::now();
+    start_connected(c.timings);
+    int samples = 0;
+    for (auto message = next(); describe(message) == "sample"; message = next()) ++samples;
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(fake().queued(), 0u) << "the flood was read to its end";
+    // Samples after the first are at least this far apart.
+    const auto spacing = std::min(c.timings.sample_interval, c.timings.ground_change_spacing);
+    EXPECT_GE(samples, 1);
+    EXPECT_LE(samples, 1 + elapsed / spacing)
+        << "in " << std::chrono::duration<double>(elapsed).count() << " s";
+    TearDown();
+    link_.reset();
+  }
+}
+
+// The same exception every frame is one line; a different text, or a new
+// connection, is shown again.
+TEST_F(MsfsLinkTest, RepeatedExceptionsAreShownOnce) {
+  fake().queue(open_record());
+  for (int i = 0; i < 20000; ++i) fake().queue(exception_record(7));
+  fake().queue(exception_record(9));
+  fake().queue(exception_record(9));
+  fake().queue(exception_record(7));
+  fake().queue(quit_record());
+  fake().queue(open_record());
+  fake().queue(exception_record(7));
+  fake().queue(exception_record(7));
+  fake().queue(data_record({.title = ""}));  // marks the end
+  start_connected(every_sample);
+  const std::vector<std::string> expected = {"status: SimConnect error 7.",
+                                             "status: SimConnect error 9.",
+                                             "status: SimConnect error 7.",
+                                             "status: " + std::string(closed_text),
+                                             "status: Connected to MSFS.",
+                                             "status: SimConnect error 7.",
+                                             "sample"};
+  std::vector<std::string> got;
+  for (std::size_t i = 0; i < expected.size(); ++i) got.push_back(describe(next()));
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(MsfsLinkTest, SamplesCarryTimeAndConvertedUnits) {
