@@ -1,5 +1,7 @@
 // Run-time loading with dlopen/dlsym. A library named SimConnect.dll that is a
-// shared object of this platform loads like any other.
+// shared object of this platform loads like any other, but only by absolute path:
+// dlopen's own search for a bare name follows LD_LIBRARY_PATH, whose relative or
+// empty entries mean the current folder.
 #include <dlfcn.h>
 
 #include <system_error>
@@ -10,9 +12,14 @@
 namespace pelmora {
 
 std::optional<DynamicLibrary> DynamicLibrary::load(const std::filesystem::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return std::nullopt;
   return DynamicLibrary(handle);
+}
+
+std::optional<DynamicLibrary> DynamicLibrary::load_from_system_folders(const std::string&) {
+  return std::nullopt;
 }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept

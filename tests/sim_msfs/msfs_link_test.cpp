@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,47 @@ TEST(MsfsLinkWithoutLibrary, GivesOneTextAndEnds) {
   link.start(std::move(sender));
   bool closed = false;
   const auto messages = drain_until_closed(receiver, closed);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(describe(messages[0]), "status: " + std::string(not_found_text));
+}
+
+// A working library put where a relative path or the system's bare-name search
+// would pick it up from the current folder. Had any copy loaded, it would have bound
+// and the link would be looking for the simulator.
+TEST(MsfsLinkWithoutLibrary, IgnoresLibrariesPlantedInTheCurrentFolder) {
+  namespace fs = std::filesystem;
+  const auto stand_in = absolute_path(PELMORA_FAKE_SIMCONNECT);
+  const auto folder =
+      fs::temp_directory_path() /
+      ("pelmora-planted-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const auto in_sdk = [](const fs::path& sdk) { return sdk / "SimConnect SDK" / "lib" / "SimConnect.dll"; };
+  std::vector<fs::path> planted = {"SimConnect.dll", in_sdk("sdk"), in_sdk(".")};
+  for (const char* usual : {"C:\\MSFS SDK", "C:\\MSFS 2024 SDK", "C:\\Program Files\\MSFS SDK"}) {
+    if (!fs::path(usual).is_absolute()) planted.push_back(in_sdk(usual));
+  }
+  for (const auto& place : planted) {
+    fs::create_directories((folder / place).parent_path());
+    fs::copy_file(stand_in, folder / place);
+    ASSERT_TRUE(fs::exists(folder / place)) << place;
+  }
+  set_environment("MSFS_SDK", "sdk");
+  set_environment("MSFS2024_SDK", ".");
+
+  const auto before = fs::current_path();
+  fs::current_path(folder);
+  EXPECT_FALSE(DynamicLibrary::load("SimConnect.dll"));
+  EXPECT_FALSE(DynamicLibrary::load_from_system_folders("SimConnect.dll"));
+  MsfsLink link(no_retry);
+  auto [sender, receiver] = make_channel<LinkMessage>();
+  link.start(std::move(sender));
+  bool closed = false;
+  const auto messages = drain_until_closed(receiver, closed);
+  fs::current_path(before);
+  use_sdk_folder(std::nullopt);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
   EXPECT_TRUE(closed);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(describe(messages[0]), "status: " + std::string(not_found_text));
