@@ -11,10 +11,28 @@
 
 namespace pelmora {
 
+namespace {
+
+// The loader's message for this thread's last failure. glibc keeps it in a
+// per-thread buffer until dlerror is called again; calling once more frees it, so
+// a worker that ends right after a failure leaves nothing behind while it exits.
+std::optional<std::string> take_loader_error() {
+  const char* error = dlerror();
+  if (error == nullptr) return std::nullopt;
+  std::string text(error);
+  dlerror();
+  return text;
+}
+
+}  // namespace
+
 std::optional<DynamicLibrary> DynamicLibrary::load(const std::filesystem::path& path) {
   if (!path.is_absolute()) return std::nullopt;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return std::nullopt;
+  if (handle == nullptr) {
+    take_loader_error();
+    return std::nullopt;
+  }
   return DynamicLibrary(handle);
 }
 
@@ -38,13 +56,12 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {
-  dlerror();  // forget any earlier error so the one read below is this lookup's
+  take_loader_error();  // so the error read below is this lookup's
   void* address = dlsym(handle_, name);
   if (address != nullptr) return address;
-  const char* error = dlerror();
-  if (error == nullptr)
-    return std::unexpected(std::string("dlsym failed, but system did not report the error"));
-  return std::unexpected(std::string(error));
+  auto error = take_loader_error();
+  if (!error) return std::unexpected(std::string("dlsym failed, but system did not report the error"));
+  return std::unexpected(std::move(*error));
 }
 
 std::optional<std::filesystem::path> executable_folder() {
