@@ -1,7 +1,8 @@
 // Library search order: next to the program, the SDK folders named by the
-// environment, the SDK's usual install folders, then the system's own search.
-// Every place is an absolute path: a relative one would be looked up from the
-// current folder, where anyone could have put a library of that name.
+// environment, the SDK's usual install folders, then (on Windows) the system's
+// search without the current folder. Every place is an absolute path: a relative
+// one would be looked up from the current folder, where anyone could have put a
+// library of that name.
 #include "sim/msfs/simconnect_library.hpp"
 
 #include <array>
