@@ -35,8 +35,8 @@ test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
 
 test-windows: build windows
 	PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure -j2

@@ -1,5 +1,7 @@
-// Libraries loaded at run time (the simulator's client library): load by path or
-// bare name, look up entry points by name, unload when the owner goes.
+// Libraries loaded at run time (the simulator's client library): load by absolute
+// path or by the system's safe search, look up entry points by name, unload when
+// the owner goes. Nothing is ever loaded from the current folder: a library
+// planted there would run with the pilot's rights.
 #pragma once
 
 #include <expected>
@@ -11,9 +13,16 @@ namespace pelmora {
 
 class DynamicLibrary {
  public:
-  // A path with a folder loads exactly that file; a bare name uses the system's
-  // standard search. Nothing on failure: callers go on to their next candidate.
+  // Loads exactly the file at an absolute path; a relative path is refused, since it
+  // would be found from the current folder. Nothing on failure: callers go on to
+  // their next candidate.
   static std::optional<DynamicLibrary> load(const std::filesystem::path& path);
+
+  // A bare file name through the system's search, restricted to the program's own
+  // folder, the system folder and folders the program itself added (never the
+  // current folder). Where the system can't restrict its search that way, nothing
+  // is loaded.
+  static std::optional<DynamicLibrary> load_from_system_folders(const std::string& file_name);
 
   DynamicLibrary(DynamicLibrary&& other) noexcept;
   DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;

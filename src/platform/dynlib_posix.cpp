@@ -1,5 +1,7 @@
 // Run-time loading with dlopen/dlsym. A library named SimConnect.dll that is a
-// shared object of this platform loads like any other.
+// shared object of this platform loads like any other, but only by absolute path:
+// dlopen's own search for a bare name follows LD_LIBRARY_PATH, whose relative or
+// empty entries mean the current folder.
 #include <dlfcn.h>
 
 #include <system_error>
@@ -9,10 +11,33 @@
 
 namespace pelmora {
 
+namespace {
+
+// The loader's message for this thread's last failure. glibc keeps it in a
+// per-thread buffer until dlerror is called again; calling once more frees it, so
+// a worker that ends right after a failure leaves nothing behind while it exits.
+std::optional<std::string> take_loader_error() {
+  const char* error = dlerror();
+  if (error == nullptr) return std::nullopt;
+  std::string text(error);
+  dlerror();
+  return text;
+}
+
+}  // namespace
+
 std::optional<DynamicLibrary> DynamicLibrary::load(const std::filesystem::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return std::nullopt;
+  if (handle == nullptr) {
+    take_loader_error();
+    return std::nullopt;
+  }
   return DynamicLibrary(handle);
+}
+
+std::optional<DynamicLibrary> DynamicLibrary::load_from_system_folders(const std::string&) {
+  return std::nullopt;
 }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
@@ -31,13 +56,12 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {
-  dlerror();  // forget any earlier error so the one read below is this lookup's
+  take_loader_error();  // so the error read below is this lookup's
   void* address = dlsym(handle_, name);
   if (address != nullptr) return address;
-  const char* error = dlerror();
-  if (error == nullptr)
-    return std::unexpected(std::string("dlsym failed, but system did not report the error"));
-  return std::unexpected(std::string(error));
+  auto error = take_loader_error();
+  if (!error) return std::unexpected(std::string("dlsym failed, but system did not report the error"));
+  return std::unexpected(std::move(*error));
 }
 
 std::optional<std::filesystem::path> executable_folder() {

@@ -27,14 +27,28 @@ class QuietErrors {
   DWORD previous_ = 0;
 };
 
+HMODULE load_quietly(const wchar_t* path, DWORD flags) {
+  QuietErrors quiet;
+  return LoadLibraryExW(path, nullptr, flags);
+}
+
 }  // namespace
 
 std::optional<DynamicLibrary> DynamicLibrary::load(const std::filesystem::path& path) {
-  HMODULE handle = nullptr;
-  {
-    QuietErrors quiet;
-    handle = LoadLibraryExW(path.c_str(), nullptr, 0);
-  }
+  // "C:folder\x.dll" and "\folder\x.dll" hang on the current folder or drive.
+  if (!path.is_absolute()) return std::nullopt;
+  HMODULE handle = load_quietly(path.c_str(), 0);
+  if (handle == nullptr) return std::nullopt;
+  return DynamicLibrary(handle);
+}
+
+std::optional<DynamicLibrary> DynamicLibrary::load_from_system_folders(const std::string& file_name) {
+  const std::filesystem::path name(file_name);
+  if (name.has_parent_path() || name.has_root_path()) return std::nullopt;
+  // The standard search order would include the current folder.
+  HMODULE handle =
+      load_quietly(name.c_str(), LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                                     LOAD_LIBRARY_SEARCH_USER_DIRS);
   if (handle == nullptr) return std::nullopt;
   return DynamicLibrary(handle);
 }

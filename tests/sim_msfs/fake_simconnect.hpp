@@ -20,9 +20,15 @@
 
 namespace pelmora::testing {
 
+// The build names the stand-in by a path from "/", which Windows counts as relative
+// to the current drive; the link loads only from absolute paths.
+inline std::filesystem::path absolute_path(const std::filesystem::path& path) {
+  return std::filesystem::absolute(path);
+}
+
 // The SDK folder whose "SimConnect SDK/lib/SimConnect.dll" is the given library.
 inline std::filesystem::path sdk_folder_of(const std::filesystem::path& library) {
-  return library.parent_path().parent_path().parent_path();
+  return absolute_path(library).parent_path().parent_path().parent_path();
 }
 
 // Points the library search at one SDK folder only (or at none).
@@ -47,7 +53,7 @@ inline void use_sdk_folder(const std::optional<std::filesystem::path>& folder) {
 class FakeSimConnect {
  public:
   explicit FakeSimConnect(const std::filesystem::path& library_path)
-      : library_(DynamicLibrary::load(library_path)) {
+      : library_(DynamicLibrary::load(absolute_path(library_path))) {
     if (!library_) return;
     reset_ = bind<void (*)()>("fake_simconnect_reset");
     fail_opens_ = bind<void (*)(int)>("fake_simconnect_fail_opens");

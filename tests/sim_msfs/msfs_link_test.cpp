@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sim/msfs/msfs_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
@@ -97,6 +100,47 @@ TEST(MsfsLinkWithoutLibrary, GivesOneTextAndEnds) {
   link.start(std::move(sender));
   bool closed = false;
   const auto messages = drain_until_closed(receiver, closed);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(describe(messages[0]), "status: " + std::string(not_found_text));
+}
+
+// A working library put where a relative path or the system's bare-name search
+// would pick it up from the current folder. Had any copy loaded, it would have bound
+// and the link would be looking for the simulator.
+TEST(MsfsLinkWithoutLibrary, IgnoresLibrariesPlantedInTheCurrentFolder) {
+  namespace fs = std::filesystem;
+  const auto stand_in = absolute_path(PELMORA_FAKE_SIMCONNECT);
+  const auto folder =
+      fs::temp_directory_path() /
+      ("pelmora-planted-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const auto in_sdk = [](const fs::path& sdk) { return sdk / "SimConnect SDK" / "lib" / "SimConnect.dll"; };
+  std::vector<fs::path> planted = {"SimConnect.dll", in_sdk("sdk"), in_sdk(".")};
+  for (const char* usual : {"C:\\MSFS SDK", "C:\\MSFS 2024 SDK", "C:\\Program Files\\MSFS SDK"}) {
+    if (!fs::path(usual).is_absolute()) planted.push_back(in_sdk(usual));
+  }
+  for (const auto& place : planted) {
+    fs::create_directories((folder / place).parent_path());
+    fs::copy_file(stand_in, folder / place);
+    ASSERT_TRUE(fs::exists(folder / place)) << place;
+  }
+  set_environment("MSFS_SDK", "sdk");
+  set_environment("MSFS2024_SDK", ".");
+
+  const auto before = fs::current_path();
+  fs::current_path(folder);
+  EXPECT_FALSE(DynamicLibrary::load("SimConnect.dll"));
+  EXPECT_FALSE(DynamicLibrary::load_from_system_folders("SimConnect.dll"));
+  MsfsLink link(no_retry);
+  auto [sender, receiver] = make_channel<LinkMessage>();
+  link.start(std::move(sender));
+  bool closed = false;
+  const auto messages = drain_until_closed(receiver, closed);
+  fs::current_path(before);
+  use_sdk_folder(std::nullopt);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
   EXPECT_TRUE(closed);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(describe(messages[0]), "status: " + std::string(not_found_text));
@@ -196,13 +240,15 @@ TEST_F(MsfsLinkTest, SampleLimit) {
   struct Case {
     std::string_view name;
     std::chrono::milliseconds interval;
+    std::chrono::milliseconds ground_change_spacing;
     double second_on_ground;
     std::vector<double> lats;  // of the samples that get through
   };
   const Case cases[] = {
-      {"same ground state within the interval is dropped", 10s, 0, {1, 3}},
-      {"a ground contact change goes out at once", 10s, 1, {1, 2, 3}},
-      {"after the interval every record goes out", 0ms, 0, {1, 2, 3}},
+      {"same ground state within the interval is dropped", 10s, 0ms, 0, {1, 3}},
+      {"a ground contact change goes out at once", 10s, 0ms, 1, {1, 2, 3}},
+      {"after the interval every record goes out", 0ms, 10s, 0, {1, 2, 3}},
+      {"a ground contact change right after a sample waits", 10s, 10s, 1, {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,15 +256,80 @@ TEST_F(MsfsLinkTest, SampleLimit) {
     fake().queue(open_record());
     fake().queue(data_record({.title = "", .lat = 1, .on_ground = 0}));
     fake().queue(data_record({.title = "", .lat = 2, .on_ground = c.second_on_ground}));
-    // differs from both before it, so it always goes out and marks the end
+    // differs from both before it, so it goes out whenever changes may
     fake().queue(data_record({.title = "", .lat = 3, .on_ground = c.second_on_ground == 0 ? 1.0 : 0.0}));
-    start_connected({.connect_retry = 60s, .sample_interval = c.interval});
+    fake().queue(exception_record(1));  // marks the end
+    start_connected({.connect_retry = 60s,
+                     .sample_interval = c.interval,
+                     .ground_change_spacing = c.ground_change_spacing});
     std::vector<double> lats;
-    for (std::size_t i = 0; i < c.lats.size(); ++i) lats.push_back(next_sample().lat);
+    for (auto message = next(); describe(message) == "sample"; message = next())
+      lats.push_back(std::get<SampleMessage>(message).sample.lat);
     EXPECT_EQ(lats, c.lats);
     TearDown();
     link_.reset();
   }
+}
+
+// A simulator that flips between ground and air every frame: each flip may go out
+// early, but only a spacing after the sample before it.
+TEST_F(MsfsLinkTest, GroundFlickerFloodIsBounded) {
+  struct Case {
+    std::string_view name;
+    MsfsTimings timings;
+  };
+  const Case cases[] = {
+      {"real limits", {.connect_retry = 60s}},
+      {"long limits", {.connect_retry = 60s, .sample_interval = 60s, .ground_change_spacing = 60s}},
+  };
+  constexpr int records = 20000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake().queue(open_record());
+    for (int i = 0; i < records; ++i)
+      fake().queue(data_record({.title = "", .lat = double(i), .on_ground = double(i % 2)}));
+    fake().queue(exception_record(1));  // marks the end
+    const auto started = std::chrono::steady_clock::now();
+    start_connected(c.timings);
+    int samples = 0;
+    for (auto message = next(); describe(message) == "sample"; message = next()) ++samples;
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(fake().queued(), 0u) << "the flood was read to its end";
+    // Samples after the first are at least this far apart.
+    const auto spacing = std::min(c.timings.sample_interval, c.timings.ground_change_spacing);
+    EXPECT_GE(samples, 1);
+    EXPECT_LE(samples, 1 + elapsed / spacing)
+        << "in " << std::chrono::duration<double>(elapsed).count() << " s";
+    TearDown();
+    link_.reset();
+  }
+}
+
+// The same exception every frame is one line; a different text, or a new
+// connection, is shown again.
+TEST_F(MsfsLinkTest, RepeatedExceptionsAreShownOnce) {
+  fake().queue(open_record());
+  for (int i = 0; i < 20000; ++i) fake().queue(exception_record(7));
+  fake().queue(exception_record(9));
+  fake().queue(exception_record(9));
+  fake().queue(exception_record(7));
+  fake().queue(quit_record());
+  fake().queue(open_record());
+  fake().queue(exception_record(7));
+  fake().queue(exception_record(7));
+  fake().queue(data_record({.title = ""}));  // marks the end
+  start_connected(every_sample);
+  const std::vector<std::string> expected = {"status: SimConnect error 7.",
+                                             "status: SimConnect error 9.",
+                                             "status: SimConnect error 7.",
+                                             "status: " + std::string(closed_text),
+                                             "status: Connected to MSFS.",
+                                             "status: SimConnect error 7.",
+                                             "sample"};
+  std::vector<std::string> got;
+  for (std::size_t i = 0; i < expected.size(); ++i) got.push_back(describe(next()));
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(MsfsLinkTest, SamplesCarryTimeAndConvertedUnits) {

@@ -21,6 +21,12 @@ void SimConnectWorker::status(std::string text) const {
   sender_.send(StatusMessage{std::move(text)});
 }
 
+void SimConnectWorker::connection_status(std::string text) {
+  if (text == last_status_) return;
+  last_status_ = text;
+  status(std::move(text));
+}
+
 void SimConnectWorker::run() {
   set_current_thread_name("simconnect");
   // Declared before anything bound from it, so it is unloaded last.
@@ -58,6 +64,7 @@ void SimConnectWorker::connection_loop() {
     crashed_ = false;
     last_sample_time_.reset();
     last_on_ground_.reset();
+    last_status_.clear();
     dispatch(handle);
     if (stopping()) return;
     status("MSFS closed. Waiting for it to start again…");
@@ -116,9 +123,9 @@ void SimConnectWorker::dispatch(sc::Handle handle) {
 
 SimConnectWorker::Outcome SimConnectWorker::handle_record(const sc::Record& record, sc::Handle handle) {
   if (const auto* exception = std::get_if<sc::ExceptionRecord>(&record)) {
-    status("SimConnect error " + std::to_string(exception->exception) + ".");
+    connection_status("SimConnect error " + std::to_string(exception->exception) + ".");
   } else if (std::holds_alternative<sc::OpenRecord>(record)) {
-    status("Connected to MSFS.");
+    connection_status("Connected to MSFS.");
     api_.request_data_on_sim_object(handle, sc::aircraft_request, sc::aircraft_definition, sc::user_aircraft,
                                     sc::period_sim_frame, 0, 0, 0, 0);
   } else if (std::holds_alternative<sc::QuitRecord>(record)) {
@@ -140,14 +147,20 @@ void SimConnectWorker::handle_data_block(std::span<const std::byte> block) {
     sender_.send(AircraftTitleMessage{decoded.title});
   }
 
-  // Ground contact changes go out at once: the landing must not fall between samples.
   const auto now = Clock::now();
-  const bool due = !last_sample_time_ || now - *last_sample_time_ >= timings_.sample_interval ||
-                   sample.on_ground != *last_on_ground_;
-  if (!due) return;
+  if (!sample_due(now, sample.on_ground)) return;
   last_sample_time_ = now;
   last_on_ground_ = sample.on_ground;
   if (!sender_.send(SampleMessage{sample})) stop_->store(true);
+}
+
+// Ground contact changes go out early, so the landing does not fall between
+// samples; the spacing keeps a flickering simulator from turning that into a flood.
+bool SimConnectWorker::sample_due(Clock::time_point now, bool on_ground) const {
+  if (!last_sample_time_) return true;
+  const auto since_last = now - *last_sample_time_;
+  if (since_last >= timings_.sample_interval) return true;
+  return on_ground != *last_on_ground_ && since_last >= timings_.ground_change_spacing;
 }
 
 }  // namespace pelmora

@@ -23,6 +23,11 @@ struct MsfsTimings {
   std::chrono::milliseconds idle_sleep{15};        // when nothing was queued
   std::chrono::milliseconds silence_limit{30000};  // a simulator this quiet has gone
   std::chrono::milliseconds sample_interval{200};  // at most five samples a second
+  // A ground contact change goes out before the sample interval is over, but only
+  // this long after the previous sample: a touchdown is at most this late (three
+  // frames at 60 fps), and a simulator flickering between ground and air every
+  // frame gets at most 20 samples a second through instead of its frame rate.
+  std::chrono::milliseconds ground_change_spacing{50};
 };
 
 class SimConnectWorker {
@@ -39,6 +44,8 @@ class SimConnectWorker {
 
   bool stopping() const { return stop_->load(); }
   void status(std::string text) const;
+  void connection_status(std::string text);
+  bool sample_due(Clock::time_point now, bool on_ground) const;
   void connection_loop();
   bool wait_before_retry() const;
   void prepare(simconnect::Handle handle) const;
@@ -58,6 +65,7 @@ class SimConnectWorker {
   bool crashed_ = false;
   std::optional<Clock::time_point> last_sample_time_;
   std::optional<bool> last_on_ground_;
+  std::string last_status_;  // a simulator repeating itself every frame is shown once
 };
 
 }  // namespace pelmora

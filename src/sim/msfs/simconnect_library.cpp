@@ -1,5 +1,8 @@
 // Library search order: next to the program, the SDK folders named by the
-// environment, the SDK's usual install folders, then the system's own search.
+// environment, the SDK's usual install folders, then (on Windows) the system's
+// search without the current folder. Every place is an absolute path: a relative
+// one would be looked up from the current folder, where anyone could have put a
+// library of that name.
 #include "sim/msfs/simconnect_library.hpp"
 
 #include <array>
@@ -44,10 +47,14 @@ std::vector<std::filesystem::path> simconnect_candidates(const SimConnectSearch&
                                                                    "C:\\Program Files (x86)\\MSFS SDK"};
 
   std::vector<std::filesystem::path> candidates;
-  if (search.executable_folder) candidates.push_back(*search.executable_folder / library_name);
-  if (search.msfs_sdk) candidates.push_back(in_sdk(*search.msfs_sdk));
-  if (search.msfs2024_sdk) candidates.push_back(in_sdk(*search.msfs2024_sdk));
-  for (const char* folder : usual_sdk_folders) candidates.push_back(in_sdk(folder));
+  auto add = [&](const std::filesystem::path& candidate) {
+    // The usual folders are Windows paths, which are relative anywhere else.
+    if (candidate.is_absolute()) candidates.push_back(candidate);
+  };
+  if (search.executable_folder) add(*search.executable_folder / library_name);
+  if (search.msfs_sdk) add(in_sdk(*search.msfs_sdk));
+  if (search.msfs2024_sdk) add(in_sdk(*search.msfs2024_sdk));
+  for (const char* folder : usual_sdk_folders) add(in_sdk(folder));
   return candidates;
 }
 
@@ -56,7 +63,7 @@ std::optional<DynamicLibrary> load_simconnect(const SimConnectSearch& search) {
     if (!path_exists(candidate)) continue;
     if (auto library = DynamicLibrary::load(candidate)) return library;
   }
-  return DynamicLibrary::load(library_name);
+  return DynamicLibrary::load_from_system_folders(library_name);
 }
 
 std::expected<simconnect::Api, std::string> bind_simconnect(const DynamicLibrary& library) {

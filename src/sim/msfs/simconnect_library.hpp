@@ -22,10 +22,12 @@ struct SimConnectSearch {
 // What the running program sees: its own folder and the environment.
 SimConnectSearch current_simconnect_search();
 
-// Full paths to try in order; the bare name comes after all of them.
+// Absolute paths to try in order (relative ones are left out); the bare name comes
+// after all of them.
 std::vector<std::filesystem::path> simconnect_candidates(const SimConnectSearch& search);
 
-// The first candidate that exists and loads, else the bare name by the system's search.
+// The first candidate that exists and loads, else the bare name by the system's
+// search where it leaves out the current folder (on Windows only).
 std::optional<DynamicLibrary> load_simconnect(const SimConnectSearch& search);
 
 // All six entry points, or the loader's text for the first one missing.
