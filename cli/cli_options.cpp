@@ -1,8 +1,12 @@
 // pelmora-cli's command line.
 #include "cli_options.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <system_error>
 
 #include "core/text.hpp"
 
@@ -51,6 +55,16 @@ std::optional<Int> parse_integer(std::string_view text) {
   return static_cast<Int>(magnitude);
 }
 
+// A key is a line of text; a file far longer than that is not a key file, and a
+// device that never ends must not fill the memory.
+constexpr std::size_t key_file_read_limit = 64 * 1024;
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+// Command-line arguments are UTF-8 on every platform.
+std::filesystem::path path_from_utf8(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 const std::string* find(const std::map<std::string, std::string>& values, const char* name) {
   auto it = values.find(name);
   return it == values.end() ? nullptr : &it->second;
@@ -81,13 +95,16 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   const auto values = read_option_values(args);
   const auto* site = find(values, "site");
   const auto* key = find(values, "key");
+  const auto* key_file = find(values, "key-file");
   const auto* dep = find(values, "dep");
   const auto* arr = find(values, "arr");
-  if (!site || !key || !dep || !arr) return std::nullopt;
+  if (!site || (!key && !key_file) || !dep || !arr) return std::nullopt;
 
   CliOptions o;
   o.site = *site;
-  o.key = *key;
+  if (key) o.key = *key;
+  if (key_file) o.key_file = *key_file;
+  o.key_twice = key && key_file;
   o.plan.Departure = to_upper_full(*dep);
   o.plan.Arrival = to_upper_full(*arr);
   o.plan.Aircraft = "Unknown aircraft";
@@ -103,6 +120,26 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   if (const auto* v = find(values, "xplane-host")) o.xplane_host = *v;
   if (const auto* v = find(values, "xplane-port")) o.xplane_port = parse_u16(*v).value_or(49000);
   return o;
+}
+
+std::expected<std::string, std::string> read_key_file(const std::string& file) {
+  const auto cannot_read = [&file](int error) {
+    return std::unexpected("Can't read the API key file " + file + ": " +
+                           std::error_code(error, std::generic_category()).message() + ".");
+  };
+  errno = 0;
+  std::ifstream in(path_from_utf8(file), std::ios::binary);
+  if (!in) return cannot_read(errno != 0 ? errno : EACCES);
+  std::string text(key_file_read_limit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return cannot_read(errno != 0 ? errno : EIO);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  text = text.substr(0, text.find('\n'));
+  // Notepad starts a UTF-8 file with a byte-order mark.
+  if (text.starts_with(utf8_byte_order_mark)) text.erase(0, utf8_byte_order_mark.size());
+  std::string key = trim(text);
+  if (key.empty()) return std::unexpected("The API key file " + file + " is empty.");
+  return key;
 }
 
 }  // namespace pelmora

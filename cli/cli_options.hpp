@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <span>
@@ -20,6 +21,10 @@ inline constexpr std::string_view cli_usage =
 struct CliOptions {
   std::string site;
   std::string key;
+  // --key-file: where to read the key, so that it stays out of the process list.
+  std::optional<std::string> key_file;
+  // Both --key and --key-file were given; only one of them may be.
+  bool key_twice = false;
   FlightPlan plan;
   std::string sim_key = "xplane";
   std::string xplane_host = "127.0.0.1";
@@ -30,8 +35,13 @@ struct CliOptions {
 // two characters or does not start with "--"; repeated names keep the last value.
 std::map<std::string, std::string> read_option_values(std::span<const std::string> args);
 
-// nullopt when one of --site, --key, --dep or --arr is missing (empty counts as given).
+// nullopt when one of --site, --key (or --key-file), --dep or --arr is missing
+// (empty counts as given).
 std::optional<CliOptions> read_cli_options(std::span<const std::string> args);
+
+// The key in the first line of the file, white space around it removed; otherwise a
+// one-line text for the pilot saying why there is none.
+std::expected<std::string, std::string> read_key_file(const std::string& file);
 
 // Optional sign and decimal digits only; "-" only where the type is signed.
 std::optional<std::int32_t> parse_i32(std::string_view text);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "api/report_address.hpp"
+#include "api/site_address.hpp"
 #include "api/site_client.hpp"
 #include "cli_options.hpp"
 #include "core/numbers.hpp"
+#include "core/printable.hpp"
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
 #include "platform/local_time.hpp"
@@ -22,10 +24,13 @@ namespace ev = tracker_event;
 
 std::mutex output_mutex;
 
-// The interrupt thread prints too, so whole lines go out under one lock.
+// The interrupt thread prints too, so whole lines go out under one lock. Lines carry
+// texts of the site and the simulator, whose control characters would otherwise
+// reach the terminal; our own texts have none.
 void print_line(std::ostream& stream, const std::string& line) {
+  const std::string safe = printable(line);
   std::lock_guard lock(output_mutex);
-  stream << line << '\n' << std::flush;
+  stream << safe << '\n' << std::flush;
 }
 void out(const std::string& line) {
   print_line(std::cout, line);
@@ -72,11 +77,24 @@ int run(const std::vector<std::string>& args) {
     err(*problem);
     return 1;
   }
+  if (options->key_twice) {
+    err("Give either --key or --key-file, not both.");
+    return 1;
+  }
+  if (options->key_file) {
+    auto key = read_key_file(*options->key_file);
+    if (!key) {
+      err(key.error());
+      return 1;
+    }
+    options->key = std::move(*key);
+  }
   auto client = SiteClient::create(options->site, options->key);
   if (!client) {
     err(client.error().message);
     return 1;
   }
+  if (sends_key_unencrypted(options->site)) err(std::string(unencrypted_key_warning));
   auto pilot = (*client)->get_pilot();
   if (!pilot) {
     err("Can't sign in: " + pilot.error().message);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <chrono>
 
+#include "core/printable.hpp"
+
 namespace pelmora {
 
 namespace {
@@ -29,10 +31,11 @@ void drop_header(std::vector<HttpHeader>& headers, std::string_view name) {
   std::erase_if(headers, [&](const HttpHeader& h) { return same_name(h.name, name); });
 }
 
-// A value with a line break would let its holder write headers of their own.
+// A value with a line break would let its holder write headers of their own, and a
+// key with any other control character is no key a site hands out.
 std::optional<std::string> refuse_unsafe_headers(const std::vector<HttpHeader>& headers) {
   for (const auto& h : headers) {
-    if (h.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    if (has_control_character(h.value)) {
       return "the " + h.name + " header holds a line break or a NUL character";
     }
   }

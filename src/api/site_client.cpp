@@ -11,8 +11,8 @@ namespace pelmora {
 
 namespace {
 
-// Shorter keys are not secrets worth hiding, and blanking them would garble texts.
-constexpr std::size_t shortest_hidden_key = 8;
+// Below this, blanking every match would garble ordinary words of the texts.
+constexpr std::size_t shortest_hidden_key = 4;
 
 std::string hide_key(std::string text, std::string_view key) {
   if (key.size() < shortest_hidden_key) return text;

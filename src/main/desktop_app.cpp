@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/overloaded.hpp"
+#include "core/printable.hpp"
 #include "core/text.hpp"
 #include "main/app_log.hpp"
 #include "platform/shell_open.hpp"
@@ -14,7 +15,7 @@ namespace pelmora {
 
 DesktopServices real_desktop_services() {
   return DesktopServices{
-      .load_settings = [] { return pelmora::load_settings(); },
+      .load_settings = [] { return pelmora::load_settings_keeping_bad(); },
       .save_settings = [](const Settings& s) { return pelmora::save_settings(s); },
       .connect = site_client_connector(),
       .connect_flight = flight_site_connector(),
@@ -29,7 +30,8 @@ DesktopServices real_desktop_services() {
 
 DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopServices services)
     : toolkit(std::move(toolkit_handle)), services_(std::move(services)) {
-  settings = services_.load_settings();
+  LoadedSettings loaded = services_.load_settings();
+  settings = std::move(loaded.settings);
   auto [tx, rx] = make_channel<AppMessage>();
   messages_tx = std::move(tx);
   messages_rx = std::move(rx);
@@ -43,6 +45,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   flights_status = "Press Refresh to load today's flights.";
   sim_status = "Not connected";
   headline = "–";
+  if (loaded.notice) push_log(*loaded.notice);
   if (!trim(api_key).empty()) start_pilot_check();
 }
 
@@ -65,8 +68,10 @@ void DesktopApp::handle(AppMessage message) {
              message);
 }
 
+// Log lines carry texts of the site and the simulator; a line break in one would
+// show a line of its own that looks like ours.
 void DesktopApp::push_log(std::string_view text) {
-  append_log_line(log, log_line(std::time(nullptr), text));
+  append_log_line(log, log_line(std::time(nullptr), printable(text)));
 }
 
 Settings DesktopApp::settings_with_current_values() const {

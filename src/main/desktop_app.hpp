@@ -38,7 +38,7 @@ inline constexpr Rgb pilot_failed_colour{178, 34, 34};
 // Where the settings come from and go to, how site clients and simulator links are
 // built, and how a report is opened: the real ones in the program, stand-ins in tests.
 struct DesktopServices {
-  std::function<Settings()> load_settings;
+  std::function<LoadedSettings()> load_settings;
   std::function<std::optional<std::string>(const Settings&)> save_settings;
   SiteConnector connect;
   FlightSiteConnector connect_flight;
@@ -74,6 +74,10 @@ class DesktopApp {
   void answer_dialog(bool yes);
   // To the running tracker; nothing happens when none runs or it has ended.
   void send_command(TrackerCommand command);
+
+  // The site address sends the key over plain http to another computer; the
+  // window warns under the address field.
+  bool key_sent_unencrypted() const;
 
   // --- jobs ---
   void start_pilot_check();

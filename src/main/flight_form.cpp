@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/printable.hpp"
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/site_jobs.hpp"
@@ -13,7 +14,7 @@ namespace pelmora {
 std::string fleet_display_text(const FleetAircraft& aircraft) {
   std::string text = aircraft.registration + "  " + aircraft.type;
   if (aircraft.own) text += "  (yours)";
-  return text;
+  return printable(text);
 }
 
 std::int32_t clamp_to_range(std::int64_t value, std::int32_t max) {

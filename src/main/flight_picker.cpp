@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include "core/numbers.hpp"
+#include "core/printable.hpp"
 #include "core/text.hpp"
 
 namespace pelmora {
@@ -91,41 +92,42 @@ std::string empty_list_text(const std::vector<Assignment>& assignments, bool onl
   const std::size_t elsewhere = hidden_elsewhere(assignments, search);
   if (query.empty() || (only_here && elsewhere > 0)) {
     const std::string at(location);
-    return "None from " + at + ". Untick \"Only from " + at + "\" to see " + std::to_string(elsewhere) +
-           " more.";
+    return printable("None from " + at + ". Untick \"Only from " + at + "\" to see " +
+                     std::to_string(elsewhere) + " more.");
   }
-  return "Nothing matches \"" + query + "\".";
+  return printable("Nothing matches \"" + query + "\".");
 }
 
 std::string loaded_flights_status(const AssignmentList& list, std::size_t open, std::size_t here) {
   const std::size_t total = list.assignments.size();
   if (open == 0) {
     if (total > 0) {
-      return "All " + std::to_string(total) + " flights for " + list.day +
-             " (UTC) are flown. New ones come at midnight UTC.";
+      return printable("All " + std::to_string(total) + " flights for " + list.day +
+                       " (UTC) are flown. New ones come at midnight UTC.");
     }
     if (list.location) {
-      return "No airline aircraft at " + *list.location +
-             " today. Fly a free flight, or ask an admin to add some.";
+      return printable("No airline aircraft at " + *list.location +
+                       " today. Fly a free flight, or ask an admin to add some.");
     }
     return "No flights yet: set your home airport on the website's Profile page.";
   }
-  return std::to_string(open) + " of " + std::to_string(total) + " left for " + list.day + " (UTC), " +
-         std::to_string(here) + " from " + list.location.value_or("") + ".";
+  return printable(std::to_string(open) + " of " + std::to_string(total) + " left for " + list.day +
+                   " (UTC), " + std::to_string(here) + " from " + list.location.value_or("") + ".");
 }
 
 std::string failed_flights_status(std::string_view error) {
-  return "Couldn't load today's flights: " + std::string(error);
+  return printable("Couldn't load today's flights: " + std::string(error));
 }
 
 std::string route_text(const Assignment& a) {
-  return a.dep + " → " + a.arr;
+  return printable(a.dep + " → " + a.arr);
 }
 
 std::string row_detail_text(const Assignment& a) {
   const std::string load =
       (a.cargo_kg >= 1 && a.pax == 0) ? format_thousands(a.cargo_kg) + " kg" : std::to_string(a.pax) + " pax";
-  return a.aircraft + ' ' + a.registration + "  ·  " + format_thousands(a.distance_nm) + " nm  ·  " + load;
+  return printable(a.aircraft + ' ' + a.registration + "  ·  " + format_thousands(a.distance_nm) +
+                   " nm  ·  " + load);
 }
 
 std::string row_away_text(const Assignment& a) {
@@ -135,7 +137,7 @@ std::string row_away_text(const Assignment& a) {
 
 std::string only_here_caption(std::string_view location) {
   if (location.empty()) return "Only from here";
-  return "Only from " + std::string(location);
+  return printable("Only from " + std::string(location));
 }
 
 std::string selection_line_text(const Assignment& a) {
@@ -147,7 +149,7 @@ std::string selection_line_text(const Assignment& a) {
       text += " (free ticket to " + a.dep + ')';
     }
   }
-  return text;
+  return printable(text);
 }
 
 }  // namespace pelmora

@@ -1,7 +1,10 @@
 // The pilot check and the ticket purchase: their job starters and their answers.
 #include <algorithm>
 
+#include "api/site_address.hpp"
+
 #include "core/numbers.hpp"
+#include "core/printable.hpp"
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/pilot_line.hpp"
@@ -13,7 +16,11 @@ std::string pilot_line_text(const PilotInfo& pilot) {
   std::string line = pilot.display_name + " · " + pilot.airline.value_or("") + " · " +
                      format_thousands(pilot.balance_cr) + " Cr";
   if (pilot.current_icao) line += " · at " + *pilot.current_icao;
-  return line;
+  return printable(line);
+}
+
+bool DesktopApp::key_sent_unencrypted() const {
+  return sends_key_unencrypted(site_address);
 }
 
 void DesktopApp::start_pilot_check() {
@@ -24,7 +31,7 @@ void DesktopApp::start_pilot_check() {
 void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
   pilot_busy = false;
   if (!result) {
-    pilot_line = result.error();
+    pilot_line = printable(result.error());
     pilot_line_colour = pilot_failed_colour;
     return;
   }

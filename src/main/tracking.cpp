@@ -3,6 +3,7 @@
 
 #include "api/report_address.hpp"
 #include "core/overloaded.hpp"
+#include "core/printable.hpp"
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/tracking_texts.hpp"
@@ -60,10 +61,10 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                  [this](ev::Log& e) { push_log(e.text); },
                  [this](ev::SimStatus& e) {
                    push_log(e.text);
-                   sim_status = std::move(e.text);
+                   sim_status = printable(e.text);
                  },
                  [this](ev::AircraftTitle& e) {
-                   if (trim(aircraft).empty()) aircraft = std::move(e.text);
+                   if (trim(aircraft).empty()) aircraft = printable(e.text);
                  },
                  [this](ev::Progress& e) {
                    headline = phase_headline(e.progress.phase);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/numbers.hpp"
+#include "core/printable.hpp"
 #include "core/text.hpp"
 
 namespace pelmora {
@@ -50,7 +51,7 @@ std::string figures_text(const FlightProgress& p) {
     text += "\nLanding  " + std::to_string(fpm) + " fpm  " + fixed_decimals(p.landing->g, 2) + " G";
   }
   if (const std::string warning = rules_warning(p); !warning.empty()) text += "\n" + warning;
-  if (p.away_from) text += "\n⚠ Not at " + *p.away_from;
+  if (p.away_from) text += "\n⚠ Not at " + printable(*p.away_from);
   return text;
 }
 

@@ -43,6 +43,19 @@ std::filesystem::path settings_path(const EnvLookup& env = process_env);
 Settings load_settings();
 Settings load_settings(const std::filesystem::path& file, ApiKeyProtector& protector);
 
+// What the program starts with: the settings, and a line for the log when a file
+// was there but could not be used.
+struct LoadedSettings {
+  Settings settings;
+  std::optional<std::string> notice;
+};
+
+// As load_settings, except that a file that is there but cannot be used is first
+// moved aside to "settings.json.bad" (replacing an older one): the next save would
+// otherwise overwrite what the pilot may want back. A missing file is a first start.
+LoadedSettings load_settings_keeping_bad();
+LoadedSettings load_settings_keeping_bad(const std::filesystem::path& file, ApiKeyProtector& protector);
+
 // nullopt when saved; otherwise "Couldn't save settings: {e}" for the log. A key
 // that cannot be protected is left out of the file, never written in the clear.
 std::optional<std::string> save_settings(const Settings& settings);
@@ -51,6 +64,8 @@ std::optional<std::string> save_settings(const Settings& settings, const std::fi
 
 // The file's text, without any file access.
 Settings settings_from_text(std::string_view text, ApiKeyProtector& protector);
+// nullopt when the text is not a settings file (the defaults of settings_from_text).
+std::optional<Settings> decode_settings_text(std::string_view text, ApiKeyProtector& protector);
 std::string settings_to_text(const Settings& settings, ApiKeyProtector& protector);
 
 }  // namespace pelmora

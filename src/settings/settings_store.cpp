@@ -34,6 +34,22 @@ std::string save_error(std::string_view e) {
   return "Couldn't save settings: " + std::string(e);
 }
 
+// Moves the unusable file out of the way of the next save, and says so.
+std::string keep_bad_file(const std::filesystem::path& file) {
+  std::filesystem::path bad = file;
+  bad += ".bad";
+  const std::string name = bad.filename().string();
+  std::error_code ec;
+  // Windows does not rename onto an existing file.
+  std::filesystem::remove(bad, ec);
+  std::filesystem::rename(file, bad, ec);
+  if (ec) {
+    return "The settings file couldn't be read, and keeping it as " + name + " failed: " + ec.message() +
+           ". The defaults are used.";
+  }
+  return "The settings file couldn't be read; it was kept as " + name + " and the defaults are used.";
+}
+
 }  // namespace
 
 std::optional<std::string> process_env(const char* name) {
@@ -64,6 +80,22 @@ Settings load_settings(const std::filesystem::path& file, ApiKeyProtector& prote
   auto text = read_file(file);
   if (!text) return {};
   return settings_from_text(*text, protector);
+}
+
+LoadedSettings load_settings_keeping_bad() {
+  return load_settings_keeping_bad(settings_path(), user_api_key_protector());
+}
+
+LoadedSettings load_settings_keeping_bad(const std::filesystem::path& file, ApiKeyProtector& protector) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) return {};
+  if (auto text = read_file(file)) {
+    if (auto settings = decode_settings_text(*text, protector)) return {std::move(*settings), std::nullopt};
+  }
+  // A folder in the file's place is no file the pilot wrote; saving fails on it anyway.
+  if (std::filesystem::is_directory(status)) return {};
+  return {Settings{}, keep_bad_file(file)};
 }
 
 std::optional<std::string> save_settings(const Settings& settings) {

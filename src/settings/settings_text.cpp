@@ -105,14 +105,18 @@ std::string stored_key(std::string_view key, ApiKeyProtector& protector) {
 
 }  // namespace
 
-Settings settings_from_text(std::string_view text, ApiKeyProtector& protector) {
-  if (!is_valid_utf8(text)) return {};
+std::optional<Settings> decode_settings_text(std::string_view text, ApiKeyProtector& protector) {
+  if (!is_valid_utf8(text)) return std::nullopt;
   while (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
   auto settings = decode(text);
-  if (!settings) return {};
+  if (!settings) return std::nullopt;
   if (settings->ApiKey.starts_with(protected_key_prefix))
     settings->ApiKey = unprotect_api_key(settings->ApiKey, protector).value_or(std::string{});
-  return *settings;
+  return settings;
+}
+
+Settings settings_from_text(std::string_view text, ApiKeyProtector& protector) {
+  return decode_settings_text(text, protector).value_or(Settings{});
 }
 
 std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printable.hpp"
 #include "core/text.hpp"
 #include "main/flight_picker.hpp"
 #include "ui/panels.hpp"
@@ -55,7 +56,7 @@ float list_height(const DesktopApp& app, const std::vector<std::size_t>& rows, c
 void draw_header(const DesktopApp& app, const std::vector<std::size_t>& rows, std::size_t row,
                  const UiFonts& fonts) {
   ImGui::Dummy(ImVec2(0.0f, header_space));
-  bold_text(to_upper_full(app.assignments[row].rank), fonts.bold);
+  bold_text(printable(to_upper_full(app.assignments[row].rank)), fonts.bold);
   ImGui::SameLine();
   dimmed_text(rank_header_text(app.assignments, rows, row));
 }
@@ -115,7 +116,8 @@ bool draw_row(DesktopApp& app, std::size_t index, const UiFonts& fonts) {
   add_text(fonts.mono_bold, ImVec2(left, line1), text_colour(false), route, left_clip);
   if (a.arr_name && !a.arr_name->empty()) {
     const float name_x = left + text_width(fonts.mono_bold, route) + ImGui::GetStyle().ItemSpacing.x;
-    add_text(fonts.regular, ImVec2(name_x, line1 + 1.0f), text_colour(!selected), *a.arr_name, left_clip);
+    add_text(fonts.regular, ImVec2(name_x, line1 + 1.0f), text_colour(!selected), printable(*a.arr_name),
+             left_clip);
   }
   add_text(fonts.regular, ImVec2(left, line2), text_colour(false), row_detail_text(a), left_clip);
   return clicked;

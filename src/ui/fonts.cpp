@@ -17,7 +17,7 @@ constexpr float log_size = 12.5f;
 // Latin with its first extension for names of people and places, the punctuation
 // and the few signs the texts use. Whole symbol blocks would quadruple the atlas,
 // and with it the memory of the window.
-constexpr std::array<ImWchar, 17> glyph_ranges{
+constexpr std::array<ImWchar, 19> glyph_ranges{
     0x0020, 0x017F,  // Latin, Latin-1, Latin Extended-A
     0x2010, 0x2027,  // dashes, quotes, bullet, "…"
     0x2030, 0x203A,  // per mille, primes, single angle quotes
@@ -26,6 +26,7 @@ constexpr std::array<ImWchar, 17> glyph_ranges{
     0x26A0, 0x26A0,  // "⚠"
     0x2714, 0x2714,  // "✔"
     0x2718, 0x2718,  // heavy ballot x, the check mark's partner
+    0xFFFD, 0xFFFD,  // stands in for control characters in the site's texts
     0,
 };
 

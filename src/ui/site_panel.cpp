@@ -2,10 +2,15 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "api/site_address.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
 namespace pelmora::ui {
+
+namespace {
+constexpr Rgb warning_colour{200, 120, 20};
+}  // namespace
 
 SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fonts) {
   SitePanelClicks clicks;
@@ -15,6 +20,12 @@ SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fon
   group.row_label("Site address");
   ImGui::SetNextItemWidth(group.rest_width());
   ImGui::InputText("##site_address", &app.site_address);
+  if (app.key_sent_unencrypted()) {
+    group.row_label("");
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
+    coloured_text(unencrypted_key_warning, warning_colour);
+    ImGui::PopTextWrapPos();
+  }
 
   group.row_label("API key");
   const float test_width = button_width("Test");

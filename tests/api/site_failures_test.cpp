@@ -294,6 +294,57 @@ TEST(SiteFailures, KeyWithALineBreakIsNotSent) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(SiteFailures, KeyWithAnyControlCharacterIsNotSent) {
+  struct Case {
+    std::string_view name;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"escape", "abc\x1b[2Jdef"},
+      {"tab inside", "abc\tdef"},
+      {"bell", "abc\x07"},
+      {"delete", "abc\x7f"},
+      {"C1 control",
+       "abc\xC2\x85"
+       "def"},
+      {"NUL", std::string("abc\0def", 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server([](const std::string&) { return http_answer("HTTP/1.1 200 OK", "{}"); });
+    auto answer = SiteClient::create(server.url(), c.key).value()->get_pilot();
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(
+        answer.error(),
+        (SiteError{"Can't reach the site: the Authorization header holds a line break or a NUL character",
+                   0}));
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+TEST(SiteFailures, KeysOfFourCharactersOrMoreAreHiddenInMessages) {
+  struct Case {
+    std::string_view name;
+    std::string key;
+    std::string error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"four characters", "k3y9", "Key k3y9 is unknown.", "Key *** is unknown."},
+      {"every echo", "abcd", "abcd, abcdabcd", "***, ******"},
+      {"three characters stay", "k3y", "Key k3y is unknown.", "Key k3y is unknown."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = c.error;
+    RawHttpServer echo([&](const std::string&) {
+      return http_answer("HTTP/1.1 401 Unauthorized", Json{{"error", error}}.dump());
+    });
+    auto answer = SiteClient::create(echo.url(), c.key).value()->get_pilot();
+    EXPECT_EQ(answer, std::unexpected(SiteError{c.message, 401}));
+  }
+}
+
 TEST(SiteFailures, EmptyKeyIsStillSent) {
   RawHttpServer server([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", ""); });
   auto answer = SiteClient::create(server.url(), "   ").value()->get_pilot();

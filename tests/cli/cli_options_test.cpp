@@ -55,11 +55,30 @@ TEST(CliOptions, RequiredOptions) {
       {"site missing", {"--key", "k", "--dep", "a", "--arr", "b"}, false},
       {"nothing", {}, false},
       {"a value is not a name", {"--site", "--key", "--dep", "--arr", "x", "site"}, true},
+      {"key file instead of key", {"--site", "s", "--key-file", "k.txt", "--dep", "a", "--arr", "b"}, true},
+      {"neither key nor key file", {"--site", "s", "--dep", "a", "--arr", "b"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read(c.args).has_value(), c.ok);
   }
+}
+
+TEST(CliOptions, KeyOrKeyFile) {
+  auto from_file = read({"--site", "s", "--key-file", "key.txt", "--dep", "a", "--arr", "b"});
+  ASSERT_TRUE(from_file);
+  EXPECT_EQ(from_file->key_file, "key.txt");
+  EXPECT_EQ(from_file->key, "");
+  EXPECT_FALSE(from_file->key_twice);
+
+  auto plain = read(required);
+  EXPECT_EQ(plain->key_file, std::nullopt);
+  EXPECT_FALSE(plain->key_twice);
+
+  auto both = read(with({"--key-file", "key.txt"}));
+  ASSERT_TRUE(both);
+  EXPECT_TRUE(both->key_twice);
+  EXPECT_TRUE(read({"--site", "s", "--key", "--key-file", "--dep", "a", "--arr", "b"})->key_twice);
 }
 
 TEST(CliOptions, ValueReadingRules) {

@@ -524,6 +524,49 @@ TEST(Settings, AFailedSaveIsLoggedAndTheRecordKept) {
   EXPECT_EQ(app.settings.XPlaneHost, "10.1.1.1");
 }
 
+TEST(Settings, AFileThatCouldNotBeReadIsSaidInTheLog) {
+  DesktopFixture f;
+  f.load_notice =
+      "The settings file couldn't be read; it was kept as settings.json.bad and the defaults are used.";
+  DesktopApp& app = f.make();
+  ASSERT_EQ(app.log.size(), 1u);
+  EXPECT_THAT(app.log[0], ::testing::EndsWith("  " + *f.load_notice));
+
+  DesktopFixture fine;
+  EXPECT_TRUE(fine.make().log.empty());
+}
+
+TEST(SignIn, PlainHttpToAnotherHostIsWarnedAbout) {
+  struct Case {
+    std::string_view name;
+    std::string address;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"https", "https://va.example", false},
+      {"http elsewhere", "http://va.example", true},
+      {"http on this computer", "http://127.0.0.1:8080", false},
+      {"not an address yet", "http", false},
+  };
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.site_address = c.address;
+    EXPECT_EQ(app.key_sent_unencrypted(), c.warned);
+  }
+}
+
+TEST(PilotCheck, SiteTextsLoseTheirControlCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_pilot_loaded(std::unexpected(std::string("Key refused\r\nNot checked yet")));
+  EXPECT_EQ(app.pilot_line, "Key refused" + r + r + "Not checked yet");
+  app.on_pilot_loaded(PilotInfo{.display_name = "Ann\x1b[31m", .balance_cr = 1, .airline = "N\n"});
+  EXPECT_EQ(app.pilot_line, "Ann" + r + "[31m · N" + r + " · 1 Cr");
+}
+
 TEST(Settings, TheStoredPortIsKept) {
   Settings stored;
   stored.XPlanePort = 49010;

@@ -75,7 +75,10 @@ struct DesktopFixture {
 
   DesktopApp& make() {
     DesktopServices services{
-        .load_settings = [this] { return stored_settings; },
+        .load_settings =
+            [this] {
+              return LoadedSettings{stored_settings, load_notice};
+            },
         .save_settings = [this](const Settings& s) -> std::optional<std::string> {
           saved.push_back(s);
           return save_error;
@@ -135,6 +138,7 @@ struct DesktopFixture {
   }
 
   Settings stored_settings;
+  std::optional<std::string> load_notice;
   std::vector<Settings> saved;
   std::optional<std::string> save_error;
   std::optional<SiteError> connect_error;

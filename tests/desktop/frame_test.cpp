@@ -182,6 +182,11 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
          app.pick_fleet_aircraft(1);
        }},
       {"busy", [](DesktopApp& app) { app.pilot_busy = app.assignments_busy = app.travel_busy = true; }},
+      {"a site over plain http, with the warning under the address",
+       [](DesktopApp& app) {
+         app.site_address = "http://va.example";
+         app.on_pilot_loaded(std::unexpected(std::string("Key\x1b[2J refused\r\nagain")));
+       }},
       {"tracking",
        [](DesktopApp& app) {
          app.on_assignments_loaded(busy_day());
@@ -258,7 +263,7 @@ TEST_F(FrameTest, TheBuiltInFontServesWhenNoSystemFontIsThere) {
 
 TEST_F(FrameTest, TheSystemFontsHaveTheSignsTheTextsUse) {
   if (!fonts.system_fonts) GTEST_SKIP() << "DejaVu fonts are not installed";
-  for (const ImWchar c : {0x2026, 0x00B7, 0x2013, 0x2192, 0x2714, 0x26A0}) {
+  for (const ImWchar c : {0x2026, 0x00B7, 0x2013, 0x2192, 0x2714, 0x26A0, 0xFFFD}) {
     SCOPED_TRACE(c);
     EXPECT_NE(fonts.regular->FindGlyphNoFallback(c), nullptr);
     EXPECT_NE(fonts.bold->FindGlyphNoFallback(c), nullptr);

@@ -260,6 +260,30 @@ TEST(TrackerEvents, EffectOfEveryEvent) {
   }
 }
 
+// Texts of the site and the simulator reach the log, the status line, the form and
+// the dialogs with their control characters replaced, so none starts a line of its own.
+TEST(TrackerEvents, OutsideTextsLoseTheirControlCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  TrackingState s;
+  DesktopApp& app = s.app;
+  s.send(ev::Log{"Upload failed, will retry: down\n12:00:00  Report filed"});
+  s.send(ev::SimStatus{"Connected\x1b[2J\r"});
+  s.send(ev::AircraftTitle{"Cessna\t172\xC2\x9B"});
+  ASSERT_EQ(app.log.size(), 2u);
+  EXPECT_THAT(app.log[0], EndsWith("  Upload failed, will retry: down" + r + "12:00:00  Report filed"));
+  EXPECT_THAT(app.log[1], EndsWith("  Connected" + r + "[2J" + r));
+  EXPECT_EQ(app.sim_status, "Connected" + r + "[2J" + r);
+  EXPECT_EQ(app.aircraft, "Cessna" + r + "172" + r);
+
+  s.send(ev::DepartureWarning{"You are at EGKK\r\nnot EGLL"});
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(dialog_text(*app.dialog), "You are at EGKK" + r + r + "not EGLL");
+
+  s.send(ev::StartFailed{SiteError{"Flight refused\x1b]0;x\x07", 400}});
+  EXPECT_THAT(app.log.back(), EndsWith("  Couldn't start: Flight refused" + r + "]0;x" + r));
+  EXPECT_EQ(dialog_text(*app.dialog), "Flight refused" + r + "]0;x" + r);
+}
+
 TEST(TrackerEvents, DetailsOfTheirEffects) {
   {
     SCOPED_TRACE("sim status becomes the status line");

@@ -236,6 +236,53 @@ TEST_F(SettingsStore, NotAFileGivesTheDefaults) {
   EXPECT_EQ(load(), Settings{});
 }
 
+TEST_F(SettingsStore, AFileThatCannotBeUsedIsKeptBesideItBeforeTheNextSave) {
+  const std::filesystem::path bad = folder.path() / "Pelmora" / "settings.json.bad";
+  const std::string kept_notice =
+      "The settings file couldn't be read; it was kept as settings.json.bad and the defaults are used.";
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> text;  // nullopt: no file at all
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no file is a first start", std::nullopt, false},
+      {"a good file", std::string(full_file), false},
+      {"not JSON", "{\"SiteUrl\": ", true},
+      {"a field of the wrong type", with(full_file, "49010", "70000"), true},
+      {"not UTF-8", "{\"SiteUrl\": \"\xFF\"}", true},
+      {"empty", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    write_file(bad, "an older bad file");
+    if (c.text) write_file(file, *c.text);
+
+    const LoadedSettings loaded = load_settings_keeping_bad(file, protector);
+    if (!c.kept) {
+      EXPECT_EQ(loaded.notice, std::nullopt);
+      EXPECT_EQ(loaded.settings, c.text ? full_settings() : Settings{});
+      EXPECT_EQ(read_file(bad), "an older bad file");
+      continue;
+    }
+    EXPECT_EQ(loaded.notice, kept_notice);
+    EXPECT_EQ(loaded.settings, Settings{});
+    EXPECT_EQ(read_file(bad), *c.text) << "the older one is replaced";
+    EXPECT_EQ(save(loaded.settings), std::nullopt);
+    EXPECT_EQ(read_file(bad), *c.text) << "the save leaves it alone";
+    EXPECT_EQ(load(), Settings{});
+  }
+}
+
+TEST_F(SettingsStore, AFolderInThePlaceOfTheFileIsNotMovedAside) {
+  std::filesystem::create_directories(file);
+  const LoadedSettings loaded = load_settings_keeping_bad(file, protector);
+  EXPECT_EQ(loaded.settings, Settings{});
+  EXPECT_EQ(loaded.notice, std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
 TEST_F(SettingsStore, SimulatorTextMapsToAChoice) {
   struct Case {
     std::string_view stored;

@@ -1,0 +1,197 @@
+// What pelmora-cli prints and sends when the site or the command line is not what
+// it should be: a real process against a bare HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "support/child_process.hpp"
+#include "support/raw_http_server.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+using testing::RawHttpServer;
+
+const std::string bin_dir = PELMORA_BIN_DIR;
+const std::string tracking_line =
+    "Tracking. The report is filed automatically once you park with the parking brake set or engines off. "
+    "Press Ctrl+C to file early.";
+constexpr std::string_view r = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string http_answer(std::string_view status_line, std::string_view body) {
+  return std::string(status_line) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+std::string request_line(const std::string& request) {
+  return request.substr(0, request.find("\r\n"));
+}
+
+// Any C0 control, DEL, or C1 control (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F").
+bool has_control(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(line[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> flight_args(const std::string& site) {
+  return {"--site", site, "--key", "demo-key-0001", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"};
+}
+
+TEST(CliOutput, ControlCharactersFromTheSiteNeverReachTheConsole) {
+  struct Case {
+    std::string_view name;
+    std::function<std::string(const std::string& request)> answer;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+  };
+  const std::string pilot =
+      R"({"id":1,"display_name":"Evil\u001b[2J\rPilot\nSigned in as Admin","airline":"\u009b31mRed\t","balance_cr":1})";
+  const Case cases[] = {
+      {"names when signing in, an error text when starting",
+       [&](const std::string& request) {
+         if (request_line(request).starts_with("GET /api/v1/me"))
+           return http_answer("HTTP/1.1 200 OK", pilot);
+         return http_answer("HTTP/1.1 400 Bad Request",
+                            R"({"error":"No\u001b]0;pwned\u0007 way\r\n[12:00:00] Report filed\u007f"})");
+       },
+       {"Signed in as Evil" + std::string(r) + "[2J" + std::string(r) + "Pilot" + std::string(r) +
+            "Signed in as Admin (" + std::string(r) + "31mRed" + std::string(r) + ").",
+        tracking_line},
+       {"Couldn't start: No" + std::string(r) + "]0;pwned" + std::string(r) + " way" + std::string(r) +
+        std::string(r) + "[12:00:00] Report filed" + std::string(r)}},
+      {"the reason phrase of a refusal",
+       [](const std::string&) { return http_answer("HTTP/1.1 401 Bad\x1b[31m key\x1b[0m", "<html></html>"); },
+       {},
+       {"Can't sign in: HTTP 401 Bad" + std::string(r) + "[31m key" + std::string(r) + "[0m"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer site(c.answer);
+    ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
+    ASSERT_EQ(cli.wait_exit(30s), 1);
+    EXPECT_EQ(cli.out_lines(), c.out);
+    EXPECT_EQ(cli.err_lines(), c.err);
+    for (const auto& line : cli.out_lines()) EXPECT_FALSE(has_control(line)) << line;
+    for (const auto& line : cli.err_lines()) EXPECT_FALSE(has_control(line)) << line;
+  }
+}
+
+// A file in a fresh folder, removed with it.
+class KeyFile {
+ public:
+  explicit KeyFile(std::string_view content) {
+    std::random_device random;
+    do {
+      folder_ = std::filesystem::temp_directory_path() / ("pelmora-cli-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(folder_));
+    std::ofstream(path(), std::ios::binary) << content;
+  }
+  ~KeyFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  KeyFile(const KeyFile&) = delete;
+  KeyFile& operator=(const KeyFile&) = delete;
+  std::string path() const { return (folder_ / "key.txt").string(); }
+  std::string folder() const { return folder_.string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST(CliKeyFile, TheKeyIsTheFirstLineTrimmed) {
+  struct Case {
+    std::string_view name;
+    std::string_view content;
+  };
+  const Case cases[] = {
+      {"just the key", "file-key-123"},
+      {"white space and a line end", "  file-key-123 \t\r\n"},
+      {"more lines after it", "file-key-123\nsomething else\n"},
+      {"a byte-order mark first",
+       "\xEF\xBB\xBF"
+       "file-key-123\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer site([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", "{}"); });
+    KeyFile file(c.content);
+    ChildProcess cli(bin_dir + "/pelmora-cli", {"--site", site.url(), "--key-file", file.path(), "--dep",
+                                                "EGLL", "--arr", "EGWU", "--pax", "5"});
+    ASSERT_EQ(cli.wait_exit(30s), 1);
+    EXPECT_EQ(cli.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
+    ASSERT_EQ(site.requests().size(), 1u);
+    EXPECT_NE(site.requests()[0].find("\r\nX-Api-Key: file-key-123\r\n"), std::string::npos)
+        << site.requests()[0];
+  }
+}
+
+TEST(CliKeyFile, NoKeyFromTheFileIsOneErrorLine) {
+  RawHttpServer site([](const std::string&) { return http_answer("HTTP/1.1 200 OK", "{}"); });
+  KeyFile empty(" \r\n");
+  KeyFile blank_first_line("\nkey-on-line-two\n");
+  const std::string missing = empty.folder() + "/missing.txt";
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> key_args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing file",
+       {"--key-file", missing},
+       "Can't read the API key file " + missing + ": No such file or directory."},
+      {"a folder",
+       {"--key-file", empty.folder()},
+       "Can't read the API key file " + empty.folder() + ": Is a directory."},
+      {"only white space", {"--key-file", empty.path()}, "The API key file " + empty.path() + " is empty."},
+      {"first line blank",
+       {"--key-file", blank_first_line.path()},
+       "The API key file " + blank_first_line.path() + " is empty."},
+      {"both ways at once",
+       {"--key", "k", "--key-file", empty.path()},
+       "Give either --key or --key-file, not both."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--site", site.url(), "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"};
+    args.insert(args.end(), c.key_args.begin(), c.key_args.end());
+    ChildProcess cli(bin_dir + "/pelmora-cli", args);
+    ASSERT_EQ(cli.wait_exit(30s), 1);
+    EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.error});
+    EXPECT_TRUE(cli.out_lines().empty());
+  }
+  EXPECT_TRUE(site.requests().empty());
+}
+
+// The address is one curl refuses before looking anything up, so nothing leaves this
+// computer; the warning comes first all the same.
+TEST(CliWarning, PlainHttpToAnotherHostIsWarnedAboutOnce) {
+  ChildProcess cli(bin_dir + "/pelmora-cli", {"--site", "http://va.invalid:99999", "--key", "k", "--dep",
+                                              "EGLL", "--arr", "EGWU", "--pax", "5"});
+  ASSERT_EQ(cli.wait_exit(30s), 1);
+  const auto err = cli.err_lines();
+  ASSERT_EQ(err.size(), 2u) << ::testing::PrintToString(err);
+  EXPECT_EQ(err[0], "Warning: the site address uses http://, so the API key is sent unencrypted.");
+  EXPECT_TRUE(err[1].starts_with("Can't sign in: Can't reach the site: ")) << err[1];
+  EXPECT_TRUE(cli.out_lines().empty());
+
+  RawHttpServer local([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", "{}"); });
+  ChildProcess here(bin_dir + "/pelmora-cli", flight_args(local.url()));
+  ASSERT_EQ(here.wait_exit(30s), 1);
+  EXPECT_EQ(here.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
+}
+
+}  // namespace
+}  // namespace pelmora
