@@ -36,7 +36,7 @@ void drop_header(std::vector<HttpHeader>& headers, std::string_view name) {
 std::optional<std::string> refuse_unsafe_headers(const std::vector<HttpHeader>& headers) {
   for (const auto& h : headers) {
     if (has_control_character(h.value)) {
-      return "the " + h.name + " header holds a line break or a NUL character";
+      return "the " + h.name + " header holds a control character";
     }
   }
   return std::nullopt;

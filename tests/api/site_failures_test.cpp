@@ -290,7 +290,7 @@ TEST(SiteFailures, KeyWithALineBreakIsNotSent) {
   auto answer = SiteClient::create(server.url(), "abc\r\nX-Evil: 1").value()->get_pilot();
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().message,
-            "Can't reach the site: the Authorization header holds a line break or a NUL character");
+            "Can't reach the site: the Authorization header holds a control character");
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -316,7 +316,7 @@ TEST(SiteFailures, KeyWithAnyControlCharacterIsNotSent) {
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(
         answer.error(),
-        (SiteError{"Can't reach the site: the Authorization header holds a line break or a NUL character",
+        (SiteError{"Can't reach the site: the Authorization header holds a control character",
                    0}));
     EXPECT_TRUE(server.requests().empty());
   }

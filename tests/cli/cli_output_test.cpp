@@ -88,6 +88,41 @@ TEST(CliOutput, ControlCharactersFromTheSiteNeverReachTheConsole) {
   }
 }
 
+TEST(CliOutput, AnswersNestedFarTooDeepAreUnexpectedNotACrash) {
+  const auto nested = [](std::string_view key) {
+    return "{\"" + std::string(key) + "\":" + std::string(60'000, '[') + std::string(60'000, ']') + "}";
+  };
+  const std::string unexpected = "The site sent back something unexpected. Is the address right?";
+  struct Case {
+    std::string_view name;
+    std::function<std::string(const std::string& request)> answer;
+    std::vector<std::string> out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the pilot record",
+       [&](const std::string&) { return http_answer("HTTP/1.1 200 OK", nested("display_name")); },
+       {},
+       "Can't sign in: " + unexpected},
+      {"the new flight's id, read on the tracker thread",
+       [&](const std::string& request) {
+         if (request_line(request).starts_with("GET /api/v1/me"))
+           return http_answer("HTTP/1.1 200 OK", R"({"id":1,"display_name":"Ann","airline":"NWV"})");
+         return http_answer("HTTP/1.1 200 OK", nested("flight_id"));
+       },
+       {"Signed in as Ann (NWV).", tracking_line},
+       "Couldn't start: " + unexpected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer site(c.answer);
+    ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
+    ASSERT_EQ(cli.wait_exit(30s), 1);
+    EXPECT_EQ(cli.out_lines(), c.out);
+    EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.err});
+  }
+}
+
 // A file in a fresh folder, removed with it.
 class KeyFile {
  public:

@@ -41,8 +41,11 @@ TEST(TrackerWithRealPieces, ShortFlightFromStartToFiledReport) {
   plan.Aircraft = "A320";
   plan.Pax = 90;
   test_support::EventLog log;
-  auto commands = Tracker::start(plan, *client, std::make_unique<XPlaneLink>("127.0.0.1", peer->port()),
-                                 log.sink(), {.upload_interval = 100ms, .progress_interval = 0ms});
+  // the peer answers as fast as the tracker takes samples, not at X-Plane's five a second
+  auto link =
+      std::make_unique<XPlaneLink>("127.0.0.1", peer->port(), XPlaneTimings{.min_sample_spacing = 0ms});
+  auto commands = Tracker::start(plan, *client, std::move(link), log.sink(),
+                                 {.upload_interval = 100ms, .progress_interval = 0ms});
 
   const auto subscription = peer->receive_requests(19, 5s);
   ASSERT_EQ(subscription.size(), 19u);
