@@ -48,7 +48,9 @@ void BM_XPlaneLoopbackLatency(benchmark::State& state) {
     return;
   }
   auto [sender, receiver] = make_channel<LinkMessage>();
-  XPlaneLink link("127.0.0.1", peer->local_endpoint()->port);
+  // replies go out back to back here, far faster than the link passes samples on
+  XPlaneLink link("127.0.0.1", peer->local_endpoint()->port,
+                  XPlaneTimings{.min_sample_spacing = std::chrono::milliseconds(0)});
   link.start(std::move(sender));
   std::vector<std::byte> buffer(2048);
   const auto request = peer->recv_from(buffer);
