@@ -49,16 +49,30 @@ std::vector<std::string> flight_args(const std::string& site) {
   return {"--site", site, "--key", "demo-key-0001", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"};
 }
 
+// A site answering as `answer` does, and what pelmora-cli must print: exit 1, and
+// no control character in any line.
+struct HostileSite {
+  std::string_view name;
+  std::function<std::string(const std::string& request)> answer;
+  std::vector<std::string> out;
+  std::vector<std::string> err;
+};
+
+void expect_output(const HostileSite& c) {
+  SCOPED_TRACE(c.name);
+  RawHttpServer site(c.answer);
+  ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
+  ASSERT_EQ(cli.wait_exit(30s), 1);
+  EXPECT_EQ(cli.out_lines(), c.out);
+  EXPECT_EQ(cli.err_lines(), c.err);
+  for (const auto& line : cli.out_lines()) EXPECT_FALSE(has_control(line)) << line;
+  for (const auto& line : cli.err_lines()) EXPECT_FALSE(has_control(line)) << line;
+}
+
 TEST(CliOutput, ControlCharactersFromTheSiteNeverReachTheConsole) {
-  struct Case {
-    std::string_view name;
-    std::function<std::string(const std::string& request)> answer;
-    std::vector<std::string> out;
-    std::vector<std::string> err;
-  };
   const std::string pilot =
       R"({"id":1,"display_name":"Evil\u001b[2J\rPilot\nSigned in as Admin","airline":"\u009b31mRed\t","balance_cr":1})";
-  const Case cases[] = {
+  const HostileSite cases[] = {
       {"names when signing in, an error text when starting",
        [&](const std::string& request) {
          if (request_line(request).starts_with("GET /api/v1/me"))
@@ -76,16 +90,7 @@ TEST(CliOutput, ControlCharactersFromTheSiteNeverReachTheConsole) {
        {},
        {"Can't sign in: HTTP 401 Bad" + std::string(r) + "[31m key" + std::string(r) + "[0m"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RawHttpServer site(c.answer);
-    ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
-    ASSERT_EQ(cli.wait_exit(30s), 1);
-    EXPECT_EQ(cli.out_lines(), c.out);
-    EXPECT_EQ(cli.err_lines(), c.err);
-    for (const auto& line : cli.out_lines()) EXPECT_FALSE(has_control(line)) << line;
-    for (const auto& line : cli.err_lines()) EXPECT_FALSE(has_control(line)) << line;
-  }
+  for (const auto& c : cases) expect_output(c);
 }
 
 TEST(CliOutput, AnswersNestedFarTooDeepAreUnexpectedNotACrash) {
@@ -93,17 +98,11 @@ TEST(CliOutput, AnswersNestedFarTooDeepAreUnexpectedNotACrash) {
     return "{\"" + std::string(key) + "\":" + std::string(60'000, '[') + std::string(60'000, ']') + "}";
   };
   const std::string unexpected = "The site sent back something unexpected. Is the address right?";
-  struct Case {
-    std::string_view name;
-    std::function<std::string(const std::string& request)> answer;
-    std::vector<std::string> out;
-    std::string err;
-  };
-  const Case cases[] = {
+  const HostileSite cases[] = {
       {"the pilot record",
        [&](const std::string&) { return http_answer("HTTP/1.1 200 OK", nested("display_name")); },
        {},
-       "Can't sign in: " + unexpected},
+       {"Can't sign in: " + unexpected}},
       {"the new flight's id, read on the tracker thread",
        [&](const std::string& request) {
          if (request_line(request).starts_with("GET /api/v1/me"))
@@ -111,16 +110,9 @@ TEST(CliOutput, AnswersNestedFarTooDeepAreUnexpectedNotACrash) {
          return http_answer("HTTP/1.1 200 OK", nested("flight_id"));
        },
        {"Signed in as Ann (NWV).", tracking_line},
-       "Couldn't start: " + unexpected},
+       {"Couldn't start: " + unexpected}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RawHttpServer site(c.answer);
-    ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
-    ASSERT_EQ(cli.wait_exit(30s), 1);
-    EXPECT_EQ(cli.out_lines(), c.out);
-    EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.err});
-  }
+  for (const auto& c : cases) expect_output(c);
 }
 
 // A file in a fresh folder, removed with it.
