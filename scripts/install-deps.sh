@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
   libimgui-dev libglfw3-dev libstb-dev libgl-dev fonts-dejavu-core
-  xvfb x11-apps imagemagick xdotool tesseract-ocr
+  xvfb x11-apps x11-utils imagemagick xdotool tesseract-ocr
   python3 procps time
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64

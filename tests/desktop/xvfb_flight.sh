@@ -15,6 +15,7 @@
 # SCREENSHOT_FOLDER/pelmora-flight-*.png. Exits 77 (skipped) only when a tool is
 # missing.
 set -uo pipefail
+source "$(dirname "$0")/../support/xvfb.sh"
 
 pelmora=$1
 site=$2
@@ -22,7 +23,7 @@ standin=$3
 shots=$4
 skip=77
 
-for tool in Xvfb xwd convert xdotool tesseract python3; do
+for tool in Xvfb xdpyinfo xwd convert xdotool tesseract python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
 done
 for program in "$pelmora" "$site" "$standin"; do
@@ -48,6 +49,7 @@ fail() {
   echo "--- pelmora output"; cat "$work/pelmora.out" 2>/dev/null
   echo "--- stand-in output"; tail -n 20 "$work/standin.err" 2>/dev/null
   echo "--- settings"; cat "$settings" 2>/dev/null
+  echo "--- Xvfb"; cat "$work/xvfb.log" 2>/dev/null
   exit 1
 }
 # Runs `condition` until it holds, for up to `seconds` of wall time (reading the
@@ -64,11 +66,7 @@ wait_for() {
 }
 
 # --- the display, the site and the stand-in ---
-Xvfb -displayfd 3 -screen 0 1024x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 "$site" --port 0 --pilot-at EGKK >"$work/site.out" 2>&1 &
 pids+=($!)

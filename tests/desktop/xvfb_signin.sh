@@ -7,13 +7,14 @@
 #
 # Exits 77 (skipped) when Xvfb, the screenshot tools or the site program are missing.
 set -uo pipefail
+source "$(dirname "$0")/../support/xvfb.sh"
 
 pelmora=$1
 site=$2
 shots=$3
 skip=77
 
-for tool in Xvfb xwd convert; do
+for tool in Xvfb xdpyinfo xwd convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
 done
 [ -x "$site" ] || { echo "SKIP: no airline site program at $site"; exit $skip; }
@@ -35,12 +36,7 @@ if env -u DISPLAY -u WAYLAND_DISPLAY "$pelmora" 2>"$work/nodisplay.err"; then
 fi
 grep -q '^Error: ' "$work/nodisplay.err" || fail "no error text without a display: $(cat "$work/nodisplay.err")"
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 "$site" --port 0 >"$work/site.out" 2>&1 &
 pids+=($!)
