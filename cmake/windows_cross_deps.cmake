@@ -25,3 +25,52 @@ if(PELMORA_BUILD_TESTS)
   add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   # GoogleTest's own build names its targets GTest::gtest, GTest::gmock, … already.
 endif()
+
+# The desktop program's toolkit: Debian's source packages of Dear ImGui (1.86, as
+# libimgui-dev), GLFW (3.3.8, as libglfw3-dev) and stb, fetched with a private apt
+# configuration into PELMORA_SOURCE_CACHE and built here with the cross compiler.
+set(PELMORA_SOURCE_CACHE ${PROJECT_SOURCE_DIR}/.cache/deb-src
+    CACHE PATH "Where Debian source packages for the Windows build are fetched and unpacked")
+
+function(pelmora_debian_source package out_var)
+  execute_process(
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh ${package} ${PELMORA_SOURCE_CACHE}
+    OUTPUT_VARIABLE dir OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${dir}")
+    message(FATAL_ERROR "Could not fetch the Debian source package ${package}")
+  endif()
+  set(${out_var} ${dir} PARENT_SCOPE)
+endfunction()
+
+pelmora_debian_source(glfw3 glfw_source)
+pelmora_debian_source(imgui imgui_source)
+pelmora_debian_source(libstb stb_source)
+
+set(GLFW_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+set(GLFW_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+set(GLFW_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+set(GLFW_INSTALL OFF CACHE BOOL "" FORCE)
+add_subdirectory(${glfw_source} ${CMAKE_BINARY_DIR}/glfw EXCLUDE_FROM_ALL SYSTEM)
+target_compile_options(glfw PRIVATE -w)
+
+# Laid out as libimgui-dev installs it: <imgui.h>, <imgui_stdlib.h> and
+# <backends/imgui_impl_*.h>.
+add_library(pelmora_imgui STATIC
+  ${imgui_source}/imgui.cpp
+  ${imgui_source}/imgui_draw.cpp
+  ${imgui_source}/imgui_tables.cpp
+  ${imgui_source}/imgui_widgets.cpp
+  ${imgui_source}/misc/cpp/imgui_stdlib.cpp
+  ${imgui_source}/backends/imgui_impl_glfw.cpp
+  ${imgui_source}/backends/imgui_impl_opengl3.cpp)
+target_include_directories(pelmora_imgui SYSTEM PUBLIC ${imgui_source} ${imgui_source}/misc/cpp)
+target_link_libraries(pelmora_imgui PUBLIC glfw opengl32)
+target_compile_options(pelmora_imgui PRIVATE -w)
+
+# stb_image for decoding the window icon; the header holds the code.
+set(stb_image_unit ${CMAKE_BINARY_DIR}/stb_image.c)
+file(CONFIGURE OUTPUT ${stb_image_unit} CONTENT "#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n")
+add_library(pelmora_stb_image STATIC ${stb_image_unit})
+target_include_directories(pelmora_stb_image SYSTEM PUBLIC ${stb_source})
+target_compile_options(pelmora_stb_image PRIVATE -w)

@@ -3,11 +3,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
 // Removes Unicode white space (White_Space property) from both ends of UTF-8 text.
 std::string trim(std::string_view text);
+
+// The pieces of UTF-8 text between runs of Unicode white space, empty pieces dropped.
+std::vector<std::string> split_on_white_space(std::string_view text);
 
 // Full Unicode case mapping of UTF-8 text ("straße" -> "STRASSE"); invalid
 // sequences are replaced by U+FFFD first.

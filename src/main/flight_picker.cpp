@@ -1,9 +1,6 @@
 // Filtering, counting and wording of today's flights.
 #include "main/flight_picker.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
@@ -11,27 +8,6 @@
 namespace pelmora {
 
 namespace {
-
-// Pieces of `query` between runs of Unicode white space; empty pieces dropped.
-std::vector<std::string> split_on_whitespace(std::string_view query) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  std::int32_t i = 0;
-  const auto length = static_cast<std::int32_t>(query.size());
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(query.data(), i, length, c);
-    if (c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) {
-      if (!piece.empty()) pieces.push_back(std::move(piece));
-      piece.clear();
-    } else {
-      piece.append(query.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-  }
-  if (!piece.empty()) pieces.push_back(std::move(piece));
-  return pieces;
-}
 
 std::string haystack(const Assignment& a) {
   std::string text = a.dep + ' ' + a.arr + ' ' + a.dep_name.value_or("") + ' ' + a.arr_name.value_or("") +
@@ -50,7 +26,7 @@ std::size_t hidden_elsewhere(const std::vector<Assignment>& assignments, std::st
 }  // namespace
 
 bool matches_search(const Assignment& assignment, std::string_view query) {
-  const auto pieces = split_on_whitespace(query);
+  const auto pieces = split_on_white_space(query);
   if (pieces.empty()) return true;
   const std::string text = haystack(assignment);
   for (const auto& piece : pieces) {

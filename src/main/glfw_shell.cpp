@@ -1,6 +1,8 @@
 // Window, fonts, icon and the event loop. The loop sleeps in the toolkit's wait until
-// input arrives or another thread posts an empty event, then draws a few frames so
-// the immediate-mode layout settles; an idle window draws nothing.
+// input arrives or another thread asks for a repaint, then draws a few frames so
+// the immediate-mode layout settles; an idle window draws nothing, also when the
+// system wakes it with messages that change nothing (Wine's hover timer posts
+// three a second while the pointer rests inside).
 #include "main/glfw_shell.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -16,9 +18,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "main/desktop_app.hpp"
 #include "main/window_icon.hpp"
+#include "platform/error_box.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
 
@@ -40,13 +44,21 @@ class GlfwContext final : public ToolkitContext {
 
   void request_repaint() override {
     std::lock_guard lock(mutex_);
-    if (window_) glfwPostEmptyEvent();
+    if (!window_) return;
+    repaint_ = true;
+    glfwPostEmptyEvent();
   }
   void request_close() override {
     std::lock_guard lock(mutex_);
     if (!window_) return;
     glfwSetWindowShouldClose(window_, GLFW_TRUE);
+    repaint_ = true;
     glfwPostEmptyEvent();
+  }
+  // Whether a repaint was asked for since the last call.
+  bool take_repaint_request() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(repaint_, false);
   }
   void request_focus() override {
     std::lock_guard lock(mutex_);
@@ -62,12 +74,15 @@ class GlfwContext final : public ToolkitContext {
  private:
   std::mutex mutex_;
   GLFWwindow* window_;
+  bool repaint_ = false;
 };
 
-// Counts input so the loop knows to keep drawing for a moment. ImGui's back end
-// chains to these callbacks where it installs its own.
+// Counts input so the loop knows to keep drawing for a moment, and notes a change
+// of the monitor's scale. ImGui's back end chains to these callbacks where it
+// installs its own.
 struct InputActivity {
   std::uint64_t count = 0;
+  bool scale_changed = false;
 };
 
 void count_input(GLFWwindow* window) {
@@ -85,6 +100,12 @@ void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { count_input(w); });
   glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { count_input(w); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
+  glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { count_input(w); });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) {
+    static_cast<InputActivity*>(glfwGetWindowUserPointer(w))->scale_changed = true;
+    count_input(w);
+  });
 }
 
 std::string glfw_error_text() {
@@ -93,11 +114,44 @@ std::string glfw_error_text() {
   return description ? description : "the window system is not available";
 }
 
-void set_icon(GLFWwindow* window) {
+void report_start_failure() {
+  const std::string text = glfw_error_text();
+  std::cerr << "Error: " << text << '\n';
+  show_error_without_console("Pelmora", "Pelmora can't open its window: " + text);
+}
+
+// On Windows the window takes the program's icon resource, which holds every size.
+void set_icon([[maybe_unused]] GLFWwindow* window) {
+#ifndef _WIN32
   const auto icon = decode_rgba_png(window_icon_png());
   if (!icon) return;
   GLFWimage image{icon->width, icon->height, const_cast<unsigned char*>(icon->pixels.data())};
   glfwSetWindowIcon(window, 1, &image);
+#endif
+}
+
+float content_scale(GLFWwindow* window) {
+  float x = 1.0f;
+  float y = 1.0f;
+  glfwGetWindowContentScale(window, &x, &y);
+  return x > 0.0f ? x : 1.0f;
+}
+
+void set_size_limits(GLFWwindow* window, float scale) {
+  glfwSetWindowSizeLimits(window, static_cast<int>(min_width * scale), static_cast<int>(min_height * scale),
+                          GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+// Fonts and the style's sizes at the monitor's scale, so text stays crisp at 150 %.
+ui::UiFonts apply_scale(float scale) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  const ui::UiFonts fonts = ui::load_fonts(*io.Fonts, scale);
+  ImGuiStyle style;
+  ImGui::StyleColorsLight(&style);
+  style.ScaleAllSizes(scale);
+  ImGui::GetStyle() = style;
+  return fonts;
 }
 
 GLFWwindow* open_window() {
@@ -105,9 +159,10 @@ GLFWwindow* open_window() {
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, "Pelmora");
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "pelmora");
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(window_width, window_height, "Pelmora", nullptr, nullptr);
   if (!window) return nullptr;
-  glfwSetWindowSizeLimits(window, min_width, min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  set_size_limits(window, content_scale(window));
   set_icon(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
@@ -126,8 +181,17 @@ void render(GLFWwindow* window) {
   glfwSwapBuffers(window);
 }
 
-void event_loop(GLFWwindow* window, DesktopApp& app, const ui::UiFonts& fonts,
-                const InputActivity& activity) {
+void rescale(GLFWwindow* window, ui::UiFonts& fonts) {
+  const float scale = content_scale(window);
+  if (scale == ui::ui_scale()) return;
+  fonts = apply_scale(scale);
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  set_size_limits(window, scale);
+}
+
+void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::UiFonts& fonts,
+                InputActivity& activity) {
   int frames_left = settle_frames;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
   for (;;) {
@@ -136,10 +200,13 @@ void event_loop(GLFWwindow* window, DesktopApp& app, const ui::UiFonts& fonts,
       --frames_left;
     } else {
       glfwWaitEvents();
+      const bool asked = context.take_repaint_request();
+      if (!asked && activity.count == seen) continue;  // a wake-up that changes nothing
       frames_left = settle_frames;
     }
     if (activity.count != seen) frames_left = settle_frames;
     seen = activity.count;
+    if (std::exchange(activity.scale_changed, false)) rescale(window, fonts);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -157,12 +224,12 @@ void event_loop(GLFWwindow* window, DesktopApp& app, const ui::UiFonts& fonts,
 
 int run_desktop_window() {
   if (!glfwInit()) {
-    std::cerr << "Error: " << glfw_error_text() << '\n';
+    report_start_failure();
     return 1;
   }
   GLFWwindow* window = open_window();
   if (!window) {
-    std::cerr << "Error: " << glfw_error_text() << '\n';
+    report_start_failure();
     glfwTerminate();
     return 1;
   }
@@ -173,15 +240,14 @@ int run_desktop_window() {
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the layout is remembered
-  ImGui::StyleColorsLight();
-  const ui::UiFonts fonts = ui::load_fonts(*io.Fonts);
+  ui::UiFonts fonts = apply_scale(content_scale(window));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
 
   auto context = std::make_shared<GlfwContext>(window);
   {
     DesktopApp app(context, real_desktop_services());
-    event_loop(window, app, fonts, activity);
+    event_loop(window, *context, app, fonts, activity);
   }
   context->detach();
 

@@ -10,5 +10,5 @@ int main() {
   // without running the library clean-ups keeps them from racing a half-torn-down
   // process. Everything worth keeping is saved by now.
   std::fflush(nullptr);
-  std::quick_exit(status);
+  std::_Exit(status);
 }

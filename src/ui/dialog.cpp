@@ -22,11 +22,11 @@ std::optional<bool> draw_dialog(const PendingDialog& dialog) {
   }
   std::optional<bool> answer;
   const std::string body = dialog_text(dialog);
-  const float wrap = std::min(text_width_limit, ImGui::CalcTextSize(body.c_str()).x);
+  const float wrap = std::min(dp(text_width_limit), ImGui::CalcTextSize(body.c_str()).x);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   text(body);
   ImGui::PopTextWrapPos();
-  ImGui::Dummy(ImVec2(0.0f, 8.0f));
+  ImGui::Dummy(ImVec2(0.0f, dp(8.0f)));
   const auto buttons = dialog_buttons(dialog);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (i > 0) ImGui::SameLine();

@@ -27,11 +27,11 @@ constexpr float row_left = 4.0f;
 constexpr float right_gap = 6.0f;
 
 float row_height(const UiFonts& fonts) {
-  return row_top * 2 + fonts.mono_bold->FontSize + ImGui::GetTextLineHeight() + 2.0f;
+  return dp(row_top) * 2 + fonts.mono_bold->FontSize + ImGui::GetTextLineHeight() + dp(2.0f);
 }
 
 float header_height() {
-  return header_space + ImGui::GetStyle().ItemSpacing.y + ImGui::GetTextLineHeightWithSpacing();
+  return dp(header_space) + ImGui::GetStyle().ItemSpacing.y + ImGui::GetTextLineHeightWithSpacing();
 }
 
 bool header_before(const std::vector<Assignment>& assignments, std::size_t row,
@@ -50,12 +50,12 @@ float list_height(const DesktopApp& app, const std::vector<std::size_t>& rows, c
     }
     height += row_height(fonts) + spacing;
   }
-  return std::min(list_max_height, height - spacing + 2 * list_margin);
+  return std::min(dp(list_max_height), height - spacing + 2 * dp(list_margin));
 }
 
 void draw_header(const DesktopApp& app, const std::vector<std::size_t>& rows, std::size_t row,
                  const UiFonts& fonts) {
-  ImGui::Dummy(ImVec2(0.0f, header_space));
+  ImGui::Dummy(ImVec2(0.0f, dp(header_space)));
   bold_text(printable(to_upper_full(app.assignments[row].rank)), fonts.bold);
   ImGui::SameLine();
   dimmed_text(rank_header_text(app.assignments, rows, row));
@@ -66,7 +66,7 @@ ImU32 text_colour(bool dimmed) {
 }
 
 void add_text(ImFont* font, ImVec2 pos, ImU32 col, const std::string& s, float clip_right) {
-  const ImVec4 clip(pos.x, pos.y, clip_right, pos.y + font->FontSize + 2.0f);
+  const ImVec4 clip(pos.x, pos.y, clip_right, pos.y + font->FontSize + dp(2.0f));
   ImGui::GetWindowDrawList()->AddText(font, font->FontSize, pos, col, s.data(), s.data() + s.size(), 0.0f,
                                       &clip);
 }
@@ -91,9 +91,9 @@ bool draw_row(DesktopApp& app, std::size_t index, const UiFonts& fonts) {
   }
 
   // Right part first: the left part is clipped where it starts.
-  const float right_edge = p.x + width - row_left;
-  const float line1 = p.y + row_top;
-  const float line2 = line1 + fonts.mono_bold->FontSize + 2.0f;
+  const float right_edge = p.x + width - dp(row_left);
+  const float line1 = p.y + dp(row_top);
+  const float line2 = line1 + fonts.mono_bold->FontSize + dp(2.0f);
   float right_start = right_edge;
   if (a.here) {
     const std::string mark = "✔ here";
@@ -110,8 +110,8 @@ bool draw_row(DesktopApp& app, std::size_t index, const UiFonts& fonts) {
     right_start = std::min(at_start, away_start);
   }
 
-  const float left_clip = right_start - right_gap;
-  const float left = p.x + row_left;
+  const float left_clip = right_start - dp(right_gap);
+  const float left = p.x + dp(row_left);
   const std::string route = route_text(a);
   add_text(fonts.mono_bold, ImVec2(left, line1), text_colour(false), route, left_clip);
   if (a.arr_name && !a.arr_name->empty()) {
@@ -133,7 +133,7 @@ void draw_search_row(DesktopApp& app, const GroupBox& group, FlightsPanelClicks&
       ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(caption.c_str()).x;
   const float refresh_width = button_width("Refresh");
   const float field_width = group.rest_width() - refresh_width - check_width - 2 * style.ItemSpacing.x;
-  ImGui::SetNextItemWidth(std::max(40.0f, field_width));
+  ImGui::SetNextItemWidth(std::max(dp(40.0f), field_width));
   const std::string hint(search_hint);
   ImGui::InputTextWithHint("##search", hint.c_str(), &app.search);
   if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
@@ -148,12 +148,12 @@ void draw_search_row(DesktopApp& app, const GroupBox& group, FlightsPanelClicks&
 
 void draw_list(DesktopApp& app, const GroupBox& group, const UiFonts& fonts, FlightsPanelClicks& clicks) {
   const std::vector<std::size_t> rows = visible_rows(app.assignments, app.only_here, app.search);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(list_margin, list_margin));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(dp(list_margin), dp(list_margin)));
   if (rows.empty()) {
-    const float height = 6.0f + ImGui::GetTextLineHeightWithSpacing() + 2 * list_margin;
+    const float height = dp(6.0f) + ImGui::GetTextLineHeightWithSpacing() + 2 * dp(list_margin);
     ImGui::BeginChild("##flights_empty", ImVec2(group.inner_width(), height), true,
                       ImGuiWindowFlags_NoScrollbar);
-    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
     dimmed_text(empty_list_text(app.assignments, app.only_here, app.search, app.location));
     ImGui::EndChild();
     ImGui::PopStyleVar();
@@ -199,7 +199,7 @@ FlightsPanelClicks draw_flights_panel(DesktopApp& app, float width, const UiFont
   GroupBox group("Today's flights (25% bonus)", width, fonts.bold);
   ImGui::BeginDisabled(app.tracking);
   draw_search_row(app, group, clicks);
-  ImGui::Dummy(ImVec2(0.0f, 2.0f));
+  ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
   draw_list(app, group, fonts, clicks);
   ImGui::EndDisabled();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.inner_width());

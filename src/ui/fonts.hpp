@@ -1,5 +1,6 @@
-// The window's fonts: DejaVu Sans and DejaVu Sans Mono where the system has them
-// (they carry "…", "·", "–", "→", "✔" and "⚠"), else the toolkit's built-in font.
+// The window's fonts: DejaVu Sans and DejaVu Sans Mono (they carry "…", "·", "–",
+// "→", "✔" and "⚠"), from the system's files or, on Windows, built into the
+// program; else the toolkit's built-in font.
 #pragma once
 
 #include <imgui.h>
@@ -17,6 +18,12 @@ struct UiFonts {
 };
 
 // Adds the fonts to `atlas` (before it is built); the first added is the default.
-UiFonts load_fonts(ImFontAtlas& atlas);
+// `scale` is the monitor's: 1.5 at 144 dpi.
+UiFonts load_fonts(ImFontAtlas& atlas, float scale = 1.0f);
+
+// The scale of the fonts loaded last, and a length in layout points at that scale
+// (fixed gaps and heights grow with the text).
+float ui_scale();
+float dp(float points);
 
 }  // namespace pelmora::ui

@@ -18,23 +18,23 @@ void space(float points) {
 }
 
 void draw_left_column(DesktopApp& app, float width, const UiFonts& fonts) {
-  const float groups = width - group_inset;
+  const float groups = width - dp(group_inset);
   const SitePanelClicks site = draw_site_panel(app, groups, fonts);
   if (site.test) app.start_pilot_check();
-  space(group_gap);
+  space(dp(group_gap));
   draw_simulator_panel(app, groups, fonts);
-  space(group_gap);
+  space(dp(group_gap));
 
   const FlightsPanelClicks flights = draw_flights_panel(app, groups, fonts);
   if (flights.only_here_changed) app.save_settings();
   if (flights.refresh) app.start_assignments_load();
   if (flights.pick) app.pick_assignment(*flights.pick);
-  space(group_gap);
+  space(dp(group_gap));
 
   const FlightFormClicks form = draw_flight_form(app, groups, fonts);
   if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
   if (form.from_left && !app.flight_locked()) app.start_fleet_load();
-  space(buttons_gap);
+  space(dp(buttons_gap));
 
   const TrackingClicks tracking = draw_tracking_buttons(app, fonts);
   if (tracking.start) app.start_tracking();
@@ -54,12 +54,12 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   ImGui::BeginDisabled(app.dialog.has_value());
 
   const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const float column = std::max(1.0f, (avail.x - column_gap) * 0.5f);
+  const float column = std::max(1.0f, (avail.x - dp(column_gap)) * 0.5f);
   const float height = std::max(1.0f, avail.y);
   ImGui::BeginChild("##left", ImVec2(column, height));
   draw_left_column(app, ImGui::GetContentRegionAvail().x, fonts);
   ImGui::EndChild();
-  ImGui::SameLine(0.0f, column_gap);
+  ImGui::SameLine(0.0f, dp(column_gap));
   ImGui::BeginChild("##right", ImVec2(column, height), false, ImGuiWindowFlags_NoScrollbar);
   draw_status_column(app, ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y, fonts);
   ImGui::EndChild();

@@ -21,7 +21,7 @@ void draw_now(const DesktopApp& app, float width, const UiFonts& fonts) {
 void draw_log(const DesktopApp& app, float width, float height, const UiFonts& fonts) {
   GroupBox group("Log", width, fonts.bold);
   const float list_height =
-      std::max(40.0f, height - ImGui::GetTextLineHeightWithSpacing() - 3 * group_margin);
+      std::max(dp(40.0f), height - ImGui::GetTextLineHeightWithSpacing() - 3 * dp(group_margin));
   ImGui::BeginChild("##log", ImVec2(group.inner_width(), list_height), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
@@ -43,8 +43,8 @@ void draw_status_column(DesktopApp& app, float width, float height, const UiFont
   const float top = ImGui::GetCursorScreenPos().y;
   text(app.sim_status);
   draw_now(app, width, fonts);
-  ImGui::Dummy(ImVec2(0.0f, 6.0f));
-  ImGui::Dummy(ImVec2(0.0f, 4.0f));
+  ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
+  ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
   draw_log(app, width, height - (ImGui::GetCursorScreenPos().y - top), fonts);
 }
 

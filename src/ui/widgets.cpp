@@ -56,11 +56,11 @@ GroupBox::GroupBox(const char* title, float width, ImFont* bold) : width_(width)
   ImGui::PushID(title);
   ImGui::BeginGroup();
   start_ = ImGui::GetCursorScreenPos();
-  ImGui::SetCursorScreenPos(ImVec2(start_.x + group_margin, start_.y + group_margin));
+  ImGui::SetCursorScreenPos(ImVec2(start_.x + dp(group_margin), start_.y + dp(group_margin)));
   ImGui::BeginGroup();
   ImGui::PushItemWidth(inner_width());
   bold_text(title, bold);
-  ImGui::Dummy(ImVec2(0.0f, 2.0f));
+  ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
 }
 
 GroupBox::~GroupBox() {
@@ -68,9 +68,9 @@ GroupBox::~GroupBox() {
   ImGui::EndGroup();
   const float inner_bottom = ImGui::GetItemRectMax().y;
   ImGui::SetCursorScreenPos(ImVec2(start_.x, inner_bottom));
-  ImGui::Dummy(ImVec2(width_, group_margin));
+  ImGui::Dummy(ImVec2(width_, dp(group_margin)));
   ImGui::EndGroup();
-  const ImVec2 end(start_.x + width_, inner_bottom + group_margin);
+  const ImVec2 end(start_.x + width_, inner_bottom + dp(group_margin));
   ImGui::GetWindowDrawList()->AddRect(start_, end, ImGui::GetColorU32(ImGuiCol_Border),
                                       ImGui::GetStyle().FrameRounding);
   ImGui::PopID();
@@ -78,14 +78,14 @@ GroupBox::~GroupBox() {
 
 void GroupBox::row_label(const char* label) const {
   const ImVec2 cell = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(label_cell_width, label_cell_height));
-  const float text_y = cell.y + (label_cell_height - ImGui::GetTextLineHeight()) * 0.5f;
+  ImGui::Dummy(ImVec2(dp(label_cell_width), dp(label_cell_height)));
+  const float text_y = cell.y + (dp(label_cell_height) - ImGui::GetTextLineHeight()) * 0.5f;
   ImGui::GetWindowDrawList()->AddText(ImVec2(cell.x, text_y), ImGui::GetColorU32(ImGuiCol_Text), label);
   ImGui::SameLine(0.0f, 0.0f);
 }
 
 float GroupBox::rest_width() const {
-  return start_.x + width_ - group_margin - ImGui::GetCursorScreenPos().x;
+  return start_.x + width_ - dp(group_margin) - ImGui::GetCursorScreenPos().x;
 }
 
 void text(std::string_view s) {

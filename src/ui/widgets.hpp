@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/desktop_app.hpp"
+#include "ui/fonts.hpp"
 
 namespace pelmora::ui {
 
@@ -31,7 +32,7 @@ class GroupBox {
   void row_label(const char* label) const;
   // Width from the cursor to the inner right edge.
   float rest_width() const;
-  float inner_width() const { return width_ - 2 * group_margin; }
+  float inner_width() const { return width_ - 2 * dp(group_margin); }
 
  private:
   ImVec2 start_;

@@ -15,6 +15,17 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
   EXPECT_EQ(trim("a b"), "a b");
 }
 
+TEST(Text, SplitsOnRunsOfUnicodeWhiteSpace) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(split_on_white_space("  egll \t\n egkk"), (Pieces{"egll", "egkk"}));
+  EXPECT_EQ(split_on_white_space("a\xC2\xA0"
+                                 "b\xE3\x80\x80"
+                                 "c"),
+            (Pieces{"a", "b", "c"}));  // no-break space, ideographic space
+  EXPECT_EQ(split_on_white_space(" \t "), Pieces{});
+  EXPECT_EQ(split_on_white_space("a\xFF b"), (Pieces{"a\xFF", "b"}));  // invalid bytes stay in their piece
+}
+
 TEST(Text, FullCaseMapping) {
   EXPECT_EQ(to_upper_full("egll"), "EGLL");
   EXPECT_EQ(to_upper_full("stra\xC3\x9F"

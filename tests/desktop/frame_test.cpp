@@ -262,7 +262,12 @@ TEST_F(FrameTest, TheBuiltInFontServesWhenNoSystemFontIsThere) {
 }
 
 TEST_F(FrameTest, TheSystemFontsHaveTheSignsTheTextsUse) {
+#ifdef _WIN32
+  // Windows has no DejaVu: the program carries it, so it must be found.
+  ASSERT_TRUE(fonts.system_fonts);
+#else
   if (!fonts.system_fonts) GTEST_SKIP() << "DejaVu fonts are not installed";
+#endif
   for (const ImWchar c : {0x2026, 0x00B7, 0x2013, 0x2192, 0x2714, 0x26A0, 0xFFFD}) {
     SCOPED_TRACE(c);
     EXPECT_NE(fonts.regular->FindGlyphNoFallback(c), nullptr);
@@ -270,6 +275,27 @@ TEST_F(FrameTest, TheSystemFontsHaveTheSignsTheTextsUse) {
   }
   EXPECT_NE(fonts.mono_bold->FindGlyphNoFallback(0x2192), nullptr);
   EXPECT_NE(fonts.figures->FindGlyphNoFallback(0x26A0), nullptr);
+}
+
+TEST_F(FrameTest, AtTheMonitorsScaleTextAndGapsGrowTogether) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  fonts = ui::load_fonts(*io.Fonts, 1.5f);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  EXPECT_FLOAT_EQ(ui::ui_scale(), 1.5f);
+  EXPECT_FLOAT_EQ(ui::dp(12.0f), 18.0f);
+  if (fonts.system_fonts) {
+    EXPECT_FLOAT_EQ(fonts.regular->FontSize, 22.5f);
+    EXPECT_FLOAT_EQ(fonts.headline->FontSize, 30.0f);
+  }
+  io.DisplaySize = ImVec2(1410, 1140);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(busy_day());
+  frames(app);
 }
 
 TEST_F(FrameTest, ClickingARowPicksTheFlightAndFillsTheForm) {
