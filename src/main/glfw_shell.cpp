@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "main/desktop_app.hpp"
 #include "main/window_icon.hpp"
@@ -83,6 +84,7 @@ class GlfwContext final : public ToolkitContext {
 struct InputActivity {
   std::uint64_t count = 0;
   bool scale_changed = false;
+  std::vector<int> pressed_keys;  // since the last frame
 };
 
 void count_input(GLFWwindow* window) {
@@ -94,7 +96,11 @@ void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { count_input(w); });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { count_input(w); });
   glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { count_input(w); });
-  glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { count_input(w); });
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
+    if (action == GLFW_PRESS)
+      static_cast<InputActivity*>(glfwGetWindowUserPointer(w))->pressed_keys.push_back(key);
+    count_input(w);
+  });
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { count_input(w); });
   glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { count_input(w); });
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { count_input(w); });
@@ -181,6 +187,36 @@ void render(GLFWwindow* window) {
   glfwSwapBuffers(window);
 }
 
+void update_modifiers(ImGuiIO& io) {
+  io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+  io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+  io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+}
+
+bool is_key(int key) {
+  return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDown);
+}
+
+// ImGui 1.86 reads keys once per frame, so a key pressed and released between two
+// frames (a quick Ctrl+A) would go unseen: keys pressed since the last frame are
+// held down for the next one.
+void hold_pressed_keys(const InputActivity& activity) {
+  ImGuiIO& io = ImGui::GetIO();
+  for (const int key : activity.pressed_keys) {
+    if (is_key(key)) io.KeysDown[key] = true;
+  }
+  update_modifiers(io);
+}
+
+void release_held_keys(GLFWwindow* window, InputActivity& activity) {
+  ImGuiIO& io = ImGui::GetIO();
+  for (const int key : activity.pressed_keys) {
+    if (is_key(key) && glfwGetKey(window, key) == GLFW_RELEASE) io.KeysDown[key] = false;
+  }
+  update_modifiers(io);
+  activity.pressed_keys.clear();
+}
+
 void rescale(GLFWwindow* window, ui::UiFonts& fonts) {
   const float scale = content_scale(window);
   if (scale == ui::ui_scale()) return;
@@ -210,7 +246,9 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    hold_pressed_keys(activity);
     ImGui::NewFrame();
+    release_held_keys(window, activity);
     const bool close_requested = glfwWindowShouldClose(window) != 0;
     const bool closing = ui::run_frame(app, fonts, close_requested);
     if (close_requested && !closing) glfwSetWindowShouldClose(window, GLFW_FALSE);

@@ -12,8 +12,19 @@
 #
 # Widgets are found on screen by reading the screenshot with tesseract, so small
 # layout changes don't break the test. Screenshots of every step are kept in
-# SCREENSHOT_FOLDER/pelmora-flight-*.png. Exits 77 (skipped) only when a tool is
-# missing.
+# SCREENSHOT_FOLDER/pelmora-flight-*.png, and the start-up time and the idle CPU
+# (pointer resting inside the window) in SCREENSHOT_FOLDER/figures-flight.txt.
+# Exits 77 (skipped) only when a tool is missing.
+#
+# The Windows build flies the same journey with pelmora.exe under Wine, set up by
+# the environment:
+#   PELMORA_LAUNCHER    the Wine runner, put before the program
+#   PELMORA_SETTINGS    the settings file inside the Wine prefix; its folder is
+#                       emptied first, so the program starts as on a new machine
+#   PELMORA_XPLANE_PORT the stand-in's port: X-Plane's own (49000), which the
+#                       program finds by itself with nothing set up
+# Under Wine the key must come out protected ("dpapi:…"), and closing goes through
+# Alt+F4: asked about while tracking, at once afterwards, with the settings saved.
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
 
@@ -31,7 +42,11 @@ for program in "$pelmora" "$site" "$standin"; do
 done
 
 work=$(mktemp -d)
-settings="$work/config/Pelmora/settings.json"
+launcher=()
+[ -n "${PELMORA_LAUNCHER:-}" ] && launcher=(bash "$PELMORA_LAUNCHER")
+windows=${PELMORA_LAUNCHER:+yes}
+settings=${PELMORA_SETTINGS:-$work/config/Pelmora/settings.json}
+xplane_port_wanted=${PELMORA_XPLANE_PORT:-0}
 pelmora_pid=
 pids=()
 cleanup() {
@@ -70,7 +85,7 @@ start_xvfb "$work" || fail "Xvfb did not start"
 
 "$site" --port 0 --pilot-at EGKK >"$work/site.out" 2>&1 &
 pids+=($!)
-"$standin" --port 0 --profile quick >"$work/standin.out" 2>"$work/standin.err" &
+"$standin" --port "$xplane_port_wanted" --profile quick >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 url=
 xplane_port=
@@ -84,10 +99,14 @@ done
 [ -n "$xplane_port" ] || fail "the X-Plane stand-in did not start: $(cat "$work/standin.err")"
 key=$(sed -n 's|^Airline site listening on .* (API key \(.*\))$|\1|p' "$work/site.out")
 
-# Only the simulator is set up beforehand; the pilot signs in through the window.
-mkdir -p "$work/config/Pelmora"
-printf '{\n  "SiteUrl": "",\n  "Simulator": "xplane",\n  "XPlaneHost": "127.0.0.1",\n  "XPlanePort": %s\n}\n' \
-  "$xplane_port" >"$settings"
+if [ -n "$windows" ]; then
+  rm -rf "$(dirname "$settings")"
+else
+  # Only the simulator is set up beforehand; the pilot signs in through the window.
+  mkdir -p "$(dirname "$settings")"
+  printf '{\n  "SiteUrl": "",\n  "Simulator": "xplane",\n  "XPlaneHost": "127.0.0.1",\n  "XPlanePort": %s\n}\n' \
+    "$xplane_port" >"$settings"
+fi
 
 # A stand-in browser: records its arguments, one per line, after their count.
 mkdir -p "$work/bin"
@@ -98,6 +117,7 @@ EOF
 chmod +x "$work/bin/xdg-open"
 
 # --- screen helpers ---
+now_ms() { date +%s%3N; }
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 step() {
   shot "$shots/pelmora-flight-$1.png"
@@ -136,6 +156,7 @@ shows() {
   done
   return 1
 }
+hides() { ! shows "$1"; }
 # Clicks the centre of the first word on the screen equal to $1 (after $2 pixels
 # to the right, for a text field next to its label).
 click_word() {
@@ -167,11 +188,27 @@ except Exception as e:
 EOF
 }
 
+# Standard deviation of the grey levels: 0 for a blank screen.
+spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
+blank() { awk -v s="$(spread "$1")" 'BEGIN { exit !(s < 0.02) }'; }
+# CPU time used by the program so far, in clock ticks (under Wine, by the process
+# that runs the Windows program).
+ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }
+
 # --- 1: the window opens, nobody signed in ---
+started=$(now_ms)
 env -u APPDATA XDG_CONFIG_HOME="$work/config" HOME="$work" PATH="$work/bin:$PATH" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$pelmora" >"$work/pelmora.out" 2>&1 &
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "${launcher[@]}" "$pelmora" >"$work/pelmora.out" 2>&1 &
 pelmora_pid=$!
 pids+=("$pelmora_pid")
+first_frame=
+for _ in $(seq 300); do
+  kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
+  shot "$work/first.png"
+  if ! blank "$work/first.png"; then first_frame=$(($(now_ms) - started)); break; fi
+  sleep 0.05
+done
+[ -n "$first_frame" ] || fail "the window stayed blank"
 wait_for 20 shows "Not checked yet" || fail "the window did not show the sign-in line"
 window=$(xdotool search --name '^Pelmora$' | head -n1)
 [ -n "$window" ] || fail "no window named Pelmora"
@@ -180,6 +217,7 @@ step 01-start
 
 # --- 2: sign in by typing the address and the key, then Test ---
 click_word address 150
+xdotool key ctrl+a  # a new installation shows the example address
 type_text "$url"
 click_word key 150
 type_text "$key"
@@ -197,6 +235,24 @@ click_word EGWU
 wait_for 10 shows "ticket to EGLL" || fail "the selection line has no ticket to EGLL"
 step 04-picked
 
+# Idle, with the pointer resting inside the window: nothing is drawn, so next to no
+# CPU is used (Wine wakes the window three times a second while the pointer is in).
+idle_seconds=10
+hz=$(getconf CLK_TCK)
+read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+xdotool mousemove $((wx + 700)) $((wy + 400))
+sleep 1
+before=$(ticks)
+sleep "$idle_seconds"
+after=$(ticks)
+idle_cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+{
+  echo "start to first frame: ${first_frame} ms"
+  echo "idle CPU over ${idle_seconds} s, pointer inside: ${idle_cpu} % of one core"
+  echo "program size: $(stat -c %s "$pelmora") bytes"
+} | tee "$shots/figures-flight.txt"
+awk -v c="$idle_cpu" 'BEGIN { exit !(c < 1.0) }' || fail "idle CPU is ${idle_cpu} % of one core"
+
 # --- 4: start; the pilot is at EGKK, so the travel question comes first ---
 click_word Start
 wait_for 10 shows "Buy a ticket to EGLL" || fail "no travel question"
@@ -207,6 +263,20 @@ click_word Yes
 wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
 wait_for 20 shows "Flight #1 started" || fail "the log does not show the started flight"
 step 06-tracking
+
+# Alt+F4 while tracking asks first; "No" keeps the flight going.
+close_window() {
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key alt+F4
+}
+if [ -n "$windows" ]; then
+  close_window
+  wait_for 10 shows "still being tracked" || fail "Alt+F4 while tracking did not ask: $(screen_text)"
+  step 06a-close-asked
+  click_word No
+  wait_for 10 hides "still being tracked" || fail "the close question did not go away"
+  kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora closed after No"
+fi
 
 # --- 6: the stand-in flies to Northolt and parks; the report is filed by itself ---
 wait_for 90 shows "Phase: climb" || fail "the flight never climbed"
@@ -235,7 +305,7 @@ expected=$(printf '1\n%sflights/1/report' "$url")
 step 09-report-opened
 
 # --- 8: the settings hold the last plan and no plain key ---
-python3 - "$settings" "$key" <<'EOF' || fail "settings file: $(cat "$settings")"
+python3 - "$settings" "$key" "${windows:-no}" <<'EOF' || fail "settings file: $(cat "$settings")"
 import json, sys
 settings = json.load(open(sys.argv[1]))
 plan = settings["LastPlan"]
@@ -245,7 +315,28 @@ key = settings["ApiKey"]
 # protected, or empty where no keyring runs; never the key itself
 assert key == "" or key.startswith("dpapi:"), key
 assert sys.argv[2] not in key
+if sys.argv[3] == "yes":  # Windows always has its data protection
+    assert key.startswith("dpapi:") and len(key) > len("dpapi:"), key
 EOF
+
+# --- 9: Alt+F4 after the flight closes at once, saving the settings on the way ---
+if [ -n "$windows" ]; then
+  close_window
+  closed=
+  for _ in $(seq 100); do
+    kill -0 "$pelmora_pid" 2>/dev/null || { closed=yes; break; }
+    sleep 0.1
+  done
+  [ -n "$closed" ] || fail "pelmora did not end within 10 s of Alt+F4"
+  wait "$pelmora_pid" || fail "pelmora ended with a failure status"
+  python3 - "$settings" <<'EOF' || fail "settings file after closing: $(cat "$settings")"
+import json, sys
+settings = json.load(open(sys.argv[1]))
+plan = settings["LastPlan"]
+assert (plan["Departure"], plan["Arrival"]) == ("EGLL", "EGWU"), plan
+assert settings["ApiKey"].startswith("dpapi:"), settings["ApiKey"]
+EOF
+fi
 
 echo "screenshots in $shots/pelmora-flight-*.png"
 echo "PASS"

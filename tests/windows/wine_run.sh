@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in a private prefix, with no display and no
-# debug chatter. The prefix is made once, on first use; parallel first uses wait
+# Runs a Windows program under Wine in a private prefix, with no display (unless
+# PELMORA_WINE_DISPLAY is set: window tests keep theirs) and no debug chatter. The prefix is made once, on first use; parallel first uses wait
 # for each other.
 set -euo pipefail
 
@@ -8,7 +8,8 @@ prefix=${PELMORA_WINEPREFIX:-${TMPDIR:-/tmp}/pelmora-wine-$(id -u)}
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+[ -n "${PELMORA_WINE_DISPLAY:-}" ] || unset DISPLAY
+unset WAYLAND_DISPLAY
 
 mkdir -p "$(dirname "$prefix")"
 {
