@@ -1,15 +1,15 @@
 # Sourced by the real-window tests: starts a private Xvfb and exports DISPLAY.
 #
-#   start_xvfb WORK_FOLDER     (appends the server's pid to the caller's `pids`)
+#   start_xvfb WORK_FOLDER [WIDTHxHEIGHT]   (appends the server's pid to the caller's `pids`)
 #
 # Xvfb picks a free display itself and writes its number to fd 3. Two servers
 # starting at once can still end up with one that never answers, so the display
 # must answer xdpyinfo before it is used, and a silent one is replaced.
 start_xvfb() {
-  local work=$1 try pid
+  local work=$1 size=${2:-1024x800} try pid
   for try in 1 2 3; do
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pid=$!
     pids+=("$pid")
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
