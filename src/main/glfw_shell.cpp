@@ -13,15 +13,16 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "main/desktop_app.hpp"
+#include "main/input_queue.hpp"
 #include "main/window_icon.hpp"
 #include "platform/error_box.hpp"
 #include "ui/fonts.hpp"
@@ -78,38 +79,66 @@ class GlfwContext final : public ToolkitContext {
   bool repaint_ = false;
 };
 
-// Counts input so the loop knows to keep drawing for a moment, and notes a change
-// of the monitor's scale. ImGui's back end chains to these callbacks where it
-// installs its own.
+// Input waiting for the next frames, a count of input so the loop knows to keep
+// drawing for a moment, and a change of the monitor's scale. ImGui's back end
+// installs no callbacks: keys, buttons, text and the wheel go through the queue,
+// the pointer's position is read by the back end each frame.
 struct InputActivity {
   std::uint64_t count = 0;
   bool scale_changed = false;
-  std::vector<int> pressed_keys;  // since the last frame
+  InputQueue queue{ModifierKeys{{GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
+                                {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
+                                {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT}}};
 };
 
+InputActivity& activity_of(GLFWwindow* window) {
+  return *static_cast<InputActivity*>(glfwGetWindowUserPointer(window));
+}
+
+void queue_input(GLFWwindow* window, const InputEvent& event) {
+  InputActivity& activity = activity_of(window);
+  activity.queue.push(event);
+  ++activity.count;
+}
+
 void count_input(GLFWwindow* window) {
-  ++static_cast<InputActivity*>(glfwGetWindowUserPointer(window))->count;
+  ++activity_of(window).count;
 }
 
 void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
+  using Kind = InputEvent::Kind;
   glfwSetWindowUserPointer(window, &activity);
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { count_input(w); });
-  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { count_input(w); });
-  glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { count_input(w); });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+    queue_input(w, InputEvent{.kind = Kind::mouse_button, .code = button, .down = action == GLFW_PRESS});
+  });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+    queue_input(
+        w,
+        InputEvent{.kind = Kind::wheel, .wheel_x = static_cast<float>(x), .wheel_y = static_cast<float>(y)});
+  });
   glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
-    if (action == GLFW_PRESS)
-      static_cast<InputActivity*>(glfwGetWindowUserPointer(w))->pressed_keys.push_back(key);
+    if (action == GLFW_REPEAT) action = GLFW_PRESS;
+    queue_input(w, InputEvent{.kind = Kind::key, .code = key, .down = action == GLFW_PRESS});
+  });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+    queue_input(w, InputEvent{.kind = Kind::text, .code = static_cast<int>(c)});
+  });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+    ImGui_ImplGlfw_CursorEnterCallback(w, entered);
     count_input(w);
   });
-  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { count_input(w); });
-  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { count_input(w); });
-  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { count_input(w); });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+    ImGui_ImplGlfw_WindowFocusCallback(w, focused);
+    if (!focused) activity_of(w).queue.release_all();
+    count_input(w);
+  });
   glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { count_input(w); });
   glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
   glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { count_input(w); });
   glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) {
-    static_cast<InputActivity*>(glfwGetWindowUserPointer(w))->scale_changed = true;
+    activity_of(w).scale_changed = true;
     count_input(w);
   });
 }
@@ -187,36 +216,6 @@ void render(GLFWwindow* window) {
   glfwSwapBuffers(window);
 }
 
-void update_modifiers(ImGuiIO& io) {
-  io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
-  io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
-  io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
-}
-
-bool is_key(int key) {
-  return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDown);
-}
-
-// ImGui 1.86 reads keys once per frame, so a key pressed and released between two
-// frames (a quick Ctrl+A) would go unseen: keys pressed since the last frame are
-// held down for the next one.
-void hold_pressed_keys(const InputActivity& activity) {
-  ImGuiIO& io = ImGui::GetIO();
-  for (const int key : activity.pressed_keys) {
-    if (is_key(key)) io.KeysDown[key] = true;
-  }
-  update_modifiers(io);
-}
-
-void release_held_keys(GLFWwindow* window, InputActivity& activity) {
-  ImGuiIO& io = ImGui::GetIO();
-  for (const int key : activity.pressed_keys) {
-    if (is_key(key) && glfwGetKey(window, key) == GLFW_RELEASE) io.KeysDown[key] = false;
-  }
-  update_modifiers(io);
-  activity.pressed_keys.clear();
-}
-
 void rescale(GLFWwindow* window, ui::UiFonts& fonts) {
   const float scale = content_scale(window);
   if (scale == ui::ui_scale()) return;
@@ -246,15 +245,15 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
-    hold_pressed_keys(activity);
+    activity.queue.feed(ImGui::GetIO());
     ImGui::NewFrame();
-    release_held_keys(window, activity);
     const bool close_requested = glfwWindowShouldClose(window) != 0;
     const bool closing = ui::run_frame(app, fonts, close_requested);
     if (close_requested && !closing) glfwSetWindowShouldClose(window, GLFW_FALSE);
     ImGui::Render();
     if (closing) return;
     render(window);
+    if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
   }
 }
 
@@ -279,7 +278,7 @@ int run_desktop_window() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the layout is remembered
   ui::UiFonts fonts = apply_scale(content_scale(window));
-  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplGlfw_InitForOpenGL(window, false);
   ImGui_ImplOpenGL3_Init("#version 130");
 
   auto context = std::make_shared<GlfwContext>(window);
