@@ -32,6 +32,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 stop_wine
+appdata=$(bash "$(dirname "$0")/wine_appdata.sh" "$runner") || fail "no %APPDATA%"
+rm -rf "$appdata/Pelmora"  # as on a new machine
 in_prefix reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f ||
   fail "could not set 144 dpi in the Wine prefix"
 stop_wine

@@ -27,10 +27,7 @@ stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null; }
 trap stop_wine EXIT
 stop_wine
 
-# %APPDATA% inside the prefix, as a Linux path (the prefix is made on first use).
-appdata=$(PELMORA_WINE_DISPLAY= bash "$runner" cmd /c echo %APPDATA% | tr -d '\r')
-appdata=$(WINEPREFIX=$prefix winepath -u "$appdata" 2>/dev/null)
-[ -d "$appdata" ] || { echo "FAIL: no %APPDATA% folder in the Wine prefix ($appdata)"; exit 1; }
+appdata=$(bash "$here/wine_appdata.sh" "$runner") || { echo "FAIL: no %APPDATA%"; exit 1; }
 stop_wine
 export PELMORA_SETTINGS="$appdata/Pelmora/settings.json"
 
