@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/text.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora {
 

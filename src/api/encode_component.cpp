@@ -2,6 +2,7 @@
 #include "api/encode_component.hpp"
 
 #include "core/text.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora {
 

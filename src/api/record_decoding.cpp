@@ -213,30 +213,17 @@ std::optional<std::int64_t> flight_id_value(const Json& v) {
 
 }  // namespace
 
-template <>
-std::expected<PilotInfo, std::string> decode_answer<PilotInfo>(std::string_view text) {
-  return decode_record_answer<PilotInfo>(text);
+// The records: their readers do the work.
+template <typename T>
+std::expected<T, std::string> decode_answer(std::string_view text) {
+  return decode_record_answer<T>(text);
 }
-template <>
-std::expected<AirportInfo, std::string> decode_answer<AirportInfo>(std::string_view text) {
-  return decode_record_answer<AirportInfo>(text);
-}
-template <>
-std::expected<AssignmentList, std::string> decode_answer<AssignmentList>(std::string_view text) {
-  return decode_record_answer<AssignmentList>(text);
-}
-template <>
-std::expected<FleetList, std::string> decode_answer<FleetList>(std::string_view text) {
-  return decode_record_answer<FleetList>(text);
-}
-template <>
-std::expected<TravelResult, std::string> decode_answer<TravelResult>(std::string_view text) {
-  return decode_record_answer<TravelResult>(text);
-}
-template <>
-std::expected<FinishResult, std::string> decode_answer<FinishResult>(std::string_view text) {
-  return decode_record_answer<FinishResult>(text);
-}
+template std::expected<PilotInfo, std::string> decode_answer<PilotInfo>(std::string_view);
+template std::expected<AirportInfo, std::string> decode_answer<AirportInfo>(std::string_view);
+template std::expected<AssignmentList, std::string> decode_answer<AssignmentList>(std::string_view);
+template std::expected<FleetList, std::string> decode_answer<FleetList>(std::string_view);
+template std::expected<TravelResult, std::string> decode_answer<TravelResult>(std::string_view);
+template std::expected<FinishResult, std::string> decode_answer<FinishResult>(std::string_view);
 
 template <>
 std::expected<JsonAnswer, std::string> decode_answer<JsonAnswer>(std::string_view text) {
@@ -255,7 +242,8 @@ std::expected<std::int32_t, std::string> flight_id_from(const JsonAnswer& answer
   if (!answer.value.is_object()) return std::unexpected(std::string("the answer is not an object"));
   auto it = answer.value.find("flight_id");
   if (it == answer.value.end()) return std::unexpected(std::string("no \"flight_id\""));
-  if (answer.repeats(answer.value, "flight_id")) return std::unexpected(std::string("\"flight_id\" occurs twice"));
+  if (answer.repeats(answer.value, "flight_id"))
+    return std::unexpected(std::string("\"flight_id\" occurs twice"));
   const auto id = flight_id_value(*it);
   if (!id) return std::unexpected("unusable \"flight_id\": " + to_compact_json(*it));
   // A wider id cut to 32 bits would name some other flight.

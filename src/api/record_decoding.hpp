@@ -15,21 +15,12 @@
 
 namespace pelmora {
 
+// Made for the records of api/records.hpp (PilotInfo, AirportInfo, AssignmentList,
+// FleetList, TravelResult, FinishResult) and the two answers below; any other type
+// fails to link.
 template <typename T>
 std::expected<T, std::string> decode_answer(std::string_view text);
 
-template <>
-std::expected<PilotInfo, std::string> decode_answer<PilotInfo>(std::string_view text);
-template <>
-std::expected<AirportInfo, std::string> decode_answer<AirportInfo>(std::string_view text);
-template <>
-std::expected<AssignmentList, std::string> decode_answer<AssignmentList>(std::string_view text);
-template <>
-std::expected<FleetList, std::string> decode_answer<FleetList>(std::string_view text);
-template <>
-std::expected<TravelResult, std::string> decode_answer<TravelResult>(std::string_view text);
-template <>
-std::expected<FinishResult, std::string> decode_answer<FinishResult>(std::string_view text);
 // Any JSON value, kept as it is (with its repeated keys noted).
 template <>
 std::expected<JsonAnswer, std::string> decode_answer<JsonAnswer>(std::string_view text);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "api/position.hpp"
 #include "api/records.hpp"
 #include "api/site_error.hpp"
 #include "core/json.hpp"
-#include "session/position.hpp"
 
 namespace pelmora {
 

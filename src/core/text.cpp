@@ -1,5 +1,4 @@
-// Trimming and UTF-8 checks, the same on every platform; case mapping lives in
-// text_case_<platform>.cpp.
+// Trimming, splitting and UTF-8 checks, the same on every platform.
 #include "core/text.hpp"
 
 #include <algorithm>

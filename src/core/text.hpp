@@ -1,4 +1,4 @@
-// Text helpers: trimming, full Unicode case mapping and UTF-8 checks.
+// Text helpers: trimming, splitting and UTF-8 checks.
 #pragma once
 
 #include <string>
@@ -12,11 +12,6 @@ std::string trim(std::string_view text);
 
 // The pieces of UTF-8 text between runs of Unicode white space, empty pieces dropped.
 std::vector<std::string> split_on_white_space(std::string_view text);
-
-// Full Unicode case mapping of UTF-8 text ("straße" -> "STRASSE"); invalid
-// sequences are replaced by U+FFFD first.
-std::string to_upper_full(std::string_view text);
-std::string to_lower_full(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 

@@ -6,7 +6,7 @@
 
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
-#include "core/text.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora {
 

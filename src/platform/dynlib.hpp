@@ -35,6 +35,8 @@ class DynamicLibrary {
 
  private:
   explicit DynamicLibrary(void* handle) : handle_(handle) {}
+  // The system's half: hands a loaded library back.
+  static void unload(void* handle);
   void* handle_ = nullptr;
 };
 

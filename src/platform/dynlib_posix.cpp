@@ -40,19 +40,8 @@ std::optional<DynamicLibrary> DynamicLibrary::load_from_system_folders(const std
   return std::nullopt;
 }
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != nullptr) dlclose(handle_);
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-DynamicLibrary::~DynamicLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
+void DynamicLibrary::unload(void* handle) {
+  dlclose(handle);
 }
 
 std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {

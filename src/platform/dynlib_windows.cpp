@@ -53,19 +53,8 @@ std::optional<DynamicLibrary> DynamicLibrary::load_from_system_folders(const std
   return DynamicLibrary(handle);
 }
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != nullptr) FreeLibrary(module(handle_));
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
-DynamicLibrary::~DynamicLibrary() {
-  if (handle_ != nullptr) FreeLibrary(module(handle_));
+void DynamicLibrary::unload(void* handle) {
+  FreeLibrary(module(handle));
 }
 
 std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {

@@ -1,4 +1,4 @@
-// Track points.
+// Track points from samples.
 #include "session/position.hpp"
 
 #include <cmath>
@@ -27,24 +27,6 @@ Position make_position(const FlightSample& s, Phase phase) {
   p.phase = std::string(phase_name(phase));
   p.on_ground = s.on_ground;
   return p;
-}
-
-Json position_to_json(const Position& p) {
-  // Filled in place: an initializer list copies every value, which triples the
-  // cost of a report with a long track.
-  Json j(Json::value_t::object);
-  auto& o = j.get_ref<Json::object_t&>();
-  o.emplace("t", p.t);
-  o.emplace("lat", json_number(p.lat));
-  o.emplace("lon", json_number(p.lon));
-  o.emplace("alt_ft", p.alt_ft);
-  o.emplace("gs_kts", p.gs_kts);
-  o.emplace("ias_kts", p.ias_kts);
-  o.emplace("vs_fpm", p.vs_fpm);
-  o.emplace("hdg", p.hdg);
-  o.emplace("phase", p.phase);
-  o.emplace("on_ground", p.on_ground);
-  return j;
 }
 
 }  // namespace pelmora

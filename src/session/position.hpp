@@ -1,30 +1,12 @@
-// One recorded track point and its JSON form (uploads and the finish report).
+// Track points as the session records them from samples.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "core/json.hpp"
+#include "api/position.hpp"
 #include "session/phase.hpp"
 #include "sim/flight_sample.hpp"
 
 namespace pelmora {
 
-struct Position {
-  std::int64_t t = 0;
-  double lat = 0.0;
-  double lon = 0.0;
-  std::int32_t alt_ft = 0;
-  std::int32_t gs_kts = 0;
-  std::int32_t ias_kts = 0;
-  std::int32_t vs_fpm = 0;
-  std::int32_t hdg = 0;
-  std::string phase;
-  bool on_ground = false;
-  bool operator==(const Position&) const = default;
-};
-
 Position make_position(const FlightSample& sample, Phase phase);
-Json position_to_json(const Position& position);
 
 }  // namespace pelmora

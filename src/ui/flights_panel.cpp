@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/printable.hpp"
-#include "core/text.hpp"
 #include "main/flight_picker.hpp"
+#include "platform/text_case.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 

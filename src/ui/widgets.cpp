@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include "core/text.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora::ui {
 

@@ -3,7 +3,7 @@
 
 #include "core/geo.hpp"
 #include "core/numbers.hpp"
-#include "core/text.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora {
 

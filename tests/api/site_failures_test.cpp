@@ -12,21 +12,19 @@
 #include "site_result_printing.hpp"
 #include "support/http_test_server.hpp"
 #include "support/raw_http_server.hpp"
+#include "support/site_answer_cases.hpp"
 
 namespace pelmora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::http_answer;
 using testing::HttpTestServer;
 using testing::RawHttpServer;
+using testing::site_answer_cases;
 using testing::TestCertificates;
 
 constexpr std::size_t ten_mib = 10 * 1024 * 1024;
-
-std::string http_answer(std::string_view status_line, std::string_view body, std::string_view headers = "") {
-  return std::string(status_line) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-         std::string(headers) + "Connection: close\r\n\r\n" + std::string(body);
-}
 
 // A JSON value of exactly `size` bytes.
 std::string json_of_size(std::size_t size) {
@@ -71,76 +69,27 @@ TEST(SiteAddress, CheckAndNormalise) {
 }
 
 TEST(SiteFailures, ErrorAnswers) {
-  struct Case {
-    const char* name;
-    std::string answer;
-    SiteError error;
-  };
-  const Case cases[] = {
-      {"JSON error text",
-       http_answer("HTTP/1.1 401 Unauthorized", R"({"error":"Your API key is not valid."})"),
-       {"Your API key is not valid.", 401}},
-      {"HTML error page",
-       http_answer("HTTP/1.1 401 Unauthorized", "<html><body>No</body></html>"),
-       {"HTTP 401 Unauthorized", 401}},
-      {"error that is not a string",
-       http_answer("HTTP/1.1 500 Internal Server Error", R"({"error":5})"),
-       {"HTTP 500 Internal Server Error", 500}},
-      {"error inside an array",
-       http_answer("HTTP/1.1 500 Oops", R"([{"error":"x"}])"),
-       {"HTTP 500 Oops", 500}},
-      {"site's own reason phrase",
-       http_answer("HTTP/1.1 403 Go Away Now", ""),
-       {"HTTP 403 Go Away Now", 403}},
-      {"empty reason phrase", http_answer("HTTP/1.1 418 ", "teapot"), {"HTTP 418 ", 418}},
-      {"no reason phrase at all", http_answer("HTTP/1.1 502", ""), {"HTTP 502 ", 502}},
-      {"error body that is not UTF-8",
-       http_answer("HTTP/1.1 400 Bad Request", "{\"error\":\"\xff\"}"),
-       {"HTTP 400 Bad Request", 400}},
-      {"empty 200", http_answer("HTTP/1.1 200 OK", ""), {unexpected_answer_text, 200}},
-      {"HTML 200",
-       http_answer("HTTP/1.1 200 OK", "<!doctype html><p>Welcome</p>"),
-       {unexpected_answer_text, 200}},
-      {"JSON with text after it", http_answer("HTTP/1.1 200 OK", "{} x"), {unexpected_answer_text, 200}},
-      {"body not UTF-8",
-       http_answer("HTTP/1.1 200 OK", "{\"a\":\"\xc3\x28\"}"),
-       {"Can't reach the site: the answer is not valid UTF-8 text", 0}},
-      {"connection lost inside the body",
-       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"a\":",
-       {"Can't reach the site: transfer closed with 95 bytes remaining to read", 0}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : site_answer_cases()) {
     SCOPED_TRACE(c.name);
     RawHttpServer server([&](const std::string&) { return c.answer; });
-    EXPECT_EQ(get_from(server.url()), std::unexpected(c.error));
+    const auto answer = get_from(server.url());
+    ASSERT_FALSE(answer.has_value());
+    if (c.transport_words) {
+      EXPECT_TRUE(answer.error().message.starts_with(c.error.message)) << answer.error().message;
+      EXPECT_EQ(answer.error().status, c.error.status);
+    } else {
+      EXPECT_EQ(answer.error(), c.error);
+    }
   }
 }
 
-TEST(SiteFailures, NoUsableAnswerMeansCantReach) {
-  RawHttpServer garbage([](const std::string&) { return std::string("hello there\r\n\r\n"); });
-  auto answer = get_from(garbage.url());
-  ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().message.starts_with("Can't reach the site: ")) << answer.error().message;
-  EXPECT_EQ(answer.error().status, 0);
-
-  // A port that was just free: nobody listens there.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  ::close(fd);
-  answer = get_from("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
-  ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().message.starts_with("Can't reach the site: ")) << answer.error().message;
-  EXPECT_NE(answer.error().message.find("onnect"), std::string::npos) << answer.error().message;
-  EXPECT_EQ(answer.error().status, 0);
-
-  answer = get_from("http://[bad-host");
-  ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().message.starts_with("Can't reach the site: ")) << answer.error().message;
+TEST(SiteFailures, ACutBodyIsReportedInLibcurlsWords) {
+  RawHttpServer server([](const std::string&) {
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"a\":");
+  });
+  EXPECT_EQ(
+      get_from(server.url()),
+      std::unexpected(SiteError{"Can't reach the site: transfer closed with 95 bytes remaining to read", 0}));
 }
 
 TEST(SiteFailures, SilentServerTimesOut) {
@@ -314,10 +263,8 @@ TEST(SiteFailures, KeyWithAnyControlCharacterIsNotSent) {
     RawHttpServer server([](const std::string&) { return http_answer("HTTP/1.1 200 OK", "{}"); });
     auto answer = SiteClient::create(server.url(), c.key).value()->get_pilot();
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(
-        answer.error(),
-        (SiteError{"Can't reach the site: the Authorization header holds a control character",
-                   0}));
+    EXPECT_EQ(answer.error(),
+              (SiteError{"Can't reach the site: the Authorization header holds a control character", 0}));
     EXPECT_TRUE(server.requests().empty());
   }
 }

@@ -26,19 +26,6 @@ TEST(Text, SplitsOnRunsOfUnicodeWhiteSpace) {
   EXPECT_EQ(split_on_white_space("a\xFF b"), (Pieces{"a\xFF", "b"}));  // invalid bytes stay in their piece
 }
 
-TEST(Text, FullCaseMapping) {
-  EXPECT_EQ(to_upper_full("egll"), "EGLL");
-  EXPECT_EQ(to_upper_full("stra\xC3\x9F"
-                          "e"),
-            "STRASSE");
-  EXPECT_EQ(to_upper_full("\xEF\xAC\x81n \xC3\xA9t\xC3\xA9"), "FIN \xC3\x89T\xC3\x89");  // "ﬁn été"
-  EXPECT_EQ(to_upper_full(" lfpg"), " LFPG");
-  EXPECT_EQ(to_lower_full("A320 \xC3\x89"
-                          "VORA"),
-            "a320 \xC3\xA9vora");
-  EXPECT_EQ(to_upper_full(""), "");
-}
-
 TEST(Text, Utf8Checks) {
   EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9"));
   EXPECT_FALSE(is_valid_utf8("caf\xC3"));

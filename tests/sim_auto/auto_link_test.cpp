@@ -8,14 +8,16 @@
 
 #include "sim/auto/auto_link.hpp"
 #include "sim/msfs/msfs_link.hpp"
-#include "sim_auto/scripted_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 #include "sim_msfs/link_messages.hpp"
+#include "support/scripted_link.hpp"
 
 namespace pelmora {
 namespace {
 
 using namespace pelmora::testing;
+using test_support::ScriptedLink;
+using test_support::ScriptedLinkState;
 using namespace std::chrono_literals;
 
 std::vector<std::string> describe_all(const std::vector<LinkMessage>& messages) {
@@ -36,11 +38,11 @@ class AutoLinkTest : public ::testing::Test {
   }
 
   void build_scripted(bool msfs_keeps_sender = false) {
-    msfs_ = std::make_shared<LinkScript>(msfs_keeps_sender);
-    xplane_ = std::make_shared<LinkScript>();
+    msfs_ = std::make_shared<ScriptedLinkState>("msfs", "Microsoft Flight Simulator", msfs_keeps_sender);
+    xplane_ = std::make_shared<ScriptedLinkState>("xplane", "X-Plane", false);
     std::vector<std::unique_ptr<SimLink>> children;
-    children.push_back(std::make_unique<ScriptedLink>("msfs", "Microsoft Flight Simulator", msfs_));
-    children.push_back(std::make_unique<ScriptedLink>("xplane", "X-Plane", xplane_));
+    children.push_back(std::make_unique<ScriptedLink>(msfs_));
+    children.push_back(std::make_unique<ScriptedLink>(xplane_));
     build(std::move(children));
   }
 
@@ -64,8 +66,8 @@ class AutoLinkTest : public ::testing::Test {
     return messages;
   }
 
-  std::shared_ptr<LinkScript> msfs_;
-  std::shared_ptr<LinkScript> xplane_;
+  std::shared_ptr<ScriptedLinkState> msfs_;
+  std::shared_ptr<ScriptedLinkState> xplane_;
   std::unique_ptr<AutoLink> link_;
   LinkReceiver receiver_;
 };
@@ -103,12 +105,12 @@ TEST_F(AutoLinkTest, FirstSampleChoosesAndSilencesTheOther) {
   EXPECT_EQ(next(), "sample");
   EXPECT_EQ(link_->key(), "xplane");
   ASSERT_TRUE(msfs_->wait_stopped());
-  EXPECT_EQ(xplane_->stops(), 0);
+  EXPECT_EQ(xplane_->stop_count(), 0);
 
   // MSFS had more on its way when it was stopped: none of it may reach the tracker.
   msfs_->send_sample(1);
   msfs_->send_status("Connected to MSFS.");
-  msfs_->release_sender();
+  msfs_->close();
   xplane_->send_status("Lost X-Plane, reconnecting…");
   xplane_->send_sample(8);
   link_->stop();
@@ -137,7 +139,7 @@ TEST_F(AutoLinkTest, ExactlyOneChoiceWhenBothDeliverAtOnce) {
         std::ranges::count_if(texts, [](const std::string& t) { return t.starts_with("status: Using"); });
     EXPECT_EQ(usings, 1);
     const bool msfs_chosen = link_->key() == "msfs";
-    EXPECT_EQ(msfs_chosen ? msfs_->stops() : xplane_->stops(), 1);  // only by the final stop
+    EXPECT_EQ(msfs_chosen ? msfs_->stop_count() : xplane_->stop_count(), 1);  // only by the final stop
     link_.reset();
   }
 }
@@ -148,8 +150,8 @@ TEST_F(AutoLinkTest, StopStopsEveryChild) {
   ASSERT_TRUE(msfs_->wait_started());
   ASSERT_TRUE(xplane_->wait_started());
   link_->stop();
-  EXPECT_EQ(msfs_->stops(), 1);
-  EXPECT_EQ(xplane_->stops(), 1);
+  EXPECT_EQ(msfs_->stop_count(), 1);
+  EXPECT_EQ(xplane_->stop_count(), 1);
   EXPECT_EQ(describe_all(rest()), (std::vector<std::string>{"status: Looking for MSFS or X-Plane…"}));
 }
 
@@ -158,8 +160,8 @@ TEST_F(AutoLinkTest, DestroyingStopsEveryChild) {
   start();
   ASSERT_TRUE(xplane_->wait_started());
   link_.reset();
-  EXPECT_EQ(msfs_->stops(), 1);
-  EXPECT_EQ(xplane_->stops(), 1);
+  EXPECT_EQ(msfs_->stop_count(), 1);
+  EXPECT_EQ(xplane_->stop_count(), 1);
   rest();
 }
 
@@ -174,13 +176,13 @@ class AutoLinkWithMsfsTest : public AutoLinkTest {
   void SetUp() override {
     ASSERT_TRUE(fake().loaded());
     fake().reset();
-    xplane_ = std::make_shared<LinkScript>();
+    xplane_ = std::make_shared<ScriptedLinkState>("xplane", "X-Plane", false);
   }
 
   void build_with_msfs() {
     std::vector<std::unique_ptr<SimLink>> children;
     children.push_back(std::make_unique<MsfsLink>(MsfsTimings{.connect_retry = 60s}));
-    children.push_back(std::make_unique<ScriptedLink>("xplane", "X-Plane", xplane_));
+    children.push_back(std::make_unique<ScriptedLink>(xplane_));
     build(std::move(children));
   }
 };

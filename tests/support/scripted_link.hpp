@@ -15,55 +15,96 @@
 
 namespace pelmora::test_support {
 
-// What the test keeps of a ScriptedLink after handing the link to a tracker.
-struct ScriptedLinkState {
-  std::mutex mutex;
-  LinkSender sender;
-  std::string key = "xplane";
-  int starts = 0;
-  int stops = 0;
+// What the test keeps of a ScriptedLink after handing the link away (to a tracker,
+// to the automatic link): the test sends its messages and sees how it was used,
+// also after the link itself is gone.
+class ScriptedLinkState {
+ public:
+  // A real link's worker lets go of its sender soon after stop; `keep_sender_on_stop`
+  // plays one that still has a message on its way (the test closes it by hand).
+  explicit ScriptedLinkState(std::string key = "xplane", std::string name = "Scripted simulator",
+                             bool keep_sender_on_stop = true)
+      : key_(std::move(key)), name_(std::move(name)), keep_sender_on_stop_(keep_sender_on_stop) {}
 
   bool send(LinkMessage message) {
-    std::lock_guard lock(mutex);
-    return sender.send(std::move(message));
+    std::lock_guard lock(mutex_);
+    return sender_.send(std::move(message));
   }
   bool send_sample(const FlightSample& sample) { return send(SampleMessage{sample}); }
-  // The link drops its sender, which closes the tracker's link channel.
+  bool send_sample(double lat) {
+    FlightSample sample;
+    sample.lat = lat;
+    return send_sample(sample);
+  }
+  bool send_status(std::string text) { return send(StatusMessage{std::move(text)}); }
+  // The link drops its sender, which closes the receiver's link channel.
   void close() {
-    std::lock_guard lock(mutex);
-    sender.reset();
+    std::lock_guard lock(mutex_);
+    sender_.reset();
   }
-  bool started() {
-    std::lock_guard lock(mutex);
-    return starts > 0;
+
+  bool started() const {
+    std::lock_guard lock(mutex_);
+    return starts_ > 0;
   }
-  int stop_count() {
-    std::lock_guard lock(mutex);
-    return stops;
+  int stop_count() const {
+    std::lock_guard lock(mutex_);
+    return stops_;
   }
-  void set_key(std::string k) {
-    std::lock_guard lock(mutex);
-    key = std::move(k);
+  bool wait_started(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return starts_ > 0; });
   }
+  bool wait_stopped(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return stops_ > 0; });
+  }
+
+  std::string key() const {
+    std::lock_guard lock(mutex_);
+    return key_;
+  }
+  void set_key(std::string key) {
+    std::lock_guard lock(mutex_);
+    key_ = std::move(key);
+  }
+  const std::string& name() const { return name_; }
+
+  void on_start(LinkSender sender) {
+    {
+      std::lock_guard lock(mutex_);
+      ++starts_;
+      sender_ = std::move(sender);
+    }
+    changed_.notify_all();
+  }
+  void on_stop() {
+    {
+      std::lock_guard lock(mutex_);
+      ++stops_;
+      if (!keep_sender_on_stop_) sender_.reset();
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  LinkSender sender_;
+  std::string key_;
+  const std::string name_;
+  const bool keep_sender_on_stop_;
+  int starts_ = 0;
+  int stops_ = 0;
 };
 
 class ScriptedLink : public SimLink {
  public:
   explicit ScriptedLink(std::shared_ptr<ScriptedLinkState> state) : state_(std::move(state)) {}
-  std::string key() const override {
-    std::lock_guard lock(state_->mutex);
-    return state_->key;
-  }
-  std::string display_name() const override { return "Scripted simulator"; }
-  void start(LinkSender sender) override {
-    std::lock_guard lock(state_->mutex);
-    ++state_->starts;
-    state_->sender = std::move(sender);
-  }
-  void stop() override {
-    std::lock_guard lock(state_->mutex);
-    ++state_->stops;
-  }
+  std::string key() const override { return state_->key(); }
+  std::string display_name() const override { return state_->name(); }
+  void start(LinkSender sender) override { state_->on_start(std::move(sender)); }
+  void stop() override { state_->on_stop(); }
 
  private:
   std::shared_ptr<ScriptedLinkState> state_;
@@ -93,8 +134,8 @@ class EventLog {
   }
   template <typename Kind>
   bool wait_for(std::size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return wait_until([&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; },
-                      timeout);
+    return wait_until(
+        [&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; }, timeout);
   }
 
   std::vector<TrackerEvent> events() const {

@@ -7,6 +7,7 @@
 #      CTRL_C_EVENT) while taxiing files early: not approved, still exit 0.
 # Usage: cli_flight_wine.sh NATIVE_BIN WINE_RUNNER PELMORA_CLI_EXE
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/standins.sh"
 native_bin=$1
 runner=$2
 cli=$3
@@ -45,24 +46,16 @@ wait_for() {
   return 1
 }
 
-# Starts a native stand-in and waits for the line that names its port.
-start() {
-  local name=$1
-  shift
-  "$@" >"$work/$name.out" 2>&1 &
-  pids+=($!)
-  wait_for "$work/$name.out" 100 "listening on" || fail "$name did not start"
-}
-
-start site "$native_bin/pelmora-airline-site" --port 0
-site_url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/site.out")
+start_standin site "$native_bin/pelmora-airline-site" --port 0 || fail "the airline site did not start"
+site_url=$(site_url_of site)
 
 # One flight: the stand-in flies once per run, so each flight gets its own.
 fly() {
   local name=$1
-  start "xplane-$name" "$native_bin/pelmora-xplane-standin" --port 0 --profile quick
+  start_standin "xplane-$name" "$native_bin/pelmora-xplane-standin" --port 0 --profile quick ||
+    fail "the X-Plane stand-in did not start"
   local port
-  port=$(grep -o '127.0.0.1:[0-9]*' "$work/xplane-$name.out" | cut -d: -f2)
+  port=$(standin_port_of "xplane-$name")
   "$runner" "$cli" --site "$site_url" --key demo-key --dep egll --arr egll --aircraft C172 --pax 1 \
     --flight NWV109 --xplane-port "$port" >"$work/$name.out" 2>"$work/$name.err" &
   cli_pid=$!

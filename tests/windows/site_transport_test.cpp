@@ -9,6 +9,7 @@
 
 #include "api/site_client.hpp"
 #include "core/json.hpp"
+#include "support/site_answer_cases.hpp"
 
 namespace pelmora {
 namespace {
@@ -49,10 +50,7 @@ std::string raw(std::string_view answer) {
   return "raw/" + hex(answer);
 }
 
-std::string http_answer(std::string_view status_line, std::string_view body, std::string_view headers = "") {
-  return std::string(status_line) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-         std::string(headers) + "Connection: close\r\n\r\n" + std::string(body);
-}
+using testing::http_answer;
 
 std::string redirect_to(int status, std::string_view location) {
   return raw(http_answer("HTTP/1.1 " + std::to_string(status) + " Moved", "",
@@ -71,44 +69,12 @@ Json seen(const SiteResult<JsonAnswer>& answer) {
 }
 
 TEST_F(SiteTransport, AnswersBecomeThePilotsTexts) {
-  struct Case {
-    const char* name;
-    std::string answer;
-    SiteError error;
-    bool message_prefix_only = false;
-  };
-  const std::string unexpected = "The site sent back something unexpected. Is the address right?";
-  const Case cases[] = {
-      {"JSON error text",
-       http_answer("HTTP/1.1 401 Unauthorized", R"({"error":"Your API key is not valid."})"),
-       {"Your API key is not valid.", 401}},
-      {"HTML error page",
-       http_answer("HTTP/1.1 401 Unauthorized", "<html><body>No</body></html>"),
-       {"HTTP 401 Unauthorized", 401}},
-      {"error that is not a string",
-       http_answer("HTTP/1.1 500 Internal Server Error", R"({"error":5})"),
-       {"HTTP 500 Internal Server Error", 500}},
-      {"site's own reason phrase",
-       http_answer("HTTP/1.1 403 Go Away Now", ""),
-       {"HTTP 403 Go Away Now", 403}},
-      {"empty reason phrase", http_answer("HTTP/1.1 418 ", "teapot"), {"HTTP 418 ", 418}},
-      {"empty 200", http_answer("HTTP/1.1 200 OK", ""), {unexpected, 200}},
-      {"HTML 200", http_answer("HTTP/1.1 200 OK", "<!doctype html><p>Welcome</p>"), {unexpected, 200}},
-      {"body not UTF-8",
-       http_answer("HTTP/1.1 200 OK", "{\"a\":\"\xc3\x28\"}"),
-       {"Can't reach the site: the answer is not valid UTF-8 text", 0}},
-      {"connection lost inside the body",
-       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"a\":",
-       {"Can't reach the site: ", 0},
-       true},
-      {"not HTTP at all", "hello there\r\n\r\n", {"Can't reach the site: ", 0}, true},
-  };
   auto client = client_of(first);
-  for (const auto& c : cases) {
+  for (const auto& c : testing::site_answer_cases()) {
     SCOPED_TRACE(c.name);
     auto answer = client->get_json<JsonAnswer>(raw(c.answer));
     ASSERT_FALSE(answer.has_value());
-    if (c.message_prefix_only) {
+    if (c.transport_words) {
       EXPECT_TRUE(answer.error().message.starts_with(c.error.message)) << answer.error().message;
       EXPECT_EQ(answer.error().status, c.error.status);
     } else {

@@ -3,6 +3,7 @@
 
 #include "core/text.hpp"
 #include "core/utf8.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora {
 

@@ -10,6 +10,7 @@
 
 #include "core/text.hpp"
 #include "core/utf8.hpp"
+#include "platform/text_case.hpp"
 #include "platform/win32_text.hpp"
 
 namespace pelmora {

@@ -1,0 +1,24 @@
+# Starting the local stand-ins (the airline site, the X-Plane stand-in) and reading
+# where they listen; sourced by the demo and by the tests that fly against them.
+# Uses the caller's `work` folder and `pids` array.
+
+# start_standin NAME COMMAND...: runs COMMAND with its output in $work/NAME.out and
+# waits up to 10 s for the line that names its port. Fails, printing the output,
+# when it does not come.
+start_standin() {
+  local name=$1
+  shift
+  "$@" >"$work/$name.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    grep -q "listening on" "$work/$name.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$name did not start:" >&2
+  cat "$work/$name.out" >&2
+  return 1
+}
+
+# The address of the site started as NAME, and the UDP port of the X-Plane stand-in.
+site_url_of() { grep -o 'http://127.0.0.1:[0-9]*/' "$work/$1.out" | head -n1; }
+standin_port_of() { grep -o '127.0.0.1:[0-9]*' "$work/$1.out" | head -n1 | cut -d: -f2; }
