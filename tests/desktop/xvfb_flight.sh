@@ -217,7 +217,12 @@ step 01-start
 
 # --- 2: sign in by typing the address and the key, then Test ---
 click_word address 150
-xdotool key ctrl+a  # a new installation shows the example address
+# A new installation shows the example address: select it all, to type over it.
+# Wine drops the first key event its keyboard sees in a new prefix, so a key that
+# changes nothing goes first.
+xdotool key End
+sleep 0.3
+xdotool key ctrl+a
 type_text "$url"
 click_word key 150
 type_text "$key"
