@@ -69,7 +69,11 @@ TEST(SiteAddress, CheckAndNormalise) {
 }
 
 TEST(SiteFailures, ErrorAnswers) {
-  for (const auto& c : site_answer_cases()) {
+  auto cases = site_answer_cases();
+  // A status line without even the space before the reason: libcurl reads it,
+  // WinHTTP refuses it.
+  cases.push_back({"no reason phrase at all", http_answer("HTTP/1.1 502", ""), {"HTTP 502 ", 502}});
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server([&](const std::string&) { return c.answer; });
     const auto answer = get_from(server.url());

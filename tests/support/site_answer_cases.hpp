@@ -43,7 +43,6 @@ inline std::vector<SiteAnswerCase> site_answer_cases() {
        http_answer("HTTP/1.1 403 Go Away Now", ""),
        {"HTTP 403 Go Away Now", 403}},
       {"empty reason phrase", http_answer("HTTP/1.1 418 ", "teapot"), {"HTTP 418 ", 418}},
-      {"no reason phrase at all", http_answer("HTTP/1.1 502", ""), {"HTTP 502 ", 502}},
       {"error body that is not UTF-8",
        http_answer("HTTP/1.1 400 Bad Request", "{\"error\":\"\xff\"}"),
        {"HTTP 400 Bad Request", 400}},
