@@ -76,14 +76,7 @@ TEST(SiteFailures, ErrorAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server([&](const std::string&) { return c.answer; });
-    const auto answer = get_from(server.url());
-    ASSERT_FALSE(answer.has_value());
-    if (c.transport_words) {
-      EXPECT_TRUE(answer.error().message.starts_with(c.error.message)) << answer.error().message;
-      EXPECT_EQ(answer.error().status, c.error.status);
-    } else {
-      EXPECT_EQ(answer.error(), c.error);
-    }
+    testing::expect_case(get_from(server.url()), c);
   }
 }
 

@@ -2,6 +2,9 @@
 // the libcurl transport's tests and the WinHTTP transport's (run under Wine).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +61,19 @@ inline std::vector<SiteAnswerCase> site_answer_cases() {
        true},
       {"not HTTP at all", "hello there\r\n\r\n", {"Can't reach the site: ", 0}, true},
   };
+}
+
+// The pilot's text and status for `c`; transports word the cut-off cases their own
+// way after the common start.
+template <typename T>
+void expect_case(const std::expected<T, SiteError>& answer, const SiteAnswerCase& c) {
+  ASSERT_FALSE(answer.has_value());
+  if (c.transport_words) {
+    EXPECT_TRUE(answer.error().message.starts_with(c.error.message)) << answer.error().message;
+    EXPECT_EQ(answer.error().status, c.error.status);
+  } else {
+    EXPECT_EQ(answer.error(), c.error);
+  }
 }
 
 }  // namespace pelmora::testing

@@ -72,14 +72,7 @@ TEST_F(SiteTransport, AnswersBecomeThePilotsTexts) {
   auto client = client_of(first);
   for (const auto& c : testing::site_answer_cases()) {
     SCOPED_TRACE(c.name);
-    auto answer = client->get_json<JsonAnswer>(raw(c.answer));
-    ASSERT_FALSE(answer.has_value());
-    if (c.transport_words) {
-      EXPECT_TRUE(answer.error().message.starts_with(c.error.message)) << answer.error().message;
-      EXPECT_EQ(answer.error().status, c.error.status);
-    } else {
-      EXPECT_EQ(answer.error(), c.error);
-    }
+    testing::expect_case(client->get_json<JsonAnswer>(raw(c.answer)), c);
   }
 }
 
