@@ -188,9 +188,6 @@ except Exception as e:
 EOF
 }
 
-# Standard deviation of the grey levels: 0 for a blank screen.
-spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
-blank() { awk -v s="$(spread "$1")" 'BEGIN { exit !(s < 0.02) }'; }
 # CPU time used by the program so far, in clock ticks (under Wine, by the process
 # that runs the Windows program).
 ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }

@@ -55,9 +55,6 @@ settings="$work/config/Pelmora/settings.json"
 printf '{\n  "SiteUrl": "%s",\n  "ApiKey": "%s"\n}' "$url" "$key" >"$settings"
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
-# Standard deviation of the grey levels: 0 for a blank screen.
-spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
-blank() { awk -v s="$(spread "$1")" 'BEGIN { exit !(s < 0.02) }'; }
 
 started=$(now_ms)
 # No session bus: the key's protection fails at once instead of waiting for a keyring.

@@ -27,3 +27,7 @@ start_xvfb() {
   done
   return 1
 }
+
+# Whether the image is blank: the standard deviation of its grey levels is near 0.
+spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
+blank() { awk -v s="$(spread "$1")" 'BEGIN { exit !(s < 0.02) }'; }
