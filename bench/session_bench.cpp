@@ -26,19 +26,23 @@ FlightSample cruise_sample() {
 }
 
 void BM_SessionUpdate(benchmark::State& state) {
-  FlightSession session;
-  session.phase = Phase::Cruise;
-  session.took_off = true;
-  session.block_off = 1'764'990'000.0;
-  session.airborne_since = 1'764'990'600.0;
+  SessionState cruising;
+  cruising.phase = Phase::Cruise;
+  cruising.took_off = true;
+  cruising.block_off = 1'764'990'000.0;
+  cruising.airborne_since = 1'764'990'600.0;
+  FlightSession session(cruising, nullptr);
   FlightSample s = cruise_sample();
   for (auto _ : state) {
     s.t += 0.2;
     s.lat += 0.0004;
     s.vs_fpm = -s.vs_fpm;
     session.update(s);
-    if (!session.new_positions.empty()) session.new_positions.clear();
-    benchmark::DoNotOptimize(session.vs_smoothed);
+    if (!session.new_positions().empty()) {
+      session.queue_new_positions();
+      session.positions_sent(1);
+    }
+    benchmark::DoNotOptimize(session.state().vs_smoothed);
   }
 }
 BENCHMARK(BM_SessionUpdate);
@@ -66,25 +70,26 @@ void BM_FifteenHourFlight(benchmark::State& state) {
       session.drain_events();
       session.queue_new_positions();
     }
-    benchmark::DoNotOptimize(session.pending_positions.data());
+    benchmark::DoNotOptimize(session.state().pending_positions.data());
   }
   state.counters["samples"] = static_cast<double>(samples.size());
 }
 BENCHMARK(BM_FifteenHourFlight)->Unit(benchmark::kMillisecond);
 
 void BM_ReportJson(benchmark::State& state) {
-  FlightSession session;
-  session.sim_key = "msfs";
-  session.block_off = 1'765'000'000.0;
-  session.landing = Landing{-150, 1.18, 4.5};
+  SessionState filed;
+  filed.sim_key = "msfs";
+  filed.block_off = 1'765'000'000.0;
+  filed.landing = Landing{-150, 1.18, 4.5};
   FlightSample s = cruise_sample();
   for (int i = 0; i < 5400; ++i) {
     s.t += 10;
     s.lat += 0.012345;
     s.alt_ft = 35000 + i % 7;
-    session.pending_positions.push_back(make_position(s, Phase::Cruise));
+    filed.pending_positions.push_back(make_position(s, Phase::Cruise));
   }
-  session.last_sample = s;
+  filed.last_sample = s;
+  const FlightSession session(std::move(filed), nullptr);
   for (auto _ : state) {
     const std::string body = to_compact_json(session.build_report());
     benchmark::DoNotOptimize(body.data());

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzInput input(data, size);
   xplane::DatarefValues values;
   FlightSession session;
-  session.wall_clock = [] { return 1.7e9; };
+  session.set_wall_clock([] { return 1.7e9; });
   double t = 1.7e9;
   while (!input.empty()) {
     t += fuzz::next_step_seconds(input.byte());
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.drain_events();
     session.queue_new_positions();
   }
-  for (const auto& position : session.pending_positions) check_written(position_to_json(position));
+  for (const auto& position : session.state().pending_positions) check_written(position_to_json(position));
   check_written(session.build_report());
   return 0;
 }

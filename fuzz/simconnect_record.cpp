@@ -37,7 +37,7 @@ void check_title(const std::string& title) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
   FlightSession session;
-  session.wall_clock = [] { return 1.7e9; };
+  session.set_wall_clock([] { return 1.7e9; });
   bool crashed = false;
   double t = 1.7e9;
   while (!input.empty()) {

@@ -50,9 +50,8 @@ std::string clock_text(double t) {
 }
 
 void print_lines(FlightSession& session, double t) {
-  for (const std::string& line : session.log_lines)
+  for (const std::string& line : session.take_log_lines())
     std::printf("[%s] %s\n", clock_text(t).c_str(), line.c_str());
-  session.log_lines.clear();
 }
 
 int run() {
@@ -65,23 +64,22 @@ int run() {
   plan.Aircraft = "A320";
   plan.Pax = 142;
   FlightSession session(plan, site);
-  session.sim_key = "xplane";
-  session.flight_id = *site->start_flight(plan, session.sim_key);
+  session.set_sim_key("xplane");
+  session.opened(*site->start_flight(plan, session.state().sim_key));
 
   double last_upload_t = 0;
   double t = 0;
   for (const FlightSample& sample : make_sample_flight()) {
     t = sample.t;
     session.update(sample);
-    session.drain_events();
     session.queue_new_positions();
     print_lines(session, t);
-    if (t - last_upload_t >= upload_interval_s && !session.pending_positions.empty()) {
-      if (site->upload_positions(*session.flight_id, session.pending_positions))
-        session.pending_positions.clear();
+    if (t - last_upload_t >= upload_interval_s && !session.state().pending_positions.empty()) {
+      const auto& pending = session.state().pending_positions;
+      if (site->upload_positions(*session.state().flight_id, pending)) session.positions_sent(pending.size());
       last_upload_t = t;
     }
-    if (session.phase == Phase::Arrived) break;
+    if (session.phase() == Phase::Arrived) break;
   }
 
   const auto result = session.finish();

@@ -23,13 +23,14 @@ std::string padded(double value) {
 }
 
 std::string rules_warning(const FlightProgress& p) {
-  const bool fast = p.max_sim_rate > 1.0;
-  if (!p.slew_used && !fast) return {};
+  const bool fast = p.counters.max_sim_rate > 1.0;
+  if (!p.counters.slew_used && !fast) return {};
   std::string line = "⚠ ";
-  if (p.slew_used) line += "slew used ";
+  if (p.counters.slew_used) line += "slew used ";
   if (fast) {
-    line += "sim rate up to " + shortest_decimal(p.max_sim_rate) + "x, " +
-            std::to_string(p.time_skipped_seconds / seconds_per_minute) + " min skipped (costs points)";
+    line += "sim rate up to " + shortest_decimal(p.counters.max_sim_rate) + "x, " +
+            std::to_string(p.counters.time_skipped_seconds / seconds_per_minute) +
+            " min skipped (costs points)";
   }
   return line;
 }

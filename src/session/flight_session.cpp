@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "core/numbers.hpp"
 
@@ -31,90 +32,109 @@ constexpr double track_interval_ground_s = 30.0;
 constexpr double highest_sim_rate = std::numeric_limits<float>::max();
 }  // namespace
 
-FlightSession::FlightSession(FlightPlan plan_, std::shared_ptr<SiteApi> site_)
-    : site(std::move(site_)), plan(std::move(plan_)) {}
+FlightSession::FlightSession(FlightPlan plan, std::shared_ptr<SiteApi> site) : site_(std::move(site)) {
+  state_.plan = std::move(plan);
+}
+
+FlightSession::FlightSession(SessionState state, std::shared_ptr<SiteApi> site)
+    : state_(std::move(state)), site_(std::move(site)) {}
+
+void FlightSession::opened(std::int32_t flight_id) {
+  state_.flight_id = flight_id;
+}
+
+void FlightSession::set_sim_key(std::string key) {
+  state_.sim_key = std::move(key);
+}
+
+void FlightSession::positions_sent(std::size_t count) {
+  auto& pending = state_.pending_positions;
+  pending.erase(pending.begin(),
+                pending.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending.size())));
+}
 
 void FlightSession::update(const FlightSample& input) {
-  if (phase == Phase::Arrived) return;
+  if (state_.phase == Phase::Arrived) return;
 
   // A time stamp that is not a number would freeze every timer it touches.
   FlightSample sample = input;
-  if (!std::isfinite(sample.t)) sample.t = last_sample ? last_sample->t : 0.0;
+  if (!std::isfinite(sample.t)) sample.t = state_.last_sample ? state_.last_sample->t : 0.0;
   // An endless rate is still a rate above 1×: kept as the largest the figures can
   // carry, so the report shows it instead of a null the site can't judge.
   if (sample.sim_rate > highest_sim_rate) sample.sim_rate = highest_sim_rate;
   const double t = sample.t;
-  points_before_update_ = new_positions.size();
+  points_before_update_ = new_positions_.size();
 
   double dt = 0.0;
-  if (!last_sample) {
-    if (std::isfinite(sample.vs_fpm)) vs_smoothed = sample.vs_fpm;
+  if (!state_.last_sample) {
+    if (std::isfinite(sample.vs_fpm)) state_.vs_smoothed = sample.vs_fpm;
   } else {
-    dt = std::max(t - last_sample->t, 0.0);
+    dt = std::max(t - state_.last_sample->t, 0.0);
     // One unreadable vertical speed must not poison the average for the rest of the flight.
-    const double smoothed = 0.8 * vs_smoothed + 0.2 * sample.vs_fpm;
-    if (std::isfinite(smoothed)) vs_smoothed = smoothed;
+    const double smoothed = 0.8 * state_.vs_smoothed + 0.2 * sample.vs_fpm;
+    if (std::isfinite(smoothed)) state_.vs_smoothed = smoothed;
   }
   keep_recent(sample);
 
-  const Phase phase_before = phase;
-  if (block_off && !block_on) apply_rules(sample, dt);
+  const Phase phase_before = state_.phase;
+  if (state_.block_off && !state_.block_on) apply_rules(sample, dt);
   step_phase(sample);
 
   refine_landing_load(sample);
-  if (!sample.on_ground) last_airborne_sample = sample;
+  if (!sample.on_ground) state_.last_airborne_sample = sample;
   const double interval = sample.on_ground ? track_interval_ground_s : track_interval_airborne_s;
   // A clock step backwards past the last point starts the spacing again rather
   // than leaving a gap in the track until the clock catches up.
-  if (phase != phase_before || t - last_position_t >= interval || !last_sample || t < last_position_t) {
+  if (state_.phase != phase_before || t - state_.last_position_t >= interval || !state_.last_sample ||
+      t < state_.last_position_t) {
     record_position(sample);
   }
-  last_sample = sample;
+  state_.last_sample = sample;
 }
 
 void FlightSession::keep_recent(const FlightSample& sample) {
-  recent_samples.push_back(sample);
+  state_.recent_samples.push_back(sample);
   // Samples stamped later than this one belong to a clock that has since stepped
   // back; dropping them keeps the window bounded.
-  while (recent_samples.size() > 1 &&
-         (recent_samples.front().t < sample.t - recent_window_s || recent_samples.front().t > sample.t)) {
-    recent_samples.pop_front();
+  while (state_.recent_samples.size() > 1 && (state_.recent_samples.front().t < sample.t - recent_window_s ||
+                                              state_.recent_samples.front().t > sample.t)) {
+    state_.recent_samples.pop_front();
   }
 }
 
 void FlightSession::set_phase(Phase next) {
-  if (next == phase) return;
-  phase = next;
-  events.push_back(SessionEvent::phase_change(next));
+  if (next == state_.phase) return;
+  state_.phase = next;
+  events_.push_back(SessionEvent::phase_change(next));
 }
 
 void FlightSession::liftoff(double t) {
-  airborne_since = t;
-  pending_phase.reset();
-  pending_since = 0.0;
-  took_off = true;
+  state_.airborne_since = t;
+  state_.pending_phase.reset();
+  state_.pending_since = 0.0;
+  state_.took_off = true;
   set_phase(Phase::Climb);
 }
 
 void FlightSession::push_text(std::string text) {
-  events.push_back(SessionEvent::text(std::move(text)));
+  events_.push_back(SessionEvent::text(std::move(text)));
 }
 
 void FlightSession::step_phase(const FlightSample& s) {
   const double t = s.t;
-  switch (phase) {
+  switch (state_.phase) {
     case Phase::Boarding:
       if (s.on_ground) {
         if (s.gs_kts >= block_off_kts) {
-          block_off = t;
-          fuel_at_block_off = s.fuel_kg;
+          state_.block_off = t;
+          state_.fuel_at_block_off = s.fuel_kg;
           push_text("Pushback/taxi: block off.");
           set_phase(Phase::Taxi);
         }
       } else {
         // Tracking started in the air: block off is this sample, without its text.
-        if (!block_off) block_off = t;
-        if (!fuel_at_block_off) fuel_at_block_off = s.fuel_kg;
+        if (!state_.block_off) state_.block_off = t;
+        if (!state_.fuel_at_block_off) state_.fuel_at_block_off = s.fuel_kg;
         liftoff(t);
       }
       break;
@@ -143,13 +163,13 @@ void FlightSession::step_phase(const FlightSample& s) {
       break;
     case Phase::Landed:
       if (s.on_ground) {
-        airborne_since.reset();
+        state_.airborne_since.reset();
         if (s.gs_kts < landed_to_taxi_in_kts) set_phase(Phase::TaxiIn);
       } else {
-        if (!airborne_since || *airborne_since > t) airborne_since = t;
-        if (t - *airborne_since > airborne_again_s) {
-          landing.reset();
-          touchdown_t.reset();
+        if (!state_.airborne_since || *state_.airborne_since > t) state_.airborne_since = t;
+        if (t - *state_.airborne_since > airborne_again_s) {
+          state_.landing.reset();
+          state_.touchdown_t.reset();
           push_text("Go-around: the next touchdown will be scored.");
           set_phase(Phase::Climb);
         }
@@ -157,7 +177,7 @@ void FlightSession::step_phase(const FlightSample& s) {
       break;
     case Phase::TaxiIn:
       if (s.on_ground) {
-        airborne_since.reset();
+        state_.airborne_since.reset();
         check_parking(s);
       } else {
         airborne_after_landing(s);
@@ -169,37 +189,37 @@ void FlightSession::step_phase(const FlightSample& s) {
 
 void FlightSession::select_airborne_phase(double t) {
   std::optional<Phase> candidate;
-  if (vs_smoothed > climb_fpm) {
+  if (state_.vs_smoothed > climb_fpm) {
     candidate = Phase::Climb;
-  } else if (vs_smoothed < -climb_fpm) {
+  } else if (state_.vs_smoothed < -climb_fpm) {
     candidate = Phase::Descent;
-  } else if (std::abs(vs_smoothed) < level_fpm) {
+  } else if (std::abs(state_.vs_smoothed) < level_fpm) {
     candidate = Phase::Cruise;
   }
-  if (!candidate || *candidate == phase) {
-    pending_phase.reset();
-    pending_since = 0.0;
+  if (!candidate || *candidate == state_.phase) {
+    state_.pending_phase.reset();
+    state_.pending_since = 0.0;
     return;
   }
-  if (candidate != pending_phase || pending_since > t) {
-    pending_phase = candidate;
-    pending_since = t;
+  if (candidate != state_.pending_phase || state_.pending_since > t) {
+    state_.pending_phase = candidate;
+    state_.pending_since = t;
   }
-  if (t - pending_since >= phase_confirm_s) {
-    pending_phase.reset();
-    pending_since = 0.0;
+  if (t - state_.pending_since >= phase_confirm_s) {
+    state_.pending_phase.reset();
+    state_.pending_since = 0.0;
     set_phase(*candidate);
   }
 }
 
 void FlightSession::ground_contact(const FlightSample& s) {
   // Back on the runway within moments of lifting off is still the take-off.
-  if (!landing && (!airborne_since || s.t - *airborne_since < bounce_window_s)) {
+  if (!state_.landing && (!state_.airborne_since || s.t - *state_.airborne_since < bounce_window_s)) {
     set_phase(Phase::Takeoff);
     return;
   }
-  airborne_since.reset();
-  if (landing) {
+  state_.airborne_since.reset();
+  if (state_.landing) {
     set_phase(Phase::Landed);
     record_position(s);
     return;
@@ -214,8 +234,8 @@ void FlightSession::capture_touchdown(const FlightSample& s) {
   } else {
     // The sample on the ground often reads the rate after the wheels stopped it.
     double lowest = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t i = 0; i < recent_samples.size(); ++i) {
-      const double vs = recent_samples[i].vs_fpm;
+    for (std::size_t i = 0; i < state_.recent_samples.size(); ++i) {
+      const double vs = state_.recent_samples[i].vs_fpm;
       if (!std::isnan(vs) && (std::isnan(lowest) || vs < lowest)) lowest = vs;
     }
     if (std::isfinite(lowest)) v = lowest;
@@ -223,10 +243,10 @@ void FlightSession::capture_touchdown(const FlightSample& s) {
   Landing scored;
   scored.fpm = to_i32_clamped(round_half_even(std::min(v, 0.0)));
   scored.g = round_decimals(s.g, 2);
-  const FlightSample& before_contact = last_airborne_sample ? *last_airborne_sample : s;
+  const FlightSample& before_contact = state_.last_airborne_sample ? *state_.last_airborne_sample : s;
   scored.pitch = round_decimals(before_contact.pitch, 1);
-  landing = scored;
-  touchdown_t = s.t;
+  state_.landing = scored;
+  state_.touchdown_t = s.t;
   push_text("Touchdown: " + std::to_string(std::llabs(static_cast<long long>(scored.fpm))) + " fpm, " +
             fixed_decimals(scored.g, 2) + " G.");
   set_phase(Phase::Landed);
@@ -235,36 +255,37 @@ void FlightSession::capture_touchdown(const FlightSample& s) {
 
 void FlightSession::refine_landing_load(const FlightSample& s) {
   // The load peaks just after the wheels touch; the highest in the window is scored.
-  if (landing && touchdown_t && s.t - *touchdown_t <= load_window_s && s.g > landing->g) {
-    landing->g = round_decimals(s.g, 2);
+  if (state_.landing && state_.touchdown_t && s.t - *state_.touchdown_t <= load_window_s &&
+      s.g > state_.landing->g) {
+    state_.landing->g = round_decimals(s.g, 2);
   }
 }
 
 void FlightSession::airborne_after_landing(const FlightSample& s) {
-  if (!airborne_since || *airborne_since > s.t) airborne_since = s.t;
-  parked_since.reset();
-  if (s.t - *airborne_since > airborne_again_s) {
-    const double left_ground = *airborne_since;
-    landing.reset();
-    touchdown_t.reset();
+  if (!state_.airborne_since || *state_.airborne_since > s.t) state_.airborne_since = s.t;
+  state_.parked_since.reset();
+  if (s.t - *state_.airborne_since > airborne_again_s) {
+    const double left_ground = *state_.airborne_since;
+    state_.landing.reset();
+    state_.touchdown_t.reset();
     push_text("Took off again: the next touchdown will be scored.");
     liftoff(s.t);
-    airborne_since = left_ground;
+    state_.airborne_since = left_ground;
   }
 }
 
 void FlightSession::check_parking(const FlightSample& s) {
   const bool parked = s.gs_kts < parked_kts && (s.parking_brake || !s.engine_running);
   if (!parked) {
-    parked_since.reset();
+    state_.parked_since.reset();
     return;
   }
-  if (!parked_since || *parked_since > s.t) parked_since = s.t;
-  if (s.t - *parked_since < parked_for_block_on_s) return;
-  block_on = s.t;
-  if (fuel_at_block_off && *fuel_at_block_off > 0 && s.fuel_kg > 0) {
+  if (!state_.parked_since || *state_.parked_since > s.t) state_.parked_since = s.t;
+  if (s.t - *state_.parked_since < parked_for_block_on_s) return;
+  state_.block_on = s.t;
+  if (state_.fuel_at_block_off && *state_.fuel_at_block_off > 0 && s.fuel_kg > 0) {
     // Refuelling during the flight must not show up as negative burn.
-    fuel_used_kg = std::max(round_decimals(*fuel_at_block_off - s.fuel_kg, 1), 0.0);
+    state_.fuel_used_kg = std::max(round_decimals(*state_.fuel_at_block_off - s.fuel_kg, 1), 0.0);
   }
   push_text("Parked: block on.");
   set_phase(Phase::Arrived);
@@ -272,20 +293,26 @@ void FlightSession::check_parking(const FlightSample& s) {
 
 void FlightSession::record_position(const FlightSample& sample) {
   // The touchdown records its point early; the regular check must not double it.
-  if (sample.t == last_position_t && new_positions.size() > points_before_update_) return;
-  last_position_t = sample.t;
-  new_positions.push_back(make_position(sample, phase));
+  if (sample.t == state_.last_position_t && new_positions_.size() > points_before_update_) return;
+  state_.last_position_t = sample.t;
+  new_positions_.push_back(make_position(sample, state_.phase));
 }
 
 void FlightSession::drain_events() {
-  for (const SessionEvent& event : events) log_lines.push_back(event_line(event));
-  events.clear();
+  for (const SessionEvent& event : events_) log_lines_.push_back(event_line(event));
+  events_.clear();
+}
+
+std::vector<std::string> FlightSession::take_log_lines() {
+  drain_events();
+  return std::exchange(log_lines_, {});
 }
 
 void FlightSession::queue_new_positions() {
-  pending_positions.insert(pending_positions.end(), std::make_move_iterator(new_positions.begin()),
-                           std::make_move_iterator(new_positions.end()));
-  new_positions.clear();
+  auto& pending = state_.pending_positions;
+  pending.insert(pending.end(), std::make_move_iterator(new_positions_.begin()),
+                 std::make_move_iterator(new_positions_.end()));
+  new_positions_.clear();
 }
 
 }  // namespace pelmora

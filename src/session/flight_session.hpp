@@ -2,24 +2,21 @@
 // the rule figures, the track and the finish report. Owned by the tracker thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "api/position.hpp"
 #include "api/records.hpp"
 #include "api/site_api.hpp"
 #include "api/site_error.hpp"
 #include "core/json.hpp"
-#include "session/landing.hpp"
-#include "session/phase.hpp"
 #include "session/position.hpp"
-#include "session/rule_counters.hpp"
-#include "session/sample_window.hpp"
 #include "session/session_event.hpp"
+#include "session/session_state.hpp"
 #include "sim/flight_sample.hpp"
 
 namespace pelmora {
@@ -28,17 +25,24 @@ class FlightSession {
  public:
   FlightSession() = default;
   FlightSession(FlightPlan plan, std::shared_ptr<SiteApi> site);
+  // Carries on a flight from a state taken out of an earlier session.
+  FlightSession(SessionState state, std::shared_ptr<SiteApi> site);
 
   // Feeds one sample; the only operation that moves the phase.
   void update(const FlightSample& sample);
-  // Every phase change goes through here, so each one queues exactly one event.
-  void set_phase(Phase next);
-  void liftoff(double t);
-  void record_position(const FlightSample& sample);
 
-  // Turns the queued events into pilot lines on `log_lines`, emptying `events`.
+  // The site opened the flight under this number.
+  void opened(std::int32_t flight_id);
+  // The link that delivers the samples; "auto" until one answers.
+  void set_sim_key(std::string key);
+  // The site took the first `count` pending points.
+  void positions_sent(std::size_t count);
+
+  // Turns the queued events into pilot lines, emptying the queue.
   void drain_events();
-  // Moves the points of the last update to the end of `pending_positions`.
+  // The pilot lines so far (queued events included), handed over once.
+  std::vector<std::string> take_log_lines();
+  // Moves the points of the last update to the end of the pending points.
   void queue_new_positions();
 
   // The finish report as sent to the site.
@@ -46,41 +50,23 @@ class FlightSession {
   // Files the report once; a stored success is returned without a new call.
   SiteResult<FinishResult> finish();
 
-  // Phases and events.
-  Phase phase = Phase::Boarding;
-  bool took_off = false;
-  std::optional<double> block_off;
-  std::optional<double> fuel_at_block_off;
-  std::optional<double> block_on;
-  std::optional<double> fuel_used_kg;
-  std::optional<double> airborne_since;
-  std::optional<Landing> landing;
-  std::optional<double> touchdown_t;
-  std::optional<double> parked_since;
-  std::optional<Phase> pending_phase;
-  double pending_since = 0.0;
-  double vs_smoothed = 0.0;
-  std::optional<FlightSample> last_sample;
-  std::optional<FlightSample> last_airborne_sample;
-  SampleWindow recent_samples;
-  std::vector<SessionEvent> events;
-
-  // Rule figures, track and report.
-  RuleCounters counters;
-  std::optional<std::int32_t> flight_id;
-  std::shared_ptr<SiteApi> site;
-  std::string sim_key;
-  FlightPlan plan;
-  double last_position_t = std::numeric_limits<double>::lowest();
-  std::vector<Position> new_positions;
-  std::vector<Position> pending_positions;
-  std::vector<std::string> log_lines;
-  std::optional<FinishResult> finish_result;
+  const SessionState& state() const { return state_; }
+  Phase phase() const { return state_.phase; }
+  const SiteApi* site() const { return site_.get(); }
+  SiteApi* site() { return site_.get(); }
+  // Events since the last drain, and the points of the last update.
+  const std::vector<SessionEvent>& events() const { return events_; }
+  const std::vector<Position>& new_positions() const { return new_positions_; }
+  const std::vector<std::string>& log_lines() const { return log_lines_; }
 
   // "block_on" of a report filed before any sample arrived.
-  std::function<double()> wall_clock = wall_clock_seconds;
+  void set_wall_clock(std::function<double()> clock) { wall_clock_ = std::move(clock); }
 
  private:
+  // Every phase change goes through here, so each one queues exactly one event.
+  void set_phase(Phase next);
+  void liftoff(double t);
+  void record_position(const FlightSample& sample);
   void push_text(std::string text);
   void keep_recent(const FlightSample& sample);
   void apply_rules(const FlightSample& sample, double dt);
@@ -93,6 +79,13 @@ class FlightSession {
   void airborne_after_landing(const FlightSample& sample);
   void refine_landing_load(const FlightSample& sample);
 
+  SessionState state_;
+  std::shared_ptr<SiteApi> site_;
+  std::function<double()> wall_clock_ = wall_clock_seconds;
+  // What the last updates produced, until the owner collects it.
+  std::vector<SessionEvent> events_;
+  std::vector<Position> new_positions_;
+  std::vector<std::string> log_lines_;
   std::size_t points_before_update_ = 0;
 };
 

@@ -40,43 +40,45 @@ std::string join_reasons(const std::vector<std::string>& reasons) {
 
 Json FlightSession::build_report() const {
   Json report = Json::object();
-  report["block_off"] = block_off ? whole_seconds(*block_off) : Json(nullptr);
+  report["block_off"] = state_.block_off ? whole_seconds(*state_.block_off) : Json(nullptr);
   // Filed before block on: the report ends at the last sample seen.
-  const double end_t = block_on ? *block_on : last_sample ? last_sample->t : wall_clock();
+  const double end_t = state_.block_on      ? *state_.block_on
+                       : state_.last_sample ? state_.last_sample->t
+                                            : wall_clock_();
   report["block_on"] = whole_seconds(end_t);
-  report["fuel_used_kg"] = json_number(fuel_used_kg);
-  report["sim"] = sim_key == "auto" ? Json(nullptr) : Json(sim_key);
-  report["landing"] = landing_json(landing);
-  report["flags"] = flags_json(counters);
-  report["final"] = last_sample
-                        ? Json{{"lat", json_number(last_sample->lat)}, {"lon", json_number(last_sample->lon)}}
-                        : Json(nullptr);
+  report["fuel_used_kg"] = json_number(state_.fuel_used_kg);
+  report["sim"] = state_.sim_key == "auto" ? Json(nullptr) : Json(state_.sim_key);
+  report["landing"] = landing_json(state_.landing);
+  report["flags"] = flags_json(state_.counters);
+  report["final"] = state_.last_sample ? Json{{"lat", json_number(state_.last_sample->lat)},
+                                              {"lon", json_number(state_.last_sample->lon)}}
+                                       : Json(nullptr);
   Json points = Json::array();
-  points.get_ref<Json::array_t&>().reserve(pending_positions.size());
-  for (const Position& p : pending_positions) points.push_back(position_to_json(p));
+  points.get_ref<Json::array_t&>().reserve(state_.pending_positions.size());
+  for (const Position& p : state_.pending_positions) points.push_back(position_to_json(p));
   report["points"] = std::move(points);
   return report;
 }
 
 SiteResult<FinishResult> FlightSession::finish() {
-  if (finish_result) return *finish_result;
-  if (!flight_id || !site) return std::unexpected(SiteError{"The flight hasn't started.", 0});
-  if (!took_off) log_lines.push_back("Filing a flight that never took off: it won't be approved.");
+  if (state_.finish_result) return *state_.finish_result;
+  if (!state_.flight_id || !site_) return std::unexpected(SiteError{"The flight hasn't started.", 0});
+  if (!state_.took_off) log_lines_.push_back("Filing a flight that never took off: it won't be approved.");
 
-  SiteResult<FinishResult> result = site->finish_flight(*flight_id, build_report());
+  SiteResult<FinishResult> result = site_->finish_flight(*state_.flight_id, build_report());
   if (!result) {
-    log_lines.push_back("Filing failed: " + result.error().message + " Try 'File report' again.");
+    log_lines_.push_back("Filing failed: " + result.error().message + " Try 'File report' again.");
     return result;
   }
   // The points went up with the report.
-  pending_positions.clear();
+  state_.pending_positions.clear();
   if (result->approved) {
-    log_lines.push_back("Report filed: score " + std::to_string(result->score) + ", earned " +
-                        format_thousands(result->revenue_cr) + " Cr.");
+    log_lines_.push_back("Report filed: score " + std::to_string(result->score) + ", earned " +
+                         format_thousands(result->revenue_cr) + " Cr.");
   } else {
-    log_lines.push_back("Report filed but NOT approved: " + join_reasons(result->reasons));
+    log_lines_.push_back("Report filed but NOT approved: " + join_reasons(result->reasons));
   }
-  finish_result = *result;
+  state_.finish_result = *result;
   return result;
 }
 

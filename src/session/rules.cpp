@@ -29,7 +29,7 @@ bool finite_position(const FlightSample& s) {
 }  // namespace
 
 void FlightSession::apply_rules(const FlightSample& s, double dt) {
-  RuleCounters& c = counters;
+  RuleCounters& c = state_.counters;
 
   const double rate = round_decimals(s.sim_rate, 2);
   if (rate > 1.0 && c.max_sim_rate <= 1.0) {
@@ -47,7 +47,7 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
   }
 
   // A long gap or a clock step backwards says nothing about how the time was spent.
-  if (last_sample && dt > 0.0 && dt < max_time_step_s) {
+  if (state_.last_sample && dt > 0.0 && dt < max_time_step_s) {
     if (s.sim_rate > 1.0) {
       c.sim_rate_acc += dt;
       c.time_skipped_acc += (s.sim_rate - 1.0) * dt;
@@ -66,7 +66,7 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
   }
 
   // A warning that starts on the ground is not a stall; one that stays on counts once.
-  if (s.stall && last_sample && !last_sample->stall && !s.on_ground &&
+  if (s.stall && state_.last_sample && !state_.last_sample->stall && !s.on_ground &&
       c.stall_count < std::numeric_limits<std::int32_t>::max()) {
     ++c.stall_count;
     push_text("Stall warning.");
@@ -74,7 +74,7 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
 }
 
 void FlightSession::check_jump(const FlightSample& s, double dt) {
-  const FlightSample& prev = *last_sample;
+  const FlightSample& prev = *state_.last_sample;
   // An unreadable position is no evidence of a jump (the distance formula would
   // otherwise read it as half the globe).
   if (!finite_position(prev) || !finite_position(s)) return;
@@ -83,8 +83,8 @@ void FlightSession::check_jump(const FlightSample& s, double dt) {
   if (!(rate >= 1.0)) rate = 1.0;
   const double gs = larger_ignoring_nan(prev.gs_kts, s.gs_kts);
   const double limit = rate * gs * (dt / 3600.0) * jump_margin_factor + jump_margin_nm;
-  if (d > limit && !counters.slew_used) {
-    counters.slew_used = true;
+  if (d > limit && !state_.counters.slew_used) {
+    state_.counters.slew_used = true;
     push_text("Aircraft jumped " + fixed_decimals(d, 1) + " nm: counted as slew.");
   }
 }

@@ -24,6 +24,14 @@ class SampleWindow {
   const FlightSample& operator[](std::size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Equal when they hold the same samples in the same order, however the rings sit.
+  bool operator==(const SampleWindow& other) const {
+    if (size_ != other.size_) return false;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (!((*this)[i] == other[i])) return false;
+    }
+    return true;
+  }
 
  private:
   void grow() {

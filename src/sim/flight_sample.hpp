@@ -26,6 +26,7 @@ struct FlightSample {
   bool parking_brake = false;
   bool engine_running = false;
   std::optional<double> touchdown_fpm;  // MSFS only, on the ground, negative downwards
+  bool operator==(const FlightSample&) const = default;
 };
 
 // Wall-clock seconds since the epoch with fraction; 0.0 before 1970.

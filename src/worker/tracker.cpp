@@ -25,12 +25,12 @@ class TrackerRun {
         sink_(std::move(sink)),
         timings_(timings),
         session_(std::make_unique<FlightSession>(std::move(plan), std::move(site))) {
-    session_->sim_key = link_->key();
+    session_->set_sim_key(link_->key());
   }
 
   void run() {
     if (open_flight()) {
-      if (auto text = departure_.lookup(*session_->site, session_->plan.Departure)) emit(ev::Log{*text});
+      if (auto text = departure_.lookup(*session_->site(), plan().Departure)) emit(ev::Log{*text});
       start_link();
       loop();
       link_->stop();
@@ -46,15 +46,14 @@ class TrackerRun {
   enum class Next { Continue, Leave };
 
   bool open_flight() {
-    auto opened = session_->site->start_flight(session_->plan, session_->sim_key);
+    auto opened = session_->site()->start_flight(plan(), session_->state().sim_key);
     if (!opened) {
       emit(ev::StartFailed{opened.error()});
       return false;
     }
-    session_->flight_id = *opened;
-    session_->log_lines.push_back("Flight #" + std::to_string(*opened) + " started: " +
-                                  session_->plan.Departure + " to " + session_->plan.Arrival + ".");
-    send_log_lines();
+    session_->opened(*opened);
+    emit(ev::Log{"Flight #" + std::to_string(*opened) + " started: " + plan().Departure + " to " +
+                 plan().Arrival + "."});
     emit(ev::Started{*opened});
     return true;
   }
@@ -121,11 +120,12 @@ class TrackerRun {
   }
 
   void cancel() {
-    if (session_->flight_id && !session_->finish_result) {
-      const auto id = *session_->flight_id;
-      auto cancelled = session_->site->cancel_flight(id);
+    const SessionState& state = session_->state();
+    if (state.flight_id && !state.finish_result) {
+      const auto id = *state.flight_id;
+      auto cancelled = session_->site()->cancel_flight(id);
       if (cancelled) {
-        session_->log_lines.push_back("Flight #" + std::to_string(id) + " cancelled.");
+        emit(ev::Log{"Flight #" + std::to_string(id) + " cancelled."});
       } else {
         emit(ev::Log{"Cancel failed: " + cancelled.error().message});
       }
@@ -145,18 +145,17 @@ class TrackerRun {
   }
 
   Next on_sample(const FlightSample& sample) {
-    if (auto key = link_->key(); key != session_->sim_key) session_->sim_key = std::move(key);
+    if (auto key = link_->key(); key != session_->state().sim_key) session_->set_sim_key(std::move(key));
 
     std::optional<SiteResult<FinishResult>> filing;
-    if (!session_->finish_result) {
+    if (!session_->state().finish_result) {
       session_->update(sample);
       session_->queue_new_positions();
-      session_->drain_events();
-      if (session_->phase == Phase::Arrived) filing = session_->finish();
+      if (session_->phase() == Phase::Arrived) filing = session_->finish();
     }
     send_log_lines();
 
-    auto departure = departure_.check(session_->took_off, session_->phase, sample);
+    auto departure = departure_.check(session_->state().took_off, session_->phase(), sample);
     if (departure.warning) {
       emit(ev::Log{*departure.warning});
       emit(ev::DepartureWarning{*departure.warning});
@@ -175,39 +174,33 @@ class TrackerRun {
   }
 
   FlightProgress progress(const FlightSample& sample, std::optional<std::string> away_from) const {
-    const auto& c = session_->counters;
+    const SessionState& state = session_->state();
     return FlightProgress{.sample = sample,
-                          .landing = session_->landing,
+                          .landing = state.landing,
                           .away_from = std::move(away_from),
-                          .max_sim_rate = c.max_sim_rate,
-                          .sim_rate_seconds = c.sim_rate_seconds,
-                          .time_skipped_seconds = c.time_skipped_seconds,
-                          .speed_below_10k_seconds = c.speed_below_10k_seconds,
-                          .overspeed_seconds = c.overspeed_seconds,
-                          .stall_count = c.stall_count,
-                          .slew_used = c.slew_used,
-                          .crashed = c.crashed,
-                          .phase = session_->phase};
+                          .counters = state.counters,
+                          .phase = state.phase};
   }
 
   // Sends every pending point; a failure keeps them all for the next deadline.
   void upload() {
     upload_deadline_ = Clock::now() + timings_.upload_interval;
-    auto& pending = session_->pending_positions;
-    if (!session_->flight_id || pending.empty() || session_->finish_result) return;
-    const std::vector<Position> batch = pending;
-    auto sent = session_->site->upload_positions(*session_->flight_id, batch);
+    const SessionState& state = session_->state();
+    if (!state.flight_id || state.pending_positions.empty() || state.finish_result) return;
+    const std::vector<Position> batch = state.pending_positions;
+    auto sent = session_->site()->upload_positions(*state.flight_id, batch);
     if (sent) {
-      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+      session_->positions_sent(batch.size());
     } else {
       emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
     }
   }
 
   void send_log_lines() {
-    for (auto& line : session_->log_lines) emit(ev::Log{std::move(line)});
-    session_->log_lines.clear();
+    for (auto& line : session_->take_log_lines()) emit(ev::Log{std::move(line)});
   }
+
+  const FlightPlan& plan() const { return session_->state().plan; }
 
   void emit(TrackerEvent event) { sink_(std::move(event)); }
 

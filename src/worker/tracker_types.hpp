@@ -11,6 +11,7 @@
 #include "api/site_error.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
+#include "session/rule_counters.hpp"
 #include "sim/flight_sample.hpp"
 
 namespace pelmora {
@@ -22,14 +23,7 @@ struct FlightProgress {
   FlightSample sample;
   std::optional<Landing> landing;
   std::optional<std::string> away_from;
-  double max_sim_rate = 1.0;
-  std::int32_t sim_rate_seconds = 0;
-  std::int32_t time_skipped_seconds = 0;
-  std::int32_t speed_below_10k_seconds = 0;
-  std::int32_t overspeed_seconds = 0;
-  std::int32_t stall_count = 0;
-  bool slew_used = false;
-  bool crashed = false;
+  RuleCounters counters;
   Phase phase = Phase::Boarding;
 };
 

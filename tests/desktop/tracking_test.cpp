@@ -48,24 +48,25 @@ TEST(NowBox, FiguresText) {
        four + "\nLanding  184 fpm  1.23 G"},
       {"a landing at zero fpm", with([](FlightProgress& p) { p.landing = Landing{.fpm = 0, .g = 1.0}; }),
        four + "\nLanding  0 fpm  1.00 G"},
-      {"slew at real time", with([](FlightProgress& p) { p.slew_used = true; }), four + "\n⚠ slew used "},
+      {"slew at real time", with([](FlightProgress& p) { p.counters.slew_used = true; }),
+       four + "\n⚠ slew used "},
       {"sim rate", with([](FlightProgress& p) {
-         p.max_sim_rate = 2.0;
-         p.time_skipped_seconds = 125;
+         p.counters.max_sim_rate = 2.0;
+         p.counters.time_skipped_seconds = 125;
        }),
        four + "\n⚠ sim rate up to 2x, 2 min skipped (costs points)"},
       {"slew and a fractional rate", with([](FlightProgress& p) {
-         p.slew_used = true;
-         p.max_sim_rate = 1.5;
-         p.time_skipped_seconds = 59;
+         p.counters.slew_used = true;
+         p.counters.max_sim_rate = 1.5;
+         p.counters.time_skipped_seconds = 59;
        }),
        four + "\n⚠ slew used sim rate up to 1.5x, 0 min skipped (costs points)"},
-      {"real time is no warning", with([](FlightProgress& p) { p.max_sim_rate = 1.0; }), four},
+      {"real time is no warning", with([](FlightProgress& p) { p.counters.max_sim_rate = 1.0; }), four},
       {"away", with([](FlightProgress& p) { p.away_from = "EGLL"; }), four + "\n⚠ Not at EGLL"},
       {"everything, in order", with([](FlightProgress& p) {
          p.landing = Landing{.fpm = -60, .g = 1.005};
-         p.max_sim_rate = 4.0;
-         p.time_skipped_seconds = 600;
+         p.counters.max_sim_rate = 4.0;
+         p.counters.time_skipped_seconds = 600;
          p.away_from = "EGKK";
        }),
        four + "\nLanding  60 fpm  1.00 G\n⚠ sim rate up to 4x, 10 min skipped (costs points)\n⚠ Not at EGKK"},

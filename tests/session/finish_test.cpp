@@ -16,27 +16,26 @@ using test_support::Flight;
 class Finish : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.site = site;
-    session.flight_id = 42;
-    session.sim_key = "xplane";
+    session.opened(42);
+    session.set_sim_key("xplane");
     flight.taxi(1, 20).airborne(30, 1000);
     feed(session, flight);
-    session.log_lines.clear();
+    session.take_log_lines();
   }
   std::shared_ptr<FakeSiteApi> site = std::make_shared<FakeSiteApi>();
-  FlightSession session;
+  FlightSession session{FlightPlan{}, site};
   Flight flight;
 };
 
 TEST_F(Finish, SuccessIsStoredAndNotFiledTwice) {
-  ASSERT_FALSE(session.pending_positions.empty());
+  ASSERT_FALSE(session.state().pending_positions.empty());
   const Json expected_report = session.build_report();
   auto result = session.finish();
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, FakeSiteApi::approved_result(42));
-  EXPECT_EQ(session.finish_result, *result);
-  EXPECT_TRUE(session.pending_positions.empty());
-  EXPECT_EQ(session.log_lines, std::vector<std::string>{"Report filed: score 87, earned 1,235 Cr."});
+  EXPECT_EQ(session.state().finish_result, *result);
+  EXPECT_TRUE(session.state().pending_positions.empty());
+  EXPECT_EQ(session.log_lines(), std::vector<std::string>{"Report filed: score 87, earned 1,235 Cr."});
 
   auto again = session.finish();
   ASSERT_TRUE(again);
@@ -45,7 +44,7 @@ TEST_F(Finish, SuccessIsStoredAndNotFiledTwice) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].flight_id, 42);
   EXPECT_EQ(calls[0].report, expected_report);
-  EXPECT_EQ(session.log_lines.size(), 1u);
+  EXPECT_EQ(session.log_lines().size(), 1u);
 }
 
 TEST_F(Finish, VerdictTexts) {
@@ -64,6 +63,7 @@ TEST_F(Finish, VerdictTexts) {
        {"Slew was used.", "Too fast."},
        "Report filed but NOT approved: Slew was used. Too fast."},
   };
+  const SessionState before_filing = session.state();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FinishResult r = FakeSiteApi::approved_result();
@@ -71,24 +71,23 @@ TEST_F(Finish, VerdictTexts) {
     r.revenue_cr = c.revenue_cr;
     r.reasons = c.reasons;
     site->script_finish(r);
-    session.finish_result.reset();
-    session.log_lines.clear();
-    ASSERT_TRUE(session.finish());
-    EXPECT_EQ(session.log_lines, std::vector<std::string>{c.line});
+    FlightSession unfiled(before_filing, site);
+    ASSERT_TRUE(unfiled.finish());
+    EXPECT_EQ(unfiled.log_lines(), std::vector<std::string>{c.line});
   }
 }
 
 TEST_F(Finish, AFailureKeepsEverythingForTheNextTry) {
   site->script_finish(std::unexpected(SiteError{"The site is busy.", 503}));
-  const auto points = session.pending_positions;
+  const auto points = session.state().pending_positions;
   const Json first_report = session.build_report();
   auto failed = session.finish();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), (SiteError{"The site is busy.", 503}));
-  EXPECT_EQ(session.log_lines,
+  EXPECT_EQ(session.log_lines(),
             std::vector<std::string>{"Filing failed: The site is busy. Try 'File report' again."});
-  EXPECT_EQ(session.pending_positions, points);
-  EXPECT_FALSE(session.finish_result);
+  EXPECT_EQ(session.state().pending_positions, points);
+  EXPECT_FALSE(session.state().finish_result);
 
   Flight more(flight.t());
   more.with([&](FlightSample& s) { s = flight.now(); }).airborne(20, 1000);
@@ -102,31 +101,33 @@ TEST_F(Finish, AFailureKeepsEverythingForTheNextTry) {
 }
 
 TEST_F(Finish, NeedsAnOpenedFlight) {
-  session.flight_id.reset();
-  auto result = session.finish();
+  FlightSession unopened(FlightPlan{}, site);
+  feed(unopened, flight);
+  unopened.take_log_lines();
+  auto result = unopened.finish();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (SiteError{"The flight hasn't started.", 0}));
   EXPECT_TRUE(site->finish_calls().empty());
-  EXPECT_TRUE(session.log_lines.empty());
+  EXPECT_TRUE(unopened.log_lines().empty());
 }
 
 TEST(FinishBeforeTakeOff, WarnsBeforeFiling) {
   auto site = std::make_shared<FakeSiteApi>();
   FlightSession session(FlightPlan{}, site);
-  session.flight_id = 7;
+  session.opened(7);
   Flight flight;
   flight.parked(2).taxi(5, 10);
   feed(session, flight);
-  session.log_lines.clear();
+  session.take_log_lines();
   site->script_finish(std::unexpected(SiteError{"No answer.", 0}));
   ASSERT_FALSE(session.finish());
   ASSERT_TRUE(session.finish());
-  EXPECT_EQ(session.log_lines, (std::vector<std::string>{
-                                   "Filing a flight that never took off: it won't be approved.",
-                                   "Filing failed: No answer. Try 'File report' again.",
-                                   "Filing a flight that never took off: it won't be approved.",
-                                   "Report filed: score 87, earned 1,235 Cr.",
-                               }));
+  EXPECT_EQ(session.log_lines(), (std::vector<std::string>{
+                                     "Filing a flight that never took off: it won't be approved.",
+                                     "Filing failed: No answer. Try 'File report' again.",
+                                     "Filing a flight that never took off: it won't be approved.",
+                                     "Report filed: score 87, earned 1,235 Cr.",
+                                 }));
   EXPECT_EQ(site->finish_calls().at(1).flight_id, 7);
 }
 

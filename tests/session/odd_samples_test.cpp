@@ -38,7 +38,7 @@ TEST(OddSamples, NeverBreakAFlight) {
     flight.airborne(30, -800).touchdown(-140).taxi(10, 60).taxi(10, 10).parked(4);
     FlightSession session;
     feed(session, flight);
-    EXPECT_EQ(session.phase, Phase::Arrived);
+    EXPECT_EQ(session.phase(), Phase::Arrived);
     const std::string text = to_compact_json(session.build_report());
     EXPECT_TRUE(parse_json(text).has_value()) << text;
   }
@@ -67,8 +67,8 @@ TEST(OddSamples, AnUnreadableVerticalSpeedDoesNotStickToTheAverage) {
   flight.airborne(30, 0);
   FlightSession session;
   feed(session, flight);
-  EXPECT_EQ(session.phase, Phase::Cruise);
-  EXPECT_TRUE(std::isfinite(session.vs_smoothed));
+  EXPECT_EQ(session.phase(), Phase::Cruise);
+  EXPECT_TRUE(std::isfinite(session.state().vs_smoothed));
 }
 
 TEST(OddSamples, AnUnreadableTimeKeepsTheTimersRunning) {
@@ -78,8 +78,8 @@ TEST(OddSamples, AnUnreadableTimeKeepsTheTimersRunning) {
   flight.parked(3);
   FlightSession session;
   feed(session, flight);
-  EXPECT_EQ(session.phase, Phase::Arrived);
-  for (const Position& p : session.pending_positions) EXPECT_GT(p.t, 0);
+  EXPECT_EQ(session.phase(), Phase::Arrived);
+  for (const Position& p : session.state().pending_positions) EXPECT_GT(p.t, 0);
 }
 
 TEST(OddSamples, PositionsAreNoEvidenceOfAJumpWhenUnreadable) {
@@ -87,7 +87,7 @@ TEST(OddSamples, PositionsAreNoEvidenceOfAJumpWhenUnreadable) {
   flight.taxi(1, 20).airborne(10, 1000).once([](FlightSample& s) { s.lat = nan; }).airborne(10, 1000);
   FlightSession session;
   feed(session, flight);
-  EXPECT_FALSE(session.counters.slew_used);
+  EXPECT_FALSE(session.state().counters.slew_used);
 }
 
 TEST(OddSamples, AClockThatStepsBackKeepsTrackAndWindowSound) {
@@ -98,29 +98,31 @@ TEST(OddSamples, AClockThatStepsBackKeepsTrackAndWindowSound) {
   flight.airborne(60, 1000);
   FlightSession session;
   feed(session, flight);
-  EXPECT_LE(session.recent_samples.size(), 8u);
+  EXPECT_LE(session.state().recent_samples.size(), 8u);
   // Points keep coming every 10 s after the glitch.
-  const auto& points = session.pending_positions;
+  const auto& points = session.state().pending_positions;
   ASSERT_GE(points.size(), 6u);
   EXPECT_LT(points.back().t, 1e15);
   EXPECT_GE(points.back().t, static_cast<std::int64_t>(flight.t()) - 11);
 
   // Time running backwards gives no time to the rule figures.
-  FlightSession rules;
-  rules.block_off = 0;
+  SessionState blocked_off;
+  blocked_off.block_off = 0;
+  FlightSession rules(blocked_off, nullptr);
   FlightSample s;
   s.t = 1000;
   s.overspeed = true;
   rules.update(s);
   s.t = 990;
   rules.update(s);
-  EXPECT_EQ(rules.counters.overspeed_acc, 0);
+  EXPECT_EQ(rules.state().counters.overspeed_acc, 0);
 }
 
 TEST(OddSamples, ParkingAfterAClockStepBackStillEndsTheFlight) {
-  FlightSession session;
-  session.phase = Phase::TaxiIn;
-  session.block_off = 500;
+  SessionState taxiing_in;
+  taxiing_in.phase = Phase::TaxiIn;
+  taxiing_in.block_off = 500;
+  FlightSession session(taxiing_in, nullptr);
   FlightSample s;
   s.on_ground = true;
   s.parking_brake = true;
@@ -128,8 +130,8 @@ TEST(OddSamples, ParkingAfterAClockStepBackStillEndsTheFlight) {
     s.t = t;
     session.update(s);
   }
-  EXPECT_EQ(session.phase, Phase::Arrived);
-  EXPECT_EQ(session.block_on, 1003.0);
+  EXPECT_EQ(session.phase(), Phase::Arrived);
+  EXPECT_EQ(session.state().block_on, 1003.0);
 }
 
 TEST(OddSamples, AHugeTouchdownRateClampsAndPrintsSafely) {
@@ -137,11 +139,11 @@ TEST(OddSamples, AHugeTouchdownRateClampsAndPrintsSafely) {
   flight.taxi(1, 45).airborne(30, -500).touchdown(-1e12);
   FlightSession session;
   feed(session, flight);
-  ASSERT_TRUE(session.landing);
-  EXPECT_EQ(session.landing->fpm, std::numeric_limits<std::int32_t>::min());
+  ASSERT_TRUE(session.state().landing);
+  EXPECT_EQ(session.state().landing->fpm, std::numeric_limits<std::int32_t>::min());
   EXPECT_NE(
-      std::find(session.log_lines.begin(), session.log_lines.end(), "Touchdown: 2147483648 fpm, 1.25 G."),
-      session.log_lines.end());
+      std::find(session.log_lines().begin(), session.log_lines().end(), "Touchdown: 2147483648 fpm, 1.25 G."),
+      session.log_lines().end());
 }
 
 }  // namespace

@@ -35,10 +35,18 @@ FlightSample air_at(double t, double vs_fpm = 0.0) {
 
 std::vector<std::string> phase_lines(const FlightSession& session) {
   std::vector<std::string> out;
-  for (const auto& line : session.log_lines) {
+  for (const auto& line : session.log_lines()) {
     if (line.starts_with("Phase: ")) out.push_back(line.substr(7));
   }
   return out;
+}
+
+// Rolling towards the gate an hour after block off.
+SessionState taxiing_in() {
+  SessionState state;
+  state.phase = Phase::TaxiIn;
+  state.block_off = flight_start_t - 3600;
+  return state;
 }
 
 TEST(FlightPhases, ANormalFlightRunsFromBoardingToArrived) {
@@ -58,16 +66,16 @@ TEST(FlightPhases, ANormalFlightRunsFromBoardingToArrived) {
   FlightSession session;
   feed(session, flight);
 
-  EXPECT_EQ(session.phase, Phase::Arrived);
+  EXPECT_EQ(session.phase(), Phase::Arrived);
   EXPECT_EQ(phase_lines(session), (std::vector<std::string>{"taxi", "takeoff", "climb", "cruise", "descent",
                                                             "landed", "taxi in", "arrived"}));
-  EXPECT_TRUE(session.took_off);
-  EXPECT_EQ(session.block_off, flight_start_t + 5);
-  ASSERT_TRUE(session.block_on);
-  EXPECT_EQ(*session.fuel_used_kg, 1800.0);
-  ASSERT_TRUE(session.landing);
-  EXPECT_EQ(*session.landing, (Landing{-212, 1.24, 2.0}));
-  const std::vector<std::string>& log = session.log_lines;
+  EXPECT_TRUE(session.state().took_off);
+  EXPECT_EQ(session.state().block_off, flight_start_t + 5);
+  ASSERT_TRUE(session.state().block_on);
+  EXPECT_EQ(*session.state().fuel_used_kg, 1800.0);
+  ASSERT_TRUE(session.state().landing);
+  EXPECT_EQ(*session.state().landing, (Landing{-212, 1.24, 2.0}));
+  const std::vector<std::string>& log = session.log_lines();
   EXPECT_EQ(log.front(), "Pushback/taxi: block off.");
   EXPECT_EQ(log[1], "Phase: taxi");
   EXPECT_NE(std::find(log.begin(), log.end(), "Touchdown: 212 fpm, 1.24 G."), log.end());
@@ -76,10 +84,10 @@ TEST(FlightPhases, ANormalFlightRunsFromBoardingToArrived) {
 
   // Exactly one point carries the touchdown, and it is already "landed".
   int landed_points = 0;
-  for (const Position& p : session.pending_positions) landed_points += p.phase == "landed";
+  for (const Position& p : session.state().pending_positions) landed_points += p.phase == "landed";
   EXPECT_EQ(landed_points, 1);
-  EXPECT_EQ(session.pending_positions.front().phase, "boarding");
-  EXPECT_EQ(session.pending_positions.back().phase, "arrived");
+  EXPECT_EQ(session.state().pending_positions.front().phase, "boarding");
+  EXPECT_EQ(session.state().pending_positions.back().phase, "arrived");
 }
 
 TEST(FlightPhases, StartingInTheAirTakesBlockOffWithoutItsText) {
@@ -88,12 +96,12 @@ TEST(FlightPhases, StartingInTheAirTakesBlockOffWithoutItsText) {
   s.fuel_kg = 3000;
   session.update(s);
   session.drain_events();
-  EXPECT_EQ(session.phase, Phase::Climb);
-  EXPECT_TRUE(session.took_off);
-  EXPECT_EQ(session.block_off, flight_start_t);
-  EXPECT_EQ(session.fuel_at_block_off, 3000);
-  EXPECT_EQ(session.airborne_since, flight_start_t);
-  EXPECT_EQ(session.log_lines, (std::vector<std::string>{"Phase: climb"}));
+  EXPECT_EQ(session.phase(), Phase::Climb);
+  EXPECT_TRUE(session.state().took_off);
+  EXPECT_EQ(session.state().block_off, flight_start_t);
+  EXPECT_EQ(session.state().fuel_at_block_off, 3000);
+  EXPECT_EQ(session.state().airborne_since, flight_start_t);
+  EXPECT_EQ(session.log_lines(), (std::vector<std::string>{"Phase: climb"}));
 }
 
 TEST(FlightPhases, GroundSpeedThresholds) {
@@ -118,20 +126,21 @@ TEST(FlightPhases, GroundSpeedThresholds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FlightSession session;
-    session.phase = c.from;
+    SessionState state;
+    state.phase = c.from;
+    FlightSession session(state, nullptr);
     session.update(ground_at(flight_start_t, c.gs_kts));
-    EXPECT_EQ(session.phase, c.to);
-    EXPECT_EQ(session.events.size(), c.from == c.to ? 0u : c.from == Phase::Boarding ? 2u : 1u);
+    EXPECT_EQ(session.phase(), c.to);
+    EXPECT_EQ(session.events().size(), c.from == c.to ? 0u : c.from == Phase::Boarding ? 2u : 1u);
   }
 }
 
 TEST(FlightPhases, BlockOffTextComesBeforeThePhaseLine) {
   FlightSession session;
   session.update(ground_at(flight_start_t, 5));
-  ASSERT_EQ(session.events.size(), 2u);
-  EXPECT_EQ(session.events[0], SessionEvent::text("Pushback/taxi: block off."));
-  EXPECT_EQ(session.events[1], SessionEvent::phase_change(Phase::Taxi));
+  ASSERT_EQ(session.events().size(), 2u);
+  EXPECT_EQ(session.events()[0], SessionEvent::text("Pushback/taxi: block off."));
+  EXPECT_EQ(session.events()[1], SessionEvent::phase_change(Phase::Taxi));
 }
 
 TEST(FlightPhases, TouchingTheGroundSoonAfterLiftOffIsStillTheTakeoff) {
@@ -153,9 +162,9 @@ TEST(FlightPhases, TouchingTheGroundSoonAfterLiftOffIsStillTheTakeoff) {
     });
     FlightSession session;
     feed(session, flight);
-    EXPECT_EQ(session.phase, c.after);
-    EXPECT_EQ(session.landing.has_value(), c.after == Phase::Landed);
-    const bool touchdown_text = std::any_of(session.log_lines.begin(), session.log_lines.end(),
+    EXPECT_EQ(session.phase(), c.after);
+    EXPECT_EQ(session.state().landing.has_value(), c.after == Phase::Landed);
+    const bool touchdown_text = std::any_of(session.log_lines().begin(), session.log_lines().end(),
                                             [](const std::string& l) { return l.starts_with("Touchdown"); });
     EXPECT_EQ(touchdown_text, c.after == Phase::Landed);
   }
@@ -191,8 +200,8 @@ TEST(FlightPhases, TouchdownRateComesFromTheSimulatorOrTheLastMoments) {
     });
     FlightSession session;
     feed(session, flight);
-    ASSERT_TRUE(session.landing);
-    EXPECT_EQ(session.landing->fpm, c.fpm);
+    ASSERT_TRUE(session.state().landing);
+    EXPECT_EQ(session.state().landing->fpm, c.fpm);
   }
 }
 
@@ -206,58 +215,60 @@ TEST(FlightPhases, TouchdownPitchAndLoad) {
   flight.once([](FlightSample& s) { s.g = 1.9; });             // 1.75 s after: too late
   FlightSession session;
   feed(session, flight);
-  ASSERT_TRUE(session.landing);
+  ASSERT_TRUE(session.state().landing);
   // Pitch before the wheels touched, halves to even (22.5 -> 22).
-  EXPECT_EQ(session.landing->pitch, 2.2);
-  EXPECT_EQ(session.landing->g, 1.45);
-  EXPECT_NE(std::find(session.log_lines.begin(), session.log_lines.end(), "Touchdown: 120 fpm, 1.12 G."),
-            session.log_lines.end());
+  EXPECT_EQ(session.state().landing->pitch, 2.2);
+  EXPECT_EQ(session.state().landing->g, 1.45);
+  EXPECT_NE(std::find(session.log_lines().begin(), session.log_lines().end(), "Touchdown: 120 fpm, 1.12 G."),
+            session.log_lines().end());
 }
 
 TEST(FlightPhases, DeadBandInCruiseDropsThePendingPhase) {
-  FlightSession session;
-  session.phase = Phase::Cruise;
-  session.pending_phase = Phase::Climb;
-  session.pending_since = flight_start_t;
-  session.vs_smoothed = 300;
+  SessionState climb_pending;
+  climb_pending.phase = Phase::Cruise;
+  climb_pending.pending_phase = Phase::Climb;
+  climb_pending.pending_since = flight_start_t;
+  climb_pending.vs_smoothed = 300;
+  FlightSession session(climb_pending, nullptr);
   for (int i = 0; i < 100; ++i) session.update(air_at(flight_start_t + i, 300));
-  EXPECT_EQ(session.phase, Phase::Cruise);
-  EXPECT_FALSE(session.pending_phase);
-  EXPECT_EQ(session.pending_since, 0);
+  EXPECT_EQ(session.phase(), Phase::Cruise);
+  EXPECT_FALSE(session.state().pending_phase);
+  EXPECT_EQ(session.state().pending_since, 0);
 }
 
 TEST(FlightPhases, AnAirbornePhaseNeedsTenUnbrokenSeconds) {
-  FlightSession session;
-  session.phase = Phase::Cruise;
-  session.last_sample = air_at(flight_start_t - 1, -1000);
-  session.vs_smoothed = -1000;
+  SessionState descending;
+  descending.phase = Phase::Cruise;
+  descending.vs_smoothed = -1000;
+  descending.last_sample = air_at(flight_start_t - 1, -1000);
+  FlightSession session(descending, nullptr);
   session.update(air_at(flight_start_t, -1000));
   session.update(air_at(flight_start_t + 9.75, -1000));
-  EXPECT_EQ(session.phase, Phase::Cruise);
-  EXPECT_EQ(session.pending_phase, Phase::Descent);
+  EXPECT_EQ(session.phase(), Phase::Cruise);
+  EXPECT_EQ(session.state().pending_phase, Phase::Descent);
   // One sample pulls the average into the dead band (-300 fpm): the wait starts over.
   session.update(air_at(flight_start_t + 10.0, 2500));
-  EXPECT_DOUBLE_EQ(session.vs_smoothed, -300);
-  EXPECT_FALSE(session.pending_phase);
+  EXPECT_DOUBLE_EQ(session.state().vs_smoothed, -300);
+  EXPECT_FALSE(session.state().pending_phase);
   const double restart = flight_start_t + 10.25;
   for (double t = restart; t < restart + 10; t += 0.25) session.update(air_at(t, -1000));
-  EXPECT_EQ(session.phase, Phase::Cruise);
+  EXPECT_EQ(session.phase(), Phase::Cruise);
   session.update(air_at(restart + 10, -1000));
-  EXPECT_EQ(session.phase, Phase::Descent);
-  EXPECT_FALSE(session.pending_phase);
+  EXPECT_EQ(session.phase(), Phase::Descent);
+  EXPECT_FALSE(session.state().pending_phase);
 }
 
 TEST(FlightPhases, SmoothingFollowsTheFirstSampleThenAveragesEveryPhase) {
   FlightSession session;
   session.update(ground_at(flight_start_t, 0));
-  EXPECT_EQ(session.vs_smoothed, 0);
+  EXPECT_EQ(session.state().vs_smoothed, 0);
   FlightSample s = ground_at(flight_start_t + 1, 0);
   s.vs_fpm = 100;
   session.update(s);
-  EXPECT_DOUBLE_EQ(session.vs_smoothed, 20);
+  EXPECT_DOUBLE_EQ(session.state().vs_smoothed, 20);
   FlightSession airborne;
   airborne.update(air_at(flight_start_t, -700));
-  EXPECT_EQ(airborne.vs_smoothed, -700);
+  EXPECT_EQ(airborne.state().vs_smoothed, -700);
 }
 
 class AfterLanding : public ::testing::Test {
@@ -278,25 +289,26 @@ class AfterLanding : public ::testing::Test {
 TEST_F(AfterLanding, ABriefHopKeepsTheFirstLanding) {
   flight.taxi(1, 80).airborne(40, 0, 120).touchdown(-600);
   FlightSession session = run();
-  EXPECT_EQ(session.phase, Phase::Landed);
-  EXPECT_EQ(session.landing->fpm, -150);
-  EXPECT_EQ(session.touchdown_t, landed_at);
+  EXPECT_EQ(session.phase(), Phase::Landed);
+  EXPECT_EQ(session.state().landing->fpm, -150);
+  EXPECT_EQ(session.state().touchdown_t, landed_at);
 }
 
 TEST_F(AfterLanding, SixtySecondsUpIsNotYetAGoAround) {
   flight.taxi(1, 80).airborne(60.25, 500, 140);  // last airborne sample is 60 s after leaving
   FlightSession session = run();
-  EXPECT_EQ(session.phase, Phase::Landed);
+  EXPECT_EQ(session.phase(), Phase::Landed);
   flight.airborne(0.25, 500, 140);
   session = run();
-  EXPECT_EQ(session.phase, Phase::Climb);
-  EXPECT_FALSE(session.landing);
-  EXPECT_FALSE(session.touchdown_t);
-  EXPECT_EQ(session.log_lines[session.log_lines.size() - 2], "Go-around: the next touchdown will be scored.");
+  EXPECT_EQ(session.phase(), Phase::Climb);
+  EXPECT_FALSE(session.state().landing);
+  EXPECT_FALSE(session.state().touchdown_t);
+  EXPECT_EQ(session.log_lines()[session.log_lines().size() - 2],
+            "Go-around: the next touchdown will be scored.");
   // The next touchdown is scored afresh.
   flight.airborne(30, -500).touchdown(-90);
   session = run();
-  EXPECT_EQ(session.landing->fpm, -90);
+  EXPECT_EQ(session.state().landing->fpm, -90);
 }
 
 TEST_F(AfterLanding, TakingOffAgainFromTaxiInKeepsTheLiftOffTime) {
@@ -304,13 +316,13 @@ TEST_F(AfterLanding, TakingOffAgainFromTaxiInKeepsTheLiftOffTime) {
   const double left_ground = flight.t();
   flight.airborne(61, 800, 140);
   FlightSession session = run();
-  EXPECT_EQ(session.phase, Phase::Climb);
-  EXPECT_FALSE(session.landing);
-  EXPECT_EQ(session.airborne_since, left_ground);
-  EXPECT_FALSE(session.parked_since);
-  EXPECT_NE(std::find(session.log_lines.begin(), session.log_lines.end(),
+  EXPECT_EQ(session.phase(), Phase::Climb);
+  EXPECT_FALSE(session.state().landing);
+  EXPECT_EQ(session.state().airborne_since, left_ground);
+  EXPECT_FALSE(session.state().parked_since);
+  EXPECT_NE(std::find(session.log_lines().begin(), session.log_lines().end(),
                       "Took off again: the next touchdown will be scored."),
-            session.log_lines.end());
+            session.log_lines().end());
 }
 
 TEST(FlightPhases, ParkingNeedsThreeSecondsStopped) {
@@ -331,40 +343,36 @@ TEST(FlightPhases, ParkingNeedsThreeSecondsStopped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FlightSession session;
-    session.phase = Phase::TaxiIn;
-    session.block_off = flight_start_t - 3600;
+    FlightSession session(taxiing_in(), nullptr);
     for (double dt : {0.0, c.held_s}) {
       FlightSample s = ground_at(flight_start_t + dt, c.gs_kts);
       s.parking_brake = c.brake;
       s.engine_running = c.engine;
       session.update(s);
     }
-    EXPECT_EQ(session.phase == Phase::Arrived, c.arrived);
-    EXPECT_EQ(session.block_on.has_value(), c.arrived);
+    EXPECT_EQ(session.phase() == Phase::Arrived, c.arrived);
+    EXPECT_EQ(session.state().block_on.has_value(), c.arrived);
   }
 }
 
 TEST(FlightPhases, RollingAgainRestartsTheParkingWait) {
-  FlightSession session;
-  session.phase = Phase::TaxiIn;
-  session.block_off = flight_start_t - 3600;
+  FlightSession session(taxiing_in(), nullptr);
   FlightSample s = ground_at(flight_start_t, 0);
   s.parking_brake = true;
   session.update(s);
   s.t += 2;
   s.gs_kts = 4;
   session.update(s);
-  EXPECT_FALSE(session.parked_since);
+  EXPECT_FALSE(session.state().parked_since);
   s.gs_kts = 0;
   for (double dt : {2.5, 5.0}) {
     s.t = flight_start_t + dt;
     session.update(s);
   }
-  EXPECT_EQ(session.phase, Phase::TaxiIn);
+  EXPECT_EQ(session.phase(), Phase::TaxiIn);
   s.t = flight_start_t + 5.5;
   session.update(s);
-  EXPECT_EQ(session.phase, Phase::Arrived);
+  EXPECT_EQ(session.phase(), Phase::Arrived);
 }
 
 TEST(FlightPhases, FuelUsed) {
@@ -392,8 +400,8 @@ TEST(FlightPhases, FuelUsed) {
         .parked(4);
     FlightSession session;
     feed(session, flight);
-    ASSERT_EQ(session.phase, Phase::Arrived);
-    EXPECT_EQ(session.fuel_used_kg, c.used);
+    ASSERT_EQ(session.phase(), Phase::Arrived);
+    EXPECT_EQ(session.state().fuel_used_kg, c.used);
   }
 }
 
@@ -402,11 +410,11 @@ TEST(FlightPhases, NothingChangesAfterArrival) {
   flight.taxi(1, 20).airborne(30, 1000).touchdown(-100).taxi(5, 10).parked(4);
   FlightSession session;
   feed(session, flight);
-  ASSERT_EQ(session.phase, Phase::Arrived);
-  const auto lines = session.log_lines;
-  const auto points = session.pending_positions;
-  const FlightSample last = *session.last_sample;
-  const RuleCounters counters = session.counters;
+  ASSERT_EQ(session.phase(), Phase::Arrived);
+  const auto lines = session.log_lines();
+  const auto points = session.state().pending_positions;
+  const FlightSample last = *session.state().last_sample;
+  const RuleCounters counters = session.state().counters;
 
   Flight after(flight.t() + 100);
   after.taxi(10, 50).airborne(120, 2000).once([](FlightSample& s) {
@@ -415,11 +423,11 @@ TEST(FlightPhases, NothingChangesAfterArrival) {
     s.sim_rate = 4;
   });
   feed(session, after);
-  EXPECT_EQ(session.phase, Phase::Arrived);
-  EXPECT_EQ(session.log_lines, lines);
-  EXPECT_EQ(session.pending_positions, points);
-  EXPECT_EQ(session.last_sample->t, last.t);
-  EXPECT_EQ(session.counters, counters);
+  EXPECT_EQ(session.phase(), Phase::Arrived);
+  EXPECT_EQ(session.log_lines(), lines);
+  EXPECT_EQ(session.state().pending_positions, points);
+  EXPECT_EQ(session.state().last_sample->t, last.t);
+  EXPECT_EQ(session.state().counters, counters);
 }
 
 TEST(FlightPhases, TrackPointsEveryTenSecondsAirborneAndThirtyOnTheGround) {
@@ -428,15 +436,16 @@ TEST(FlightPhases, TrackPointsEveryTenSecondsAirborneAndThirtyOnTheGround) {
   flight.with([](FlightSample& s) { s.gs_kts = 2.0; }).hold(1);  // still boarding, no point
   FlightSession session;
   feed(session, flight);
-  ASSERT_EQ(session.pending_positions.size(), 3u);
-  EXPECT_EQ(session.pending_positions[1].t - session.pending_positions[0].t, 30);
+  ASSERT_EQ(session.state().pending_positions.size(), 3u);
+  EXPECT_EQ(session.state().pending_positions[1].t - session.state().pending_positions[0].t, 30);
 
   Flight air;
   air.airborne(25, 1000);  // points at 0 (first sample), 10, 20
   FlightSession in_air;
   feed(in_air, air);
-  ASSERT_EQ(in_air.pending_positions.size(), 3u);
-  EXPECT_EQ(in_air.pending_positions[2].t - in_air.pending_positions[1].t, 10);
+  const auto& air_points = in_air.state().pending_positions;
+  ASSERT_EQ(air_points.size(), 3u);
+  EXPECT_EQ(air_points[2].t - air_points[1].t, 10);
 }
 
 }  // namespace

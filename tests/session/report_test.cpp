@@ -16,23 +16,23 @@ using test_support::flight_start_t;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-FlightSession filed_flight() {
-  FlightSession session;
-  session.block_off = 1765000000.75;
-  session.block_on = 1765003600.5;
-  session.fuel_used_kg = 1234.5;
-  session.sim_key = "msfs";
-  session.landing = Landing{-212, 1.24, 2.5};
-  session.counters.max_sim_rate = 2;
-  session.counters.sim_rate_seconds = 10;
-  session.counters.time_skipped_seconds = 30;
-  session.counters.overspeed_seconds = 3;
-  session.counters.stall_count = 1;
+SessionState filed_state() {
+  SessionState state;
+  state.block_off = 1765000000.75;
+  state.block_on = 1765003600.5;
+  state.fuel_used_kg = 1234.5;
+  state.sim_key = "msfs";
+  state.landing = Landing{-212, 1.24, 2.5};
+  state.counters.max_sim_rate = 2;
+  state.counters.sim_rate_seconds = 10;
+  state.counters.time_skipped_seconds = 30;
+  state.counters.overspeed_seconds = 3;
+  state.counters.stall_count = 1;
   FlightSample last;
   last.t = 1765003600.5;
   last.lat = 50.123456789;
   last.lon = 8.5;
-  session.last_sample = last;
+  state.last_sample = last;
   FlightSample point = last;
   point.t = 1765000100.9;
   point.alt_ft = 3000.4;
@@ -40,8 +40,12 @@ FlightSession filed_flight() {
   point.ias_kts = 240.5;
   point.vs_fpm = 1500;
   point.hdg = -1;
-  session.pending_positions.push_back(make_position(point, Phase::Climb));
-  return session;
+  state.pending_positions.push_back(make_position(point, Phase::Climb));
+  return state;
+}
+
+FlightSession filed_flight() {
+  return FlightSession(filed_state(), nullptr);
 }
 
 TEST(Report, IsCompactWithSortedKeys) {
@@ -58,7 +62,7 @@ TEST(Report, BeforeTakeOffCarriesNullsAndInitialFigures) {
   Flight flight;
   flight.parked(2.25);
   FlightSession session;
-  session.sim_key = "auto";
+  session.set_sim_key("auto");
   feed(session, flight);
   const Json report = session.build_report();
   EXPECT_TRUE(report["block_off"].is_null());
@@ -78,7 +82,7 @@ TEST(Report, BeforeTakeOffCarriesNullsAndInitialFigures) {
 
 TEST(Report, WithoutAnySampleEndsAtTheWallClock) {
   FlightSession session;
-  session.wall_clock = [] { return 1765009999.9; };
+  session.set_wall_clock([] { return 1765009999.9; });
   const Json report = session.build_report();
   EXPECT_EQ(report["block_on"], 1765009999);
   EXPECT_TRUE(report["final"].is_null());
@@ -87,21 +91,21 @@ TEST(Report, WithoutAnySampleEndsAtTheWallClock) {
 }
 
 TEST(Report, UnwritableNumbersBecomeNull) {
-  FlightSession session = filed_flight();
-  session.block_off = 1e300;
-  session.fuel_used_kg = nan;
-  session.landing = Landing{0, inf, nan};
-  session.counters.max_sim_rate = inf;
-  session.last_sample->lat = nan;
-  session.last_sample->lon = -inf;
+  SessionState state = filed_state();
+  state.block_off = 1e300;
+  state.fuel_used_kg = nan;
+  state.landing = Landing{0, inf, nan};
+  state.counters.max_sim_rate = inf;
+  state.last_sample->lat = nan;
+  state.last_sample->lon = -inf;
   FlightSample odd;
   odd.t = nan;
   odd.lat = inf;
   odd.lon = nan;
   odd.alt_ft = 1e12;
   odd.gs_kts = nan;
-  session.pending_positions.push_back(make_position(odd, Phase::TaxiIn));
-  const Json report = session.build_report();
+  state.pending_positions.push_back(make_position(odd, Phase::TaxiIn));
+  const Json report = FlightSession(state, nullptr).build_report();
   EXPECT_EQ(report["block_off"], std::numeric_limits<std::int64_t>::max());
   EXPECT_TRUE(report["fuel_used_kg"].is_null());
   EXPECT_TRUE(report["landing"]["g"].is_null());
@@ -120,9 +124,9 @@ TEST(Report, PointsArePendingPositionsInOrder) {
   FlightSession session;
   feed(session, flight);
   const Json report = session.build_report();
-  ASSERT_EQ(report["points"].size(), session.pending_positions.size());
-  for (std::size_t i = 0; i < session.pending_positions.size(); ++i) {
-    EXPECT_EQ(report["points"][i], position_to_json(session.pending_positions[i]));
+  ASSERT_EQ(report["points"].size(), session.state().pending_positions.size());
+  for (std::size_t i = 0; i < session.state().pending_positions.size(); ++i) {
+    EXPECT_EQ(report["points"][i], position_to_json(session.state().pending_positions[i]));
   }
 }
 

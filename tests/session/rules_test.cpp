@@ -13,14 +13,21 @@ namespace {
 
 using test_support::flight_start_t;
 
+SessionState cruising() {
+  SessionState state;
+  state.phase = Phase::Cruise;
+  state.took_off = true;
+  state.block_off = flight_start_t - 600;
+  state.airborne_since = flight_start_t - 500;
+  return state;
+}
+
 // A session that has just taken block off, fed airborne samples one at a time.
 class Rules : public ::testing::Test {
  protected:
-  void SetUp() override {
-    session.phase = Phase::Cruise;
-    session.block_off = flight_start_t - 600;
-    session.took_off = true;
-    session.airborne_since = flight_start_t - 500;
+  void SetUp() override { start(cruising()); }
+  void start(const SessionState& state) {
+    session = FlightSession(state, nullptr);
     sample.t = flight_start_t;
     sample.lat = 50;
     sample.lon = 8;
@@ -39,7 +46,7 @@ class Rules : public ::testing::Test {
   std::vector<std::string> texts() {
     session.drain_events();
     std::vector<std::string> out;
-    for (auto& line : session.log_lines) {
+    for (auto& line : session.log_lines()) {
       if (!line.starts_with("Phase: ")) out.push_back(line);
     }
     return out;
@@ -67,7 +74,7 @@ TEST_F(Rules, SimRateIsRoundedAndAnnouncedOnce) {
     session = FlightSession{};
     SetUp();
     for (double rate : c.rates) fly(1, [&](FlightSample& s) { s.sim_rate = rate; });
-    EXPECT_EQ(session.counters.max_sim_rate, c.max_rate);
+    EXPECT_EQ(session.state().counters.max_sim_rate, c.max_rate);
     EXPECT_EQ(texts(), c.texts);
   }
 }
@@ -84,16 +91,16 @@ TEST_F(Rules, TimeAtHigherRateCountsFromTheSampleAfterBlockOff) {
     session.update(s);
     s.t += 1;
   }
-  EXPECT_EQ(session.counters.sim_rate_seconds, 10);
-  EXPECT_EQ(session.counters.time_skipped_seconds, 30);
-  EXPECT_EQ(session.counters.sim_rate_acc, 10.0);
+  EXPECT_EQ(session.state().counters.sim_rate_seconds, 10);
+  EXPECT_EQ(session.state().counters.time_skipped_seconds, 30);
+  EXPECT_EQ(session.state().counters.sim_rate_acc, 10.0);
 }
 
 TEST_F(Rules, WholeSecondsAreTruncated) {
   fly(1);
   for (int i = 0; i < 7; ++i) fly(0.25, [](FlightSample& s) { s.overspeed = true; });
-  EXPECT_EQ(session.counters.overspeed_acc, 1.75);
-  EXPECT_EQ(session.counters.overspeed_seconds, 1);
+  EXPECT_EQ(session.state().counters.overspeed_acc, 1.75);
+  EXPECT_EQ(session.state().counters.overspeed_seconds, 1);
 }
 
 TEST_F(Rules, GapsOfTenSecondsOrMoreCountNothing) {
@@ -104,13 +111,13 @@ TEST_F(Rules, GapsOfTenSecondsOrMoreCountNothing) {
   sample.alt_ft = 5000;
   fly(12, [](FlightSample& s) { s.lat += 1.0; });  // 60 nm away after the gap
   fly(10);
-  EXPECT_EQ(session.counters.sim_rate_acc, 0);
-  EXPECT_EQ(session.counters.overspeed_acc, 0);
-  EXPECT_EQ(session.counters.speed_below_10k_acc, 0);
-  EXPECT_FALSE(session.counters.slew_used);
+  EXPECT_EQ(session.state().counters.sim_rate_acc, 0);
+  EXPECT_EQ(session.state().counters.overspeed_acc, 0);
+  EXPECT_EQ(session.state().counters.speed_below_10k_acc, 0);
+  EXPECT_FALSE(session.state().counters.slew_used);
   fly(9.75);
-  EXPECT_EQ(session.counters.overspeed_acc, 9.75);
-  EXPECT_EQ(session.counters.speed_below_10k_seconds, 9);
+  EXPECT_EQ(session.state().counters.overspeed_acc, 9.75);
+  EXPECT_EQ(session.state().counters.speed_below_10k_seconds, 9);
 }
 
 TEST_F(Rules, AJumpCountsAsSlewOnce) {
@@ -119,7 +126,7 @@ TEST_F(Rules, AJumpCountsAsSlewOnce) {
   fly(1, [](FlightSample& s) { s.lat += 10.0 / 60.0; });  // 10.1 nm in a second at 400 kt
   fly(1);
   fly(1, [](FlightSample& s) { s.lat -= 1.0; });
-  EXPECT_TRUE(session.counters.slew_used);
+  EXPECT_TRUE(session.state().counters.slew_used);
   EXPECT_EQ(texts(), std::vector<std::string>{"Aircraft jumped 10.1 nm: counted as slew."});
 }
 
@@ -150,7 +157,7 @@ TEST_F(Rules, TheJumpAllowanceGrowsWithRateAndSpeed) {
     sample.lat += c.moved_arcmin / 60.0;
     sample.gs_kts = c.gs_kts;
     session.update(sample);
-    EXPECT_EQ(session.counters.slew_used, c.jump);
+    EXPECT_EQ(session.state().counters.slew_used, c.jump);
   }
 }
 
@@ -177,22 +184,23 @@ TEST_F(Rules, SpeedBelowTenThousandFeet) {
       s.alt_ft = c.alt_ft;
       s.on_ground = c.on_ground;
     });
-    EXPECT_EQ(session.counters.speed_below_10k_acc, c.counted_s);
+    EXPECT_EQ(session.state().counters.speed_below_10k_acc, c.counted_s);
   }
 }
 
 TEST_F(Rules, StallWarningsCountRisingEdgesInTheAir) {
   fly(1);
   for (int i = 0; i < 30; ++i) fly(0.25, [](FlightSample& s) { s.stall = true; });
-  EXPECT_EQ(session.counters.stall_count, 1);
+  EXPECT_EQ(session.state().counters.stall_count, 1);
   fly(0.25);
   fly(0.25, [](FlightSample& s) { s.stall = true; });
-  EXPECT_EQ(session.counters.stall_count, 2);
+  EXPECT_EQ(session.state().counters.stall_count, 2);
   EXPECT_EQ(texts(), (std::vector<std::string>{"Stall warning.", "Stall warning."}));
 
-  FlightSession ground;
-  ground.block_off = flight_start_t;
-  ground.phase = Phase::Taxi;
+  SessionState taxiing;
+  taxiing.block_off = flight_start_t;
+  taxiing.phase = Phase::Taxi;
+  FlightSession ground(taxiing, nullptr);
   FlightSample s;
   s.t = flight_start_t;
   s.on_ground = true;
@@ -202,7 +210,7 @@ TEST_F(Rules, StallWarningsCountRisingEdgesInTheAir) {
     s.stall = true;
     ground.update(s);
   }
-  EXPECT_EQ(ground.counters.stall_count, 0);
+  EXPECT_EQ(ground.state().counters.stall_count, 0);
 }
 
 TEST_F(Rules, SlewAndCrashAreReportedOnceAndRuleTextsComeFirst) {
@@ -221,35 +229,35 @@ TEST_F(Rules, SlewAndCrashAreReportedOnceAndRuleTextsComeFirst) {
   s.t += 1;
   session.update(s);
   session.drain_events();
-  EXPECT_EQ(session.log_lines, (std::vector<std::string>{
-                                   "Pushback/taxi: block off.",
-                                   "Phase: taxi",
-                                   "Sim rate 2x: allowed, but it costs score points.",
-                                   "Slew mode detected: this flight won't be approved.",
-                                   "Crash detected.",
-                                   "Phase: takeoff",
-                               }));
-  EXPECT_TRUE(session.counters.slew_used);
-  EXPECT_TRUE(session.counters.crashed);
+  EXPECT_EQ(session.log_lines(), (std::vector<std::string>{
+                                     "Pushback/taxi: block off.",
+                                     "Phase: taxi",
+                                     "Sim rate 2x: allowed, but it costs score points.",
+                                     "Slew mode detected: this flight won't be approved.",
+                                     "Crash detected.",
+                                     "Phase: takeoff",
+                                 }));
+  EXPECT_TRUE(session.state().counters.slew_used);
+  EXPECT_TRUE(session.state().counters.crashed);
 }
 
 TEST_F(Rules, NothingCountsBeforeBlockOffOrAfterBlockOn) {
   for (bool before : {true, false}) {
     SCOPED_TRACE(before ? "before block off" : "after block on");
-    session = FlightSession{};
-    SetUp();
+    SessionState state = cruising();
     if (before) {
-      session.block_off.reset();
+      state.block_off.reset();
     } else {
-      session.block_on = flight_start_t;
+      state.block_on = flight_start_t;
     }
+    start(state);
     for (int i = 0; i < 5; ++i) {
       fly(1, [](FlightSample& s) {
         s.sim_rate = 4;
         s.overspeed = s.stall = s.slew = s.crashed = true;
       });
     }
-    EXPECT_EQ(session.counters, RuleCounters{});
+    EXPECT_EQ(session.state().counters, RuleCounters{});
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "session/flight_session.hpp"
@@ -84,15 +85,16 @@ class Flight {
     return hold(seconds);
   }
   // A flare of 1.75 s descending at `vs_fpm`, then the first sample with the
-  // wheels on the runway.
-  Flight& touchdown(double vs_fpm, double g = 1.25) {
+  // wheels on the runway, which reads `contact_fpm` when given (the rate after
+  // the wheels stopped the aircraft).
+  Flight& touchdown(double vs_fpm, double g = 1.25, std::optional<double> contact_fpm = {}) {
     now_.on_ground = false;
     now_.vs_fpm = vs_fpm;
     hold(1.75);
     const double pitch = now_.pitch;
     ground(130.0);
     now_.pitch = pitch;
-    now_.vs_fpm = vs_fpm;
+    now_.vs_fpm = contact_fpm.value_or(vs_fpm);
     now_.g = g;
     emit_now();
     now_.vs_fpm = 0.0;

@@ -48,12 +48,12 @@ Flown fly(const FlightScript& script, double offset_s) {
     const FlightSample sample = xplane::build_sample(values, first_sample_t + elapsed);
 
     flown.session.update(sample);
-    for (const SessionEvent& event : flown.session.events) {
+    for (const SessionEvent& event : flown.session.events()) {
       if (const auto* phase = std::get_if<Phase>(&event.value)) flown.phases.push_back(*phase);
     }
     flown.session.drain_events();
 
-    if (!flown.session.took_off && sample.on_ground) {
+    if (!flown.session.state().took_off && sample.on_ground) {
       flown.farthest_before_takeoff_nm =
           std::max(flown.farthest_before_takeoff_nm,
                    great_circle_nm(heathrow_lat, heathrow_lon, sample.lat, sample.lon));
@@ -65,7 +65,7 @@ Flown fly(const FlightScript& script, double offset_s) {
     }
     previous = sample;
   }
-  flown.lines = flown.session.log_lines;
+  flown.lines = flown.session.log_lines();
   flown.last = *previous;
   return flown;
 }
@@ -90,7 +90,7 @@ TEST(FlightScriptTest, EveryProfileFliesAWholeCleanFlight) {
     SCOPED_TRACE(c.name);
     const FlightScript script(c.profile, c.hold_parked_s);
     const Flown flown = fly(script, c.offset_s);
-    const FlightSession& s = flown.session;
+    const SessionState& s = flown.session.state();
 
     EXPECT_EQ(flown.phases, every_phase);
     ASSERT_TRUE(s.landing);
