@@ -303,6 +303,12 @@ void FlightSession::drain_events() {
   events_.clear();
 }
 
+void FlightSession::add_line(std::string line) {
+  // What the samples said comes first.
+  drain_events();
+  log_lines_.push_back(std::move(line));
+}
+
 std::vector<std::string> FlightSession::take_log_lines() {
   drain_events();
   return std::exchange(log_lines_, {});

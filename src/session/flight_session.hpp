@@ -68,6 +68,7 @@ class FlightSession {
   void liftoff(double t);
   void record_position(const FlightSample& sample);
   void push_text(std::string text);
+  void add_line(std::string line);
   void keep_recent(const FlightSample& sample);
   void apply_rules(const FlightSample& sample, double dt);
   void check_jump(const FlightSample& sample, double dt);

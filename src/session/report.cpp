@@ -63,20 +63,20 @@ Json FlightSession::build_report() const {
 SiteResult<FinishResult> FlightSession::finish() {
   if (state_.finish_result) return *state_.finish_result;
   if (!state_.flight_id || !site_) return std::unexpected(SiteError{"The flight hasn't started.", 0});
-  if (!state_.took_off) log_lines_.push_back("Filing a flight that never took off: it won't be approved.");
+  if (!state_.took_off) add_line("Filing a flight that never took off: it won't be approved.");
 
   SiteResult<FinishResult> result = site_->finish_flight(*state_.flight_id, build_report());
   if (!result) {
-    log_lines_.push_back("Filing failed: " + result.error().message + " Try 'File report' again.");
+    add_line("Filing failed: " + result.error().message + " Try 'File report' again.");
     return result;
   }
   // The points went up with the report.
   state_.pending_positions.clear();
   if (result->approved) {
-    log_lines_.push_back("Report filed: score " + std::to_string(result->score) + ", earned " +
-                         format_thousands(result->revenue_cr) + " Cr.");
+    add_line("Report filed: score " + std::to_string(result->score) + ", earned " +
+             format_thousands(result->revenue_cr) + " Cr.");
   } else {
-    log_lines_.push_back("Report filed but NOT approved: " + join_reasons(result->reasons));
+    add_line("Report filed but NOT approved: " + join_reasons(result->reasons));
   }
   state_.finish_result = *result;
   return result;

@@ -88,6 +88,12 @@ class ChildProcess {
       if (r < 0 || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // The program has ended but its last lines may still sit in the pipes: the
+    // readers get a moment to take them, so a test never sees half the output.
+    if (status_) {
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, std::chrono::seconds(5), [&] { return closed_ == 2; });
+    }
     return status_;
   }
 
