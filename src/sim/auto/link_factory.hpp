@@ -9,9 +9,9 @@
 
 namespace pelmora {
 
-// "msfs" and "xplane" build that link; any other key builds the automatic choice,
-// which runs an MSFS link and an X-Plane link side by side. The X-Plane link aims
-// at the host and port of `settings`.
+// A key of the simulator table ("msfs", "xplane") builds that row's link; any other
+// key builds the automatic choice, which runs the links of the other rows side by
+// side. Each link takes from `settings` what it reads (X-Plane: host and port).
 std::unique_ptr<SimLink> make_sim_link(std::string_view key, const LinkSettings& settings);
 
 }  // namespace pelmora
