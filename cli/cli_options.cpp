@@ -119,7 +119,8 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   if (const auto* v = find(values, "minutes")) o.plan.PlannedMinutes = parse_i32(*v);
   if (const auto* v = find(values, "sim")) o.sim_key = *v;
   if (const auto* v = find(values, "xplane-host")) o.xplane_host = *v;
-  if (const auto* v = find(values, "xplane-port")) o.xplane_port = parse_u16(*v).value_or(49000);
+  if (const auto* v = find(values, "xplane-port"))
+    o.xplane_port = parse_u16(*v).value_or(default_xplane_port);
   return o;
 }
 

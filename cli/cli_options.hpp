@@ -10,9 +10,12 @@
 #include <string_view>
 
 #include "api/records.hpp"
+#include "sim/sim_choice.hpp"
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 
+// --sim lists the keys of the simulator table, in its order.
 inline constexpr std::string_view cli_usage =
     "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] "
     "[--pax N | --cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] "
@@ -26,9 +29,10 @@ struct CliOptions {
   // Both --key and --key-file were given; only one of them may be.
   bool key_twice = false;
   FlightPlan plan;
-  std::string sim_key = "xplane";
-  std::string xplane_host = "127.0.0.1";
-  std::uint16_t xplane_port = 49000;
+  // Without --sim, the X-Plane link (the desktop program starts with the automatic choice).
+  std::string sim_key{sim_choice_key(SimChoice::XPlane)};
+  std::string xplane_host{default_xplane_host};
+  std::uint16_t xplane_port = default_xplane_port;
 };
 
 // "--name value" pairs: a following argument is the value when it is shorter than

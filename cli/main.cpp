@@ -102,7 +102,8 @@ int run(const std::vector<std::string>& args) {
   }
   out("Signed in as " + pilot->display_name + " (" + pilot->airline.value_or("") + ").");
 
-  auto link = make_sim_link(options->sim_key, options->xplane_host, options->xplane_port);
+  auto link = make_sim_link(options->sim_key,
+                            {.xplane_host = options->xplane_host, .xplane_port = options->xplane_port});
   auto [events_tx, events_rx] = make_channel<TrackerEvent>();
   auto commands = Tracker::start(options->plan, *client, std::move(link),
                                  [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); });

@@ -20,9 +20,7 @@ DesktopServices real_desktop_services() {
       .connect = site_client_connector(),
       .connect_flight = flight_site_connector(),
       .make_link =
-          [](const Settings& s) {
-            return make_sim_link(sim_choice_key(s.Simulator), s.XPlaneHost, s.XPlanePort);
-          },
+          [](const Settings& s) { return make_sim_link(sim_choice_key(s.Simulator), link_settings(s)); },
       .open_url = [](std::string_view url) { shell_open(url); },
       .tracker_timings = {},
   };

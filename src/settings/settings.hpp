@@ -11,6 +11,7 @@
 #include "api/records.hpp"
 #include "settings/api_key_protection.hpp"
 #include "sim/sim_choice.hpp"
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 
@@ -22,12 +23,17 @@ struct Settings {
   std::string SiteUrl{default_site_url};
   std::string ApiKey;
   SimChoice Simulator = SimChoice::Auto;
-  std::string XPlaneHost = "127.0.0.1";
-  std::uint16_t XPlanePort = 49000;
+  std::string XPlaneHost{default_xplane_host};
+  std::uint16_t XPlanePort = default_xplane_port;
   FlightPlan LastPlan;
   bool TodayOnlyHere = false;
   bool operator==(const Settings&) const = default;
 };
+
+// What the simulator links are built from.
+inline LinkSettings link_settings(const Settings& settings) {
+  return {.xplane_host = settings.XPlaneHost, .xplane_port = settings.XPlanePort};
+}
 
 // The value of an environment variable, nullopt when it is not set (set but empty
 // counts as set).

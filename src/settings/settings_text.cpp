@@ -121,7 +121,7 @@ Settings settings_from_text(std::string_view text, ApiKeyProtector& protector) {
 
 std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   std::string host = trim(s.XPlaneHost);
-  if (host.empty()) host = "127.0.0.1";
+  if (host.empty()) host = default_xplane_host;
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["SiteUrl"] = trim(s.SiteUrl);
   j["ApiKey"] = stored_key(s.ApiKey, protector);

@@ -1,30 +1,24 @@
-// Simulator choice keys and labels.
+// Simulator choice keys and labels, as the simulator table gives them.
 #include "sim/sim_choice.hpp"
+
+#include <algorithm>
+
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 
 SimChoice sim_choice_from_key(std::string_view key) {
-  if (key == "xplane") return SimChoice::XPlane;
-  if (key == "msfs") return SimChoice::Msfs;
-  return SimChoice::Auto;
+  const auto table = sim_table();
+  const auto row = std::ranges::find(table, key, &SimDescriptor::key);
+  return row == table.end() ? SimChoice::Auto : row->choice;
 }
 
 std::string_view sim_choice_key(SimChoice choice) {
-  switch (choice) {
-    case SimChoice::Msfs: return "msfs";
-    case SimChoice::XPlane: return "xplane";
-    case SimChoice::Auto: break;
-  }
-  return "auto";
+  return sim_descriptor(choice).key;
 }
 
 std::string_view sim_choice_label(SimChoice choice) {
-  switch (choice) {
-    case SimChoice::Msfs: return "Microsoft Flight Simulator";
-    case SimChoice::XPlane: return "X-Plane";
-    case SimChoice::Auto: break;
-  }
-  return "Find automatically";
+  return sim_descriptor(choice).picker_label;
 }
 
 }  // namespace pelmora

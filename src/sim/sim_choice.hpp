@@ -5,10 +5,12 @@
 
 namespace pelmora {
 
-// The order is the index used by the desktop picker.
+// Each value has a row in the simulator table (sim/sim_table.hpp), whose order is
+// the desktop picker's; the values' own order means nothing.
 enum class SimChoice { Auto, Msfs, XPlane };
 
-// Exactly "xplane" or "msfs"; anything else (other letter case too) is automatic.
+// Exactly a key of the table ("xplane", "msfs"); anything else (other letter case
+// too) is automatic.
 SimChoice sim_choice_from_key(std::string_view key);
 std::string_view sim_choice_key(SimChoice choice);
 std::string_view sim_choice_label(SimChoice choice);

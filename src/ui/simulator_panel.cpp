@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "sim/sim_table.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -18,16 +19,16 @@ void draw_simulator_panel(DesktopApp& app, float width, const UiFonts& fonts) {
   ImGui::SetNextItemWidth(group.rest_width());
   const std::string current(sim_choice_label(app.sim_choice));
   if (ImGui::BeginCombo("##simulator", current.c_str())) {
-    for (const SimChoice choice : {SimChoice::Auto, SimChoice::Msfs, SimChoice::XPlane}) {
-      const std::string label(sim_choice_label(choice));
-      if (ImGui::Selectable(label.c_str(), choice == app.sim_choice)) app.sim_choice = choice;
+    for (const SimDescriptor& sim : sim_table()) {
+      const std::string label(sim.picker_label);
+      if (ImGui::Selectable(label.c_str(), sim.choice == app.sim_choice)) app.sim_choice = sim.choice;
     }
     ImGui::EndCombo();
   }
 
   group.row_label("X-Plane PC");
   ImGui::SetNextItemWidth(group.rest_width());
-  ImGui::BeginDisabled(app.sim_choice == SimChoice::Msfs);
+  ImGui::BeginDisabled(!sim_uses(app.sim_choice, LinkSetting::XPlaneHost));
   ImGui::InputText("##xplane_host", &app.xplane_host);
   ImGui::EndDisabled();
 

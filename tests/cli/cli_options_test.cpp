@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string_view>
+
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 namespace {
@@ -149,6 +152,21 @@ TEST(CliOptions, ValueReadingRules) {
     ASSERT_TRUE(o);
     c.check(*o);
   }
+}
+
+// A simulator added to the table must be offered on the usage line too.
+TEST(CliOptions, UsageOffersEverySimulatorKey) {
+  constexpr std::string_view opening = "[--sim ";
+  const auto start = cli_usage.find(opening);
+  ASSERT_NE(start, std::string_view::npos);
+  const auto words_start = start + opening.size();
+  const auto words = cli_usage.substr(words_start, cli_usage.find(']', words_start) - words_start);
+  std::string keys;
+  for (const SimDescriptor& sim : sim_table()) {
+    if (!keys.empty()) keys += '|';
+    keys += sim.key;
+  }
+  EXPECT_EQ(words, keys);
 }
 
 TEST(CliOptions, IntegerRules) {

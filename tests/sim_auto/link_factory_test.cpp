@@ -33,7 +33,7 @@ TEST(LinkFactory, KeyDecidesTheLink) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const auto link = make_sim_link(c.key, "127.0.0.1", 49000);
+    const auto link = make_sim_link(c.key, {.xplane_host = "127.0.0.1", .xplane_port = 49000});
     ASSERT_TRUE(link);
     EXPECT_EQ(link->key(), c.link_key);
     EXPECT_EQ(link->display_name(), c.name);
@@ -41,7 +41,7 @@ TEST(LinkFactory, KeyDecidesTheLink) {
 }
 
 TEST(LinkFactory, XPlaneLinkAimsAtTheGivenHostAndPort) {
-  const auto link = make_sim_link("xplane", "192.0.2.7", 49010);
+  const auto link = make_sim_link("xplane", {.xplane_host = "192.0.2.7", .xplane_port = 49010});
   const auto* xplane = dynamic_cast<const XPlaneLink*>(link.get());
   ASSERT_TRUE(xplane);
   EXPECT_EQ(xplane->host(), "192.0.2.7");
@@ -53,7 +53,7 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
   auto peer = tools::XPlanePeer::open();
   ASSERT_TRUE(peer) << peer.error().text();
 
-  const auto link = make_sim_link("auto", "127.0.0.1", peer->port());
+  const auto link = make_sim_link("auto", {.xplane_host = "127.0.0.1", .xplane_port = peer->port()});
   auto [sender, receiver] = make_channel<LinkMessage>();
   link->start(std::move(sender));
   auto next = [&] {

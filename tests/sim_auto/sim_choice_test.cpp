@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_choice.hpp"
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 namespace {
@@ -34,9 +35,11 @@ TEST(SimChoice, KeysAndLabelsInPickerOrder) {
       {SimChoice::Msfs, 1, "msfs", "Microsoft Flight Simulator"},
       {SimChoice::XPlane, 2, "xplane", "X-Plane"},
   };
+  EXPECT_EQ(sim_table().size(), std::size(cases));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(static_cast<int>(c.choice), c.index);
+    ASSERT_LT(c.index, std::ssize(sim_table()));
+    EXPECT_EQ(sim_table()[c.index].choice, c.choice);
     EXPECT_EQ(sim_choice_key(c.choice), c.key);
     EXPECT_EQ(sim_choice_label(c.choice), c.label);
     EXPECT_EQ(sim_choice_from_key(sim_choice_key(c.choice)), c.choice);  // written keys read back

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "sim/sim_table.hpp"
+
 namespace pelmora {
 
 struct AutoLink::Shared {
@@ -67,13 +69,18 @@ AutoLink::~AutoLink() {
 
 std::string AutoLink::key() const {
   const auto chosen = read_chosen(*shared_);
-  if (!chosen) return "auto";
+  if (!chosen) return std::string(sim_descriptor(SimChoice::Auto).key);
   std::lock_guard lock(shared_->children_mutex);
   return shared_->children[*chosen]->key();
 }
 
+std::string AutoLink::display_name() const {
+  return std::string(sim_descriptor(SimChoice::Auto).display_name);
+}
+
+// The first text names the simulators of the table, whichever children were handed in.
 void AutoLink::start(LinkSender sender) {
-  sender.send(StatusMessage{"Looking for MSFS or X-Plane…"});
+  sender.send(StatusMessage{automatic_looking_for_text()});
   std::lock_guard lock(shared_->children_mutex);
   for (std::size_t i = 0; i < shared_->children.size(); ++i) {
     SimLink& child = *shared_->children[i];

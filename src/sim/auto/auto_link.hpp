@@ -15,9 +15,9 @@ class AutoLink : public SimLink {
   explicit AutoLink(std::vector<std::unique_ptr<SimLink>> children);
   ~AutoLink() override;
 
-  // The chosen child's key, or "auto" while none is chosen.
+  // The chosen child's key, or the automatic choice's ("auto") while none is chosen.
   std::string key() const override;
-  std::string display_name() const override { return "Any simulator"; }
+  std::string display_name() const override;
   void start(LinkSender sender) override;
   void stop() override;
 

@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "sim/sim_table.hpp"
+
 namespace pelmora {
 
 MsfsLink::MsfsLink(MsfsTimings timings)
@@ -12,6 +14,14 @@ MsfsLink::MsfsLink(MsfsTimings timings)
 
 MsfsLink::~MsfsLink() {
   stop_flag_->store(true);
+}
+
+std::string MsfsLink::key() const {
+  return std::string(sim_descriptor(SimChoice::Msfs).key);
+}
+
+std::string MsfsLink::display_name() const {
+  return std::string(sim_descriptor(SimChoice::Msfs).display_name);
 }
 
 void MsfsLink::start(LinkSender sender) {

@@ -16,8 +16,9 @@ class MsfsLink : public SimLink {
   explicit MsfsLink(MsfsTimings timings = {});
   ~MsfsLink() override;
 
-  std::string key() const override { return "msfs"; }
-  std::string display_name() const override { return "Microsoft Flight Simulator"; }
+  // From the simulator table.
+  std::string key() const override;
+  std::string display_name() const override;
   void start(LinkSender sender) override;
   void stop() override;
 

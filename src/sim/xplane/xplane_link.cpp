@@ -6,6 +6,7 @@
 
 #include "core/text.hpp"
 #include "platform/udp.hpp"
+#include "sim/sim_table.hpp"
 #include "sim/xplane/subscription.hpp"
 #include "sim/xplane/xplane_worker.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 
 std::string host_or_local(std::string host) {
   std::string trimmed = trim(host);
-  return trimmed.empty() ? std::string("127.0.0.1") : trimmed;
+  return trimmed.empty() ? std::string(default_xplane_host) : trimmed;
 }
 
 void send_status(const LinkSender& sender, std::string text) {
@@ -28,6 +29,14 @@ XPlaneLink::XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timin
 
 XPlaneLink::~XPlaneLink() {
   stop();
+}
+
+std::string XPlaneLink::key() const {
+  return std::string(sim_descriptor(SimChoice::XPlane).key);
+}
+
+std::string XPlaneLink::display_name() const {
+  return std::string(sim_descriptor(SimChoice::XPlane).display_name);
 }
 
 void XPlaneLink::start(LinkSender sender) {

@@ -23,8 +23,9 @@ class XPlaneLink final : public SimLink {
   XPlaneLink(const XPlaneLink&) = delete;
   XPlaneLink& operator=(const XPlaneLink&) = delete;
 
-  std::string key() const override { return "xplane"; }
-  std::string display_name() const override { return "X-Plane"; }
+  // From the simulator table.
+  std::string key() const override;
+  std::string display_name() const override;
 
   // Resolves the host, opens a local port and starts the "xplane" thread. Ignored
   // while the link runs.

@@ -1,0 +1,110 @@
+// The simulator table and what is looked up in it.
+#include "sim/sim_table.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "sim/auto/auto_link.hpp"
+#include "sim/msfs/msfs_link.hpp"
+#include "sim/xplane/xplane_link.hpp"
+
+namespace pelmora {
+
+namespace {
+
+std::unique_ptr<SimLink> make_automatic_link(const LinkSettings& settings);
+
+std::unique_ptr<SimLink> make_msfs_link(const LinkSettings&) {
+  return std::make_unique<MsfsLink>();
+}
+
+std::unique_ptr<SimLink> make_xplane_link(const LinkSettings& settings) {
+  return std::make_unique<XPlaneLink>(settings.xplane_host, settings.xplane_port);
+}
+
+constexpr LinkSetting xplane_settings[] = {LinkSetting::XPlaneHost, LinkSetting::XPlanePort};
+
+constexpr SimDescriptor table[] = {
+    {
+        .choice = SimChoice::Auto,
+        .key = "auto",
+        .display_name = "Any simulator",
+        .picker_label = "Find automatically",
+        .short_name = {},
+        .settings = {},  // those of the links it runs
+        .make = make_automatic_link,
+    },
+    {
+        .choice = SimChoice::Msfs,
+        .key = "msfs",
+        .display_name = "Microsoft Flight Simulator",
+        .picker_label = "Microsoft Flight Simulator",
+        .short_name = "MSFS",
+        .settings = {},
+        .make = make_msfs_link,
+    },
+    {
+        .choice = SimChoice::XPlane,
+        .key = "xplane",
+        .display_name = "X-Plane",
+        .picker_label = "X-Plane",
+        .short_name = "X-Plane",
+        .settings = xplane_settings,
+        .make = make_xplane_link,
+    },
+};
+
+bool is_automatic(const SimDescriptor& sim) {
+  return sim.choice == SimChoice::Auto;
+}
+
+std::unique_ptr<SimLink> make_automatic_link(const LinkSettings& settings) {
+  std::vector<std::unique_ptr<SimLink>> children;
+  for (const SimDescriptor& sim : table) {
+    if (!is_automatic(sim)) children.push_back(sim.make(settings));
+  }
+  return std::make_unique<AutoLink>(std::move(children));
+}
+
+bool reads(const SimDescriptor& sim, LinkSetting setting) {
+  return std::ranges::find(sim.settings, setting) != sim.settings.end();
+}
+
+}  // namespace
+
+std::span<const SimDescriptor> sim_table() {
+  return table;
+}
+
+const SimDescriptor& sim_descriptor(SimChoice choice) {
+  const auto row = std::ranges::find(table, choice, &SimDescriptor::choice);
+  if (row != std::end(table)) return *row;
+  return *std::ranges::find_if(table, is_automatic);
+}
+
+bool sim_uses(SimChoice choice, LinkSetting setting) {
+  const SimDescriptor& sim = sim_descriptor(choice);
+  if (!is_automatic(sim)) return reads(sim, setting);
+  return std::ranges::any_of(
+      table, [&](const SimDescriptor& other) { return !is_automatic(other) && reads(other, setting); });
+}
+
+std::string looking_for_text(std::span<const std::string_view> names) {
+  std::string text = "Looking for ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text + "…";
+}
+
+std::string automatic_looking_for_text() {
+  std::vector<std::string_view> names;
+  for (const SimDescriptor& sim : table) {
+    if (!is_automatic(sim)) names.push_back(sim.short_name);
+  }
+  return looking_for_text(names);
+}
+
+}  // namespace pelmora

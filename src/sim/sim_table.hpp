@@ -1,0 +1,61 @@
+// Every simulator the program can read, one row each: the choice, its texts, the
+// settings its link reads and how the link is made. The choice's keys and labels,
+// the desktop picker, the command line's --sim and the automatic choice all come
+// from here, so a new simulator is one row (plus its link).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/sim_choice.hpp"
+#include "sim/sim_link.hpp"
+
+namespace pelmora {
+
+inline constexpr std::string_view default_xplane_host = "127.0.0.1";
+inline constexpr std::uint16_t default_xplane_port = 49000;
+
+// What the links are built from besides the choice, wherever it is kept (the
+// settings file, the command line).
+struct LinkSettings {
+  std::string xplane_host{default_xplane_host};
+  std::uint16_t xplane_port = default_xplane_port;
+};
+
+// A field of LinkSettings, named so a row can say which ones its link reads.
+enum class LinkSetting { XPlaneHost, XPlanePort };
+
+struct SimDescriptor {
+  SimChoice choice;
+  // Stored in the settings, given to --sim, answered by the link's `key`.
+  std::string_view key;
+  // The link's `display_name`, also in the automatic choice's "Using {name}.".
+  std::string_view display_name;
+  std::string_view picker_label;
+  // How the automatic choice names it while looking ("Looking for MSFS or X-Plane…").
+  std::string_view short_name;
+  std::span<const LinkSetting> settings;
+  std::unique_ptr<SimLink> (*make)(const LinkSettings&);
+};
+
+// In the desktop picker's order; the automatic choice comes first and runs every
+// other row, in this order.
+std::span<const SimDescriptor> sim_table();
+
+// The row of `choice`; the automatic choice's row for a value without one.
+const SimDescriptor& sim_descriptor(SimChoice choice);
+
+// Whether the link built for `choice` reads `setting`; the automatic choice reads
+// what any of its links reads.
+bool sim_uses(SimChoice choice, LinkSetting setting);
+
+// "Looking for A…", "Looking for A or B…", "Looking for A, B or C…".
+std::string looking_for_text(std::span<const std::string_view> names);
+
+// The automatic choice's first status text, naming every simulator it looks for.
+std::string automatic_looking_for_text();
+
+}  // namespace pelmora
