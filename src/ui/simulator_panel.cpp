@@ -10,25 +10,25 @@
 
 namespace pelmora::ui {
 
-void draw_simulator_panel(DesktopApp& app, float width, const UiFonts& fonts) {
+void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, const UiFonts& fonts) {
   GroupBox group("Simulator", width, fonts.bold);
-  ImGui::BeginDisabled(app.tracking);
+  ImGui::BeginDisabled(locked);
 
   group.row_label("Simulator");
   ImGui::SetNextItemWidth(group.rest_width());
-  const std::string current(sim_choice_label(app.sim_choice));
+  const std::string current(sim_choice_label(simulator.sim_choice));
   if (ImGui::BeginCombo("##simulator", current.c_str())) {
     for (const SimChoice choice : {SimChoice::Auto, SimChoice::Msfs, SimChoice::XPlane}) {
       const std::string label(sim_choice_label(choice));
-      if (ImGui::Selectable(label.c_str(), choice == app.sim_choice)) app.sim_choice = choice;
+      if (ImGui::Selectable(label.c_str(), choice == simulator.sim_choice)) simulator.sim_choice = choice;
     }
     ImGui::EndCombo();
   }
 
   group.row_label("X-Plane PC");
   ImGui::SetNextItemWidth(group.rest_width());
-  ImGui::BeginDisabled(app.sim_choice == SimChoice::Msfs);
-  ImGui::InputText("##xplane_host", &app.xplane_host);
+  ImGui::BeginDisabled(simulator.sim_choice == SimChoice::Msfs);
+  ImGui::InputText("##xplane_host", &simulator.xplane_host);
   ImGui::EndDisabled();
 
   ImGui::EndDisabled();
