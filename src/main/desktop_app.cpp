@@ -33,18 +33,14 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   auto [tx, rx] = make_channel<AppMessage>();
   messages_tx = std::move(tx);
   messages_rx = std::move(rx);
-  site_address = settings.SiteUrl;
-  api_key = settings.ApiKey;
-  xplane_host = settings.XPlaneHost;
-  sim_choice = settings.Simulator;
-  only_here = settings.TodayOnlyHere;
-  fill_form_from_plan(settings.LastPlan);
-  pilot_line = "Not checked yet";
-  flights_status = "Press Refresh to load today's flights.";
-  sim_status = "Not connected";
-  headline = "–";
+  account.site_address = settings.SiteUrl;
+  account.api_key = settings.ApiKey;
+  simulator.xplane_host = settings.XPlaneHost;
+  simulator.sim_choice = settings.Simulator;
+  flights.only_here = settings.TodayOnlyHere;
+  form.fill_from_plan(settings.LastPlan);
   if (loaded.notice) push_log(*loaded.notice);
-  if (!trim(api_key).empty()) start_pilot_check();
+  if (!trim(account.api_key).empty()) start_pilot_check();
 }
 
 void DesktopApp::drain_messages() {
@@ -69,17 +65,17 @@ void DesktopApp::handle(AppMessage message) {
 // Log lines carry texts of the site and the simulator; a line break in one would
 // show a line of its own that looks like ours.
 void DesktopApp::push_log(std::string_view text) {
-  append_log_line(log, log_line(std::time(nullptr), printable(text)));
+  append_log_line(tracking.log, log_line(std::time(nullptr), printable(text)));
 }
 
 Settings DesktopApp::settings_with_current_values() const {
   Settings s = settings;
-  s.SiteUrl = trim(site_address);
-  s.ApiKey = api_key;
-  s.Simulator = sim_choice;
-  s.XPlaneHost = xplane_host;
+  s.SiteUrl = trim(account.site_address);
+  s.ApiKey = account.api_key;
+  s.Simulator = simulator.sim_choice;
+  s.XPlaneHost = simulator.xplane_host;
   s.LastPlan = plan_from_form();
-  s.TodayOnlyHere = only_here;
+  s.TodayOnlyHere = flights.only_here;
   return s;
 }
 
@@ -90,7 +86,7 @@ void DesktopApp::save_settings() {
 }
 
 CloseDecision DesktopApp::on_close_request() {
-  if (tracking && !close_confirmed) {
+  if (tracking.active && !close_confirmed) {
     dialog = dialog::ConfirmClose{};
     return CloseDecision::KeepOpen;
   }
@@ -108,7 +104,7 @@ void DesktopApp::answer_dialog(bool yes) {
   std::visit(Overloaded{
                  [](const dialog::Notice&) {},
                  [this](const dialog::ConfirmFileEarly&) {
-                   can_file = false;
+                   tracking.can_file = false;
                    send_command(TrackerCommand::FileReport);
                  },
                  [this](const dialog::ConfirmCancel&) { send_command(TrackerCommand::Cancel); },
@@ -117,7 +113,7 @@ void DesktopApp::answer_dialog(bool yes) {
                    toolkit->request_close();
                  },
                  [this](const dialog::ConfirmTravel& t) {
-                   travel_busy = true;
+                   tracking.travel_busy = true;
                    push_log("Buying a ticket to " + t.dep + "...");
                    start_travel(t.dep);
                  },

@@ -1,6 +1,7 @@
-// DesktopApp: everything the window shows, and every handler that changes it. Plain
-// state touched by the UI thread only; background jobs report through one channel.
-// The panels in src/ui bind their widgets to these fields and report clicks back.
+// DesktopApp: the models of everything the window shows, and every handler that
+// changes them. Plain state touched by the UI thread only; background jobs report
+// through one channel. The panels in src/ui bind their widgets to the models and
+// report clicks back; frame.cpp turns the clicks into calls of the handlers.
 #pragma once
 
 #include <cstddef>
@@ -16,24 +17,18 @@
 #include "core/channel.hpp"
 #include "main/app_message.hpp"
 #include "main/desktop_site.hpp"
+#include "main/flight_form_model.hpp"
 #include "main/pending_dialog.hpp"
+#include "main/simulator_setup.hpp"
+#include "main/site_account.hpp"
+#include "main/todays_flights.hpp"
 #include "main/toolkit_context.hpp"
+#include "main/tracking_model.hpp"
 #include "settings/settings.hpp"
-#include "sim/sim_choice.hpp"
 #include "sim/sim_link.hpp"
 #include "worker/tracker.hpp"
 
 namespace pelmora {
-
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-inline constexpr Rgb pilot_ok_colour{46, 139, 87};
-inline constexpr Rgb pilot_failed_colour{178, 34, 34};
 
 // Where the settings come from and go to, how site clients and simulator links are
 // built, and how a report is opened: the real ones in the program, stand-ins in tests.
@@ -51,9 +46,6 @@ struct DesktopServices {
 DesktopServices real_desktop_services();
 
 enum class CloseDecision { KeepOpen, Close };
-
-inline constexpr std::int32_t max_load = 100000;
-inline constexpr std::int32_t max_planned_minutes = 1440;
 
 class DesktopApp {
  public:
@@ -74,10 +66,6 @@ class DesktopApp {
   void answer_dialog(bool yes);
   // To the running tracker; nothing happens when none runs or it has ended.
   void send_command(TrackerCommand command);
-
-  // The site address sends the key over plain http to another computer; the
-  // window warns under the address field.
-  bool key_sent_unencrypted() const;
 
   // --- jobs ---
   void start_pilot_check();
@@ -104,61 +92,33 @@ class DesktopApp {
   void pick_assignment(std::optional<std::size_t> index);
   // --- flight form ---
   void pick_fleet_aircraft(std::optional<std::size_t> index);
-  void apply_assignment();
-  void apply_fleet_aircraft();
+  // The plan the form describes, with the ids of the flight picked above it.
   FlightPlan plan_from_form() const;
+  // A flight of today's list is picked: its route and aircraft are fixed.
   bool flight_locked() const;
   bool aircraft_locked() const;
-  // The selections when they point into their lists, else nullptr.
-  const Assignment* selected_assignment_record() const;
-  const FleetAircraft* selected_fleet_record() const;
 
-  // --- state ---
-  std::optional<std::size_t> selected_assignment;
-  std::optional<std::size_t> selected_fleet;
+  // --- models ---
+  SiteAccount account;
+  SimulatorSetup simulator;
+  TodaysFlights flights;
+  FlightFormModel form;
+  TrackingModel tracking;
+  std::optional<PendingDialog> dialog;
+  // The pilot said yes to closing while a flight was tracked.
+  bool close_confirmed = false;
+
+  // --- wiring ---
+  Settings settings;
   Sender<AppMessage> messages_tx;
   Receiver<AppMessage> messages_rx;
   // Present while a tracker runs.
   std::optional<Sender<TrackerCommand>> commands;
-  Settings settings;
-  std::string site_address;
-  std::string api_key;
-  std::string pilot_line;
-  std::optional<Rgb> pilot_line_colour;
-  std::string xplane_host;
-  SimChoice sim_choice = SimChoice::Auto;
-  std::vector<Assignment> assignments;
-  std::string flights_status;
-  std::string location;
-  std::string search;
-  bool only_here = false;
-  std::vector<FleetAircraft> fleet;
-  std::string flight_number;
-  std::string from;
-  std::string to;
-  std::string aircraft;
-  bool cargo = false;
-  std::int32_t load = 0;
-  std::int32_t planned_minutes = 0;
-  std::optional<std::int32_t> pending_assignment_id;
-  std::optional<std::int32_t> pending_fleet_id;
-  std::string sim_status;
-  std::string headline;
-  std::string figures;
-  std::optional<std::string> report_url;
-  std::vector<std::string> log;
-  std::optional<PendingDialog> dialog;
   std::shared_ptr<ToolkitContext> toolkit;
-  bool pilot_busy = false;
-  bool travel_busy = false;
-  bool scroll_to_selection = false;
-  bool assignments_busy = false;
-  bool tracking = false;
-  bool can_file = false;
-  bool close_confirmed = false;
 
  private:
-  void fill_form_from_plan(const FlightPlan& plan);
+  void apply_assignment();
+  void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);
   // Back to idle: the tracker is done with this flight, one way or another.
   void stop_tracking();

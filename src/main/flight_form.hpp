@@ -9,6 +9,9 @@
 
 namespace pelmora {
 
+inline constexpr std::int32_t max_load = 100000;
+inline constexpr std::int32_t max_planned_minutes = 1440;
+
 inline constexpr std::string_view no_fleet_aircraft_text = "Not from the fleet (any aircraft)";
 
 // "{registration}  {type}", then "  (yours)" for the pilot's own aircraft.

@@ -27,7 +27,7 @@ std::string rank_header_text(const std::vector<Assignment>& assignments,
 std::string empty_list_text(const std::vector<Assignment>& assignments, bool only_here,
                             std::string_view search, std::string_view location);
 
-// flights_status after a successful load; `open` assignments were kept of the list's.
+// TodaysFlights::status after a successful load; `open` assignments were kept of the list's.
 std::string loaded_flights_status(const AssignmentList& list, std::size_t open, std::size_t here);
 std::string failed_flights_status(std::string_view error);
 

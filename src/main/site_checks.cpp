@@ -1,8 +1,6 @@
 // The pilot check and the ticket purchase: their job starters and their answers.
 #include <algorithm>
 
-#include "api/site_address.hpp"
-
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
@@ -19,25 +17,21 @@ std::string pilot_line_text(const PilotInfo& pilot) {
   return printable(line);
 }
 
-bool DesktopApp::key_sent_unencrypted() const {
-  return sends_key_unencrypted(site_address);
-}
-
 void DesktopApp::start_pilot_check() {
-  pilot_busy = true;
+  account.pilot_busy = true;
   run_job<PilotLoaded>([](DesktopSite& site) { return site.get_pilot(); });
 }
 
 void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
-  pilot_busy = false;
+  account.pilot_busy = false;
   if (!result) {
-    pilot_line = printable(result.error());
-    pilot_line_colour = pilot_failed_colour;
+    account.pilot_line = printable(result.error());
+    account.pilot_line_colour = pilot_failed_colour;
     return;
   }
-  pilot_line = pilot_line_text(*result);
-  pilot_line_colour = pilot_ok_colour;
-  if (trim(from).empty() && result->current_icao) from = *result->current_icao;
+  account.pilot_line = pilot_line_text(*result);
+  account.pilot_line_colour = pilot_ok_colour;
+  if (trim(form.from).empty() && result->current_icao) form.from = *result->current_icao;
   save_settings();
   start_assignments_load();
 }
@@ -47,7 +41,7 @@ void DesktopApp::start_travel(const std::string& icao) {
 }
 
 void DesktopApp::on_travel_done(JobOutcome<TravelResult> result) {
-  travel_busy = false;
+  tracking.travel_busy = false;
   if (!result) {
     push_log("Couldn't buy the ticket: " + result.error());
     dialog = dialog::Notice{"Couldn't travel", result.error()};
@@ -59,7 +53,7 @@ void DesktopApp::on_travel_done(JobOutcome<TravelResult> result) {
   } else {
     push_log("You're now at " + result->location + ". The ticket was free.");
   }
-  for (auto& a : assignments) {
+  for (auto& a : flights.assignments) {
     const bool here_now = a.dep == result->location;
     if (here_now && !a.here) a.fare = 0.0;
     a.here = here_now;

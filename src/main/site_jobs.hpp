@@ -21,7 +21,7 @@ JobOutcome<Record> job_outcome(SiteResult<Record> result) {
 
 template <typename Message, typename Call>
 void DesktopApp::run_job(Call call) {
-  auto client = services_.connect(site_address, api_key);
+  auto client = services_.connect(account.site_address, account.api_key);
   if (!client) {
     // A client that cannot be built fails the job without a thread; the message
     // still arrives through the channel like every other outcome.

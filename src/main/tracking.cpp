@@ -13,8 +13,8 @@ namespace pelmora {
 
 void DesktopApp::start_tracking() {
   // A second tracker would take over the commands and leave the first unreachable.
-  if (tracking) return;
-  if (const Assignment* picked = selected_assignment_record(); picked && !picked->here) {
+  if (tracking.active) return;
+  if (const Assignment* picked = flights.selected_record(); picked && !picked->here) {
     dialog = dialog::ConfirmTravel{picked->dep, picked->registration, picked->fare};
     return;
   }
@@ -24,15 +24,15 @@ void DesktopApp::start_tracking() {
     return;
   }
   save_settings();
-  auto site = services_.connect_flight(site_address, api_key);
+  auto site = services_.connect_flight(account.site_address, account.api_key);
   if (!site) {
     push_log("Couldn't start: " + site.error().message);
     dialog = dialog::Notice{std::string(couldnt_start_title), site.error().message};
     return;
   }
-  report_url.reset();
-  headline = "–";
-  if (!plan.FleetId && !fleet.empty()) push_log(start_tip_text);
+  tracking.report_url.reset();
+  tracking.headline = "–";
+  if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
   const std::uint64_t number = ++tracker_number_;
   EventSink sink = [tx = messages_tx, toolkit = toolkit, number](TrackerEvent event) {
@@ -41,14 +41,14 @@ void DesktopApp::start_tracking() {
   };
   commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), std::move(sink),
                             services_.tracker_timings);
-  tracking = true;
-  can_file = true;
+  tracking.active = true;
+  tracking.can_file = true;
 }
 
 void DesktopApp::stop_tracking() {
   commands.reset();
-  tracking = false;
-  can_file = false;
+  tracking.active = false;
+  tracking.can_file = false;
 }
 
 void DesktopApp::on_tracker_update(TrackerUpdate update) {
@@ -61,14 +61,14 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                  [this](ev::Log& e) { push_log(e.text); },
                  [this](ev::SimStatus& e) {
                    push_log(e.text);
-                   sim_status = printable(e.text);
+                   tracking.sim_status = printable(e.text);
                  },
                  [this](ev::AircraftTitle& e) {
-                   if (trim(aircraft).empty()) aircraft = printable(e.text);
+                   if (trim(form.aircraft).empty()) form.aircraft = printable(e.text);
                  },
                  [this](ev::Progress& e) {
-                   headline = phase_headline(e.progress.phase);
-                   figures = figures_text(e.progress);
+                   tracking.headline = phase_headline(e.progress.phase);
+                   tracking.figures = figures_text(e.progress);
                  },
                  [this](ev::DepartureWarning& e) {
                    dialog = dialog::Notice{"Wrong airport?", e.text};
@@ -82,26 +82,26 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                  [this](ev::Filed& e) {
                    if (!e.result) {
                      // The tracker has logged the failure; the pilot may file again.
-                     can_file = true;
+                     tracking.can_file = true;
                      return;
                    }
                    stop_tracking();
-                   headline = filed_result_text(*e.result);
-                   report_url = e.result->report_url;
+                   tracking.headline = filed_result_text(*e.result);
+                   tracking.report_url = e.result->report_url;
                    start_assignments_load();
                    toolkit->request_focus();
                  },
                  [this](ev::Cancelled&) {
                    stop_tracking();
-                   headline = "–";
+                   tracking.headline = "–";
                  },
                  [this, current_tracker](ev::Ended&) {
                    // Filed, Cancelled and StartFailed have settled the state already.
                    // Without one of them the link went away, and buttons that
                    // steer a finished tracker would reach no one.
-                   if (!current_tracker || !tracking) return;
+                   if (!current_tracker || !tracking.active) return;
                    stop_tracking();
-                   headline = "–";
+                   tracking.headline = "–";
                    push_log(tracker_stopped_text);
                  },
              },
@@ -109,7 +109,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
 }
 
 std::string DesktopApp::report_link() const {
-  return report_address(site_address, report_url.value_or(""));
+  return report_address(account.site_address, tracking.report_url.value_or(""));
 }
 
 void DesktopApp::open_report() {

@@ -17,16 +17,16 @@ constexpr float cargo_kg_per_point = 20.0f;
 constexpr float pax_per_point = 0.2f;
 constexpr float minutes_per_point = 0.5f;
 
-std::optional<std::optional<std::size_t>> draw_fleet_combo(const DesktopApp& app) {
+std::optional<std::optional<std::size_t>> draw_fleet_combo(const FlightFormModel& form) {
   std::optional<std::optional<std::size_t>> pick;
-  const FleetAircraft* chosen = app.selected_fleet_record();
+  const FleetAircraft* chosen = form.selected_fleet_record();
   const std::string none(no_fleet_aircraft_text);
   const std::string shown = chosen ? fleet_display_text(*chosen) : none;
   if (!ImGui::BeginCombo("##fleet", shown.c_str())) return pick;
   if (ImGui::Selectable(none.c_str(), chosen == nullptr)) pick = std::optional<std::size_t>();
-  for (std::size_t i = 0; i < app.fleet.size(); ++i) {
+  for (std::size_t i = 0; i < form.fleet.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::Selectable(fleet_display_text(app.fleet[i]).c_str(), chosen == &app.fleet[i])) {
+    if (ImGui::Selectable(fleet_display_text(form.fleet[i]).c_str(), chosen == &form.fleet[i])) {
       pick = std::optional<std::size_t>(i);
     }
     ImGui::PopID();
@@ -37,51 +37,52 @@ std::optional<std::optional<std::size_t>> draw_fleet_combo(const DesktopApp& app
 
 }  // namespace
 
-FlightFormClicks draw_flight_form(DesktopApp& app, float width, const UiFonts& fonts) {
+FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, float width,
+                                  const UiFonts& fonts) {
   FlightFormClicks clicks;
   GroupBox group("Flight", width, fonts.bold);
-  const bool flight_locked = app.flight_locked();
-  const bool aircraft_locked = app.aircraft_locked();
-  ImGui::BeginDisabled(app.tracking);
+  const bool flight_locked = locks.flight_picked;
+  const bool aircraft_locked = form.aircraft_locked(locks.flight_picked);
+  ImGui::BeginDisabled(locks.locked);
 
   group.row_label("Flight number");
   ImGui::SetNextItemWidth(group.rest_width());
-  upper_case_field("##flight_number", &app.flight_number);
+  upper_case_field("##flight_number", &form.flight_number);
 
   ImGui::BeginDisabled(flight_locked);
   group.row_label("From (ICAO)");
   ImGui::SetNextItemWidth(group.rest_width());
-  upper_case_field("##from", &app.from, icao_chars);
+  upper_case_field("##from", &form.from, icao_chars);
   clicks.from_left = ImGui::IsItemDeactivated();
 
   group.row_label("To (ICAO)");
   ImGui::SetNextItemWidth(group.rest_width());
-  upper_case_field("##to", &app.to, icao_chars);
+  upper_case_field("##to", &form.to, icao_chars);
 
   group.row_label("Fleet aircraft");
   ImGui::SetNextItemWidth(group.rest_width());
-  clicks.fleet_pick = draw_fleet_combo(app);
+  clicks.fleet_pick = draw_fleet_combo(form);
   ImGui::EndDisabled();
 
   group.row_label("Aircraft");
   ImGui::SetNextItemWidth(group.rest_width());
   ImGui::BeginDisabled(aircraft_locked);
-  ImGui::InputText("##aircraft", &app.aircraft);
+  ImGui::InputText("##aircraft", &form.aircraft);
   ImGui::EndDisabled();
 
   group.row_label("Load");
-  if (ImGui::RadioButton("Passengers", !app.cargo)) app.cargo = false;
+  if (ImGui::RadioButton("Passengers", !form.cargo)) form.cargo = false;
   ImGui::SameLine();
-  if (ImGui::RadioButton("Cargo (kg)", app.cargo)) app.cargo = true;
+  if (ImGui::RadioButton("Cargo (kg)", form.cargo)) form.cargo = true;
   ImGui::SameLine();
   ImGui::SetNextItemWidth(group.rest_width());
-  ImGui::DragInt("##load", &app.load, app.cargo ? cargo_kg_per_point : pax_per_point, 0, max_load, "%d",
+  ImGui::DragInt("##load", &form.load, form.cargo ? cargo_kg_per_point : pax_per_point, 0, max_load, "%d",
                  ImGuiSliderFlags_AlwaysClamp);
 
   group.row_label("Planned (min)");
   const float optional_width = ImGui::CalcTextSize("optional").x + ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetNextItemWidth(group.rest_width() - optional_width);
-  ImGui::DragInt("##planned", &app.planned_minutes, minutes_per_point, 0, max_planned_minutes, "%d",
+  ImGui::DragInt("##planned", &form.planned_minutes, minutes_per_point, 0, max_planned_minutes, "%d",
                  ImGuiSliderFlags_AlwaysClamp);
   ImGui::SameLine();
   dimmed_text("optional");

@@ -39,26 +39,26 @@ bool header_before(const std::vector<Assignment>& assignments, std::size_t row,
   return !assignments[row].rank.empty() && assignments[row].rank != last_rank;
 }
 
-float list_height(const DesktopApp& app, const std::vector<std::size_t>& rows, const UiFonts& fonts) {
+float list_height(const TodaysFlights& flights, const std::vector<std::size_t>& rows, const UiFonts& fonts) {
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
   float height = 0.0f;
   std::string last_rank;
   for (const std::size_t row : rows) {
-    if (header_before(app.assignments, row, last_rank)) {
+    if (header_before(flights.assignments, row, last_rank)) {
       height += header_height();
-      last_rank = app.assignments[row].rank;
+      last_rank = flights.assignments[row].rank;
     }
     height += row_height(fonts) + spacing;
   }
   return std::min(dp(list_max_height), height - spacing + 2 * dp(list_margin));
 }
 
-void draw_header(const DesktopApp& app, const std::vector<std::size_t>& rows, std::size_t row,
+void draw_header(const TodaysFlights& flights, const std::vector<std::size_t>& rows, std::size_t row,
                  const UiFonts& fonts) {
   ImGui::Dummy(ImVec2(0.0f, dp(header_space)));
-  bold_text(printable(to_upper_full(app.assignments[row].rank)), fonts.bold);
+  bold_text(printable(to_upper_full(flights.assignments[row].rank)), fonts.bold);
   ImGui::SameLine();
-  dimmed_text(rank_header_text(app.assignments, rows, row));
+  dimmed_text(rank_header_text(flights.assignments, rows, row));
 }
 
 ImU32 text_colour(bool dimmed) {
@@ -76,18 +76,18 @@ float text_width(ImFont* font, const std::string& s) {
 }
 
 // One strip: route and names on the left, where the aircraft is on the right.
-bool draw_row(DesktopApp& app, std::size_t index, const UiFonts& fonts) {
-  const Assignment& a = app.assignments[index];
-  const bool selected = app.selected_assignment == index;
+bool draw_row(TodaysFlights& flights, std::size_t index, const UiFonts& fonts) {
+  const Assignment& a = flights.assignments[index];
+  const bool selected = flights.selected == index;
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
 
   ImGui::PushID(static_cast<int>(index));
   const bool clicked = ImGui::Selectable("##row", selected, 0, ImVec2(width, row_height(fonts)));
   ImGui::PopID();
-  if (selected && app.scroll_to_selection) {
+  if (selected && flights.scroll_to_selection) {
     ImGui::SetScrollHereY(0.5f);
-    app.scroll_to_selection = false;
+    flights.scroll_to_selection = false;
   }
 
   // Right part first: the left part is clipped where it starts.
@@ -123,58 +123,59 @@ bool draw_row(DesktopApp& app, std::size_t index, const UiFonts& fonts) {
   return clicked;
 }
 
-void draw_search_row(DesktopApp& app, const GroupBox& group, FlightsPanelClicks& clicks) {
+void draw_search_row(TodaysFlights& flights, const GroupBox& group, FlightsPanelClicks& clicks) {
   const auto& style = ImGui::GetStyle();
   ImGui::AlignTextToFramePadding();
   text("Search");
   ImGui::SameLine();
-  const std::string caption = only_here_caption(app.location);
+  const std::string caption = only_here_caption(flights.location);
   const float check_width =
       ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(caption.c_str()).x;
   const float refresh_width = button_width("Refresh");
   const float field_width = group.rest_width() - refresh_width - check_width - 2 * style.ItemSpacing.x;
   ImGui::SetNextItemWidth(std::max(dp(40.0f), field_width));
   const std::string hint(search_hint);
-  ImGui::InputTextWithHint("##search", hint.c_str(), &app.search);
+  ImGui::InputTextWithHint("##search", hint.c_str(), &flights.search);
   if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-    app.search.clear();
+    flights.search.clear();
   ImGui::SameLine();
-  clicks.only_here_changed = ImGui::Checkbox(caption.c_str(), &app.only_here);
+  clicks.only_here_changed = ImGui::Checkbox(caption.c_str(), &flights.only_here);
   ImGui::SameLine();
-  ImGui::BeginDisabled(app.assignments_busy);
+  ImGui::BeginDisabled(flights.busy);
   clicks.refresh = ImGui::Button("Refresh");
   ImGui::EndDisabled();
 }
 
-void draw_list(DesktopApp& app, const GroupBox& group, const UiFonts& fonts, FlightsPanelClicks& clicks) {
-  const std::vector<std::size_t> rows = visible_rows(app.assignments, app.only_here, app.search);
+void draw_list(TodaysFlights& flights, const GroupBox& group, const UiFonts& fonts,
+               FlightsPanelClicks& clicks) {
+  const std::vector<std::size_t> rows = visible_rows(flights.assignments, flights.only_here, flights.search);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(dp(list_margin), dp(list_margin)));
   if (rows.empty()) {
     const float height = dp(6.0f) + ImGui::GetTextLineHeightWithSpacing() + 2 * dp(list_margin);
     ImGui::BeginChild("##flights_empty", ImVec2(group.inner_width(), height), true,
                       ImGuiWindowFlags_NoScrollbar);
     ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
-    dimmed_text(empty_list_text(app.assignments, app.only_here, app.search, app.location));
+    dimmed_text(empty_list_text(flights.assignments, flights.only_here, flights.search, flights.location));
     ImGui::EndChild();
     ImGui::PopStyleVar();
     return;
   }
-  ImGui::BeginChild("##flights", ImVec2(group.inner_width(), list_height(app, rows, fonts)), true);
+  ImGui::BeginChild("##flights", ImVec2(group.inner_width(), list_height(flights, rows, fonts)), true);
   std::string last_rank;
   for (const std::size_t row : rows) {
-    if (header_before(app.assignments, row, last_rank)) {
-      draw_header(app, rows, row, fonts);
-      last_rank = app.assignments[row].rank;
+    if (header_before(flights.assignments, row, last_rank)) {
+      draw_header(flights, rows, row, fonts);
+      last_rank = flights.assignments[row].rank;
     }
-    if (draw_row(app, row, fonts)) clicks.pick = std::optional<std::size_t>(row);
+    if (draw_row(flights, row, fonts)) clicks.pick = std::optional<std::size_t>(row);
   }
   ImGui::EndChild();
   ImGui::PopStyleVar();
 }
 
-void draw_selection_line(DesktopApp& app, const GroupBox& group, const UiFonts& fonts,
-                         FlightsPanelClicks& clicks) {
-  const Assignment* a = app.selected_assignment_record();
+void draw_selection_line(const TodaysFlights& flights, bool locked, const GroupBox& group,
+                         const UiFonts& fonts, FlightsPanelClicks& clicks) {
+  const Assignment* a = flights.selected_record();
   if (!a) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.inner_width());
     dimmed_text(free_flight_line);
@@ -187,25 +188,26 @@ void draw_selection_line(DesktopApp& app, const GroupBox& group, const UiFonts& 
   ImGui::AlignTextToFramePadding();
   bold_text(line, fonts.bold);
   if (needed <= group.inner_width()) ImGui::SameLine();
-  ImGui::BeginDisabled(app.tracking);
+  ImGui::BeginDisabled(locked);
   if (ImGui::Button(caption)) clicks.pick = std::optional<std::size_t>();
   ImGui::EndDisabled();
 }
 
 }  // namespace
 
-FlightsPanelClicks draw_flights_panel(DesktopApp& app, float width, const UiFonts& fonts) {
+FlightsPanelClicks draw_flights_panel(TodaysFlights& flights, bool locked, float width,
+                                      const UiFonts& fonts) {
   FlightsPanelClicks clicks;
   GroupBox group("Today's flights (25% bonus)", width, fonts.bold);
-  ImGui::BeginDisabled(app.tracking);
-  draw_search_row(app, group, clicks);
+  ImGui::BeginDisabled(locked);
+  draw_search_row(flights, group, clicks);
   ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
-  draw_list(app, group, fonts, clicks);
+  draw_list(flights, group, fonts, clicks);
   ImGui::EndDisabled();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.inner_width());
-  dimmed_text(app.flights_status);
+  dimmed_text(flights.status);
   ImGui::PopTextWrapPos();
-  draw_selection_line(app, group, fonts, clicks);
+  draw_selection_line(flights, locked, group, fonts, clicks);
   return clicks;
 }
 

@@ -1,4 +1,5 @@
-// The window's layout and the order of work in a frame.
+// The window's layout and the order of work in a frame: the one place that hands the
+// app's models to the panels and turns their clicks into the app's handlers.
 #include "ui/frame.hpp"
 
 #include "ui/panels.hpp"
@@ -19,24 +20,26 @@ void space(float points) {
 
 void draw_left_column(DesktopApp& app, float width, const UiFonts& fonts) {
   const float groups = width - dp(group_inset);
-  const SitePanelClicks site = draw_site_panel(app, groups, fonts);
+  const bool locked = app.tracking.active;
+  const SitePanelClicks site = draw_site_panel(app.account, locked, groups, fonts);
   if (site.test) app.start_pilot_check();
   space(dp(group_gap));
-  draw_simulator_panel(app, groups, fonts);
+  draw_simulator_panel(app.simulator, locked, groups, fonts);
   space(dp(group_gap));
 
-  const FlightsPanelClicks flights = draw_flights_panel(app, groups, fonts);
+  const FlightsPanelClicks flights = draw_flights_panel(app.flights, locked, groups, fonts);
   if (flights.only_here_changed) app.save_settings();
   if (flights.refresh) app.start_assignments_load();
   if (flights.pick) app.pick_assignment(*flights.pick);
   space(dp(group_gap));
 
-  const FlightFormClicks form = draw_flight_form(app, groups, fonts);
+  const FlightFormLocks form_locks{.locked = locked, .flight_picked = app.flight_locked()};
+  const FlightFormClicks form = draw_flight_form(app.form, form_locks, groups, fonts);
   if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
   if (form.from_left && !app.flight_locked()) app.start_fleet_load();
   space(dp(buttons_gap));
 
-  const TrackingClicks tracking = draw_tracking_buttons(app, fonts);
+  const TrackingClicks tracking = draw_tracking_buttons(app.tracking, fonts);
   if (tracking.start) app.start_tracking();
   if (tracking.file) app.dialog = dialog::ConfirmFileEarly{};
   if (tracking.cancel) app.dialog = dialog::ConfirmCancel{};
@@ -61,7 +64,7 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   ImGui::EndChild();
   ImGui::SameLine(0.0f, dp(column_gap));
   ImGui::BeginChild("##right", ImVec2(column, height), false, ImGuiWindowFlags_NoScrollbar);
-  draw_status_column(app, ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y, fonts);
+  draw_status_column(app.tracking, ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y, fonts);
   ImGui::EndChild();
 
   ImGui::EndDisabled();

@@ -1,11 +1,18 @@
-// The panels of the window. Each draws from DesktopApp, binds its fields to widgets
-// and reports clicks; frame.cpp acts on the reports after drawing.
+// The panels of the window. Each draws the model it is given, binds the model's
+// fields to widgets and reports clicks; frame.cpp acts on the reports after drawing.
+// `locked`: a flight is being tracked, and the fields it was started from keep
+// their values until it ends.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 
-#include "main/desktop_app.hpp"
+#include "main/flight_form_model.hpp"
+#include "main/pending_dialog.hpp"
+#include "main/simulator_setup.hpp"
+#include "main/site_account.hpp"
+#include "main/todays_flights.hpp"
+#include "main/tracking_model.hpp"
 #include "ui/fonts.hpp"
 
 namespace pelmora::ui {
@@ -13,9 +20,9 @@ namespace pelmora::ui {
 struct SitePanelClicks {
   bool test = false;
 };
-SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fonts);
+SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts);
 
-void draw_simulator_panel(DesktopApp& app, float width, const UiFonts& fonts);
+void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, const UiFonts& fonts);
 
 // A pick in the flight list: a row, or nullopt for "Free flight instead".
 struct FlightsPanelClicks {
@@ -23,13 +30,19 @@ struct FlightsPanelClicks {
   bool only_here_changed = false;
   std::optional<std::optional<std::size_t>> pick;
 };
-FlightsPanelClicks draw_flights_panel(DesktopApp& app, float width, const UiFonts& fonts);
+FlightsPanelClicks draw_flights_panel(TodaysFlights& flights, bool locked, float width, const UiFonts& fonts);
 
 struct FlightFormClicks {
   bool from_left = false;  // "From (ICAO)" lost the keyboard focus
   std::optional<std::optional<std::size_t>> fleet_pick;
 };
-FlightFormClicks draw_flight_form(DesktopApp& app, float width, const UiFonts& fonts);
+// `flight_picked`: a flight of today's list fixes the route and the aircraft.
+struct FlightFormLocks {
+  bool locked = false;
+  bool flight_picked = false;
+};
+FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, float width,
+                                  const UiFonts& fonts);
 
 struct TrackingClicks {
   bool start = false;
@@ -38,9 +51,9 @@ struct TrackingClicks {
   bool open_report = false;
 };
 // Shown below the buttons only while a report URL is present.
-TrackingClicks draw_tracking_buttons(const DesktopApp& app, const UiFonts& fonts);
+TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, const UiFonts& fonts);
 
-void draw_status_column(DesktopApp& app, float width, float height, const UiFonts& fonts);
+void draw_status_column(const TrackingModel& tracking, float width, float height, const UiFonts& fonts);
 
 // The modal dialog; nullopt while unanswered, else true for "  Yes  "/"  OK  ".
 std::optional<bool> draw_dialog(const PendingDialog& dialog);

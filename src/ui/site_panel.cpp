@@ -12,15 +12,15 @@ namespace {
 constexpr Rgb warning_colour{200, 120, 20};
 }  // namespace
 
-SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fonts) {
+SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts) {
   SitePanelClicks clicks;
   GroupBox group("Airline website", width, fonts.bold);
 
-  ImGui::BeginDisabled(app.tracking);
+  ImGui::BeginDisabled(locked);
   group.row_label("Site address");
   ImGui::SetNextItemWidth(group.rest_width());
-  ImGui::InputText("##site_address", &app.site_address);
-  if (app.key_sent_unencrypted()) {
+  ImGui::InputText("##site_address", &account.site_address);
+  if (account.key_sent_unencrypted()) {
     group.row_label("");
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
     coloured_text(unencrypted_key_warning, warning_colour);
@@ -31,9 +31,9 @@ SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fon
   const float test_width = button_width("Test");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - test_width - spacing));
-  ImGui::InputText("##api_key", &app.api_key, ImGuiInputTextFlags_Password);
+  ImGui::InputText("##api_key", &account.api_key, ImGuiInputTextFlags_Password);
   ImGui::SameLine();
-  ImGui::BeginDisabled(app.pilot_busy);
+  ImGui::BeginDisabled(account.pilot_busy);
   clicks.test = ImGui::Button("Test");
   ImGui::EndDisabled();
   ImGui::EndDisabled();
@@ -41,10 +41,10 @@ SitePanelClicks draw_site_panel(DesktopApp& app, float width, const UiFonts& fon
   group.row_label("");
   // Error texts from the site can be long; they wrap inside the group.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
-  if (app.pilot_line_colour) {
-    coloured_text(app.pilot_line, *app.pilot_line_colour);
+  if (account.pilot_line_colour) {
+    coloured_text(account.pilot_line, *account.pilot_line_colour);
   } else {
-    text(app.pilot_line);
+    text(account.pilot_line);
   }
   ImGui::PopTextWrapPos();
   return clicks;

@@ -1,5 +1,6 @@
 // The right column: the simulator status, the "Now" box and the "Log".
 #include <string>
+#include <vector>
 
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
@@ -8,17 +9,17 @@ namespace pelmora::ui {
 
 namespace {
 
-void draw_now(const DesktopApp& app, float width, const UiFonts& fonts) {
+void draw_now(const TrackingModel& tracking, float width, const UiFonts& fonts) {
   GroupBox group("Now", width, fonts.bold);
-  bold_text(app.headline, fonts.headline);
-  if (!app.figures.empty()) {
+  bold_text(tracking.headline, fonts.headline);
+  if (!tracking.figures.empty()) {
     ImGui::PushFont(fonts.figures);
-    text(app.figures);
+    text(tracking.figures);
     ImGui::PopFont();
   }
 }
 
-void draw_log(const DesktopApp& app, float width, float height, const UiFonts& fonts) {
+void draw_log(const std::vector<std::string>& log, float width, float height, const UiFonts& fonts) {
   GroupBox group("Log", width, fonts.bold);
   const float list_height =
       std::max(dp(40.0f), height - ImGui::GetTextLineHeightWithSpacing() - 3 * dp(group_margin));
@@ -27,10 +28,9 @@ void draw_log(const DesktopApp& app, float width, float height, const UiFonts& f
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
   ImGuiListClipper clipper;
-  clipper.Begin(static_cast<int>(app.log.size()));
+  clipper.Begin(static_cast<int>(log.size()));
   while (clipper.Step()) {
-    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
-      text(app.log[static_cast<std::size_t>(i)]);
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) text(log[static_cast<std::size_t>(i)]);
   }
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
@@ -39,13 +39,13 @@ void draw_log(const DesktopApp& app, float width, float height, const UiFonts& f
 
 }  // namespace
 
-void draw_status_column(DesktopApp& app, float width, float height, const UiFonts& fonts) {
+void draw_status_column(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
   const float top = ImGui::GetCursorScreenPos().y;
-  text(app.sim_status);
-  draw_now(app, width, fonts);
+  text(tracking.sim_status);
+  draw_now(tracking, width, fonts);
   ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
-  draw_log(app, width, height - (ImGui::GetCursorScreenPos().y - top), fonts);
+  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top), fonts);
 }
 
 }  // namespace pelmora::ui

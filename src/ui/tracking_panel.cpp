@@ -6,26 +6,26 @@
 
 namespace pelmora::ui {
 
-TrackingClicks draw_tracking_buttons(const DesktopApp& app, const UiFonts& fonts) {
+TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, const UiFonts& fonts) {
   TrackingClicks clicks;
   // Only an open dialog disables these; the lock of the groups above does not.
-  ImGui::BeginDisabled(app.tracking || app.travel_busy);
+  ImGui::BeginDisabled(tracking.active || tracking.travel_busy);
   ImGui::PushFont(fonts.bold);
   clicks.start = ImGui::Button("  Start tracking  ");
   ImGui::PopFont();
   ImGui::EndDisabled();
 
   ImGui::SameLine();
-  ImGui::BeginDisabled(!(app.tracking && app.can_file));
+  ImGui::BeginDisabled(!(tracking.active && tracking.can_file));
   clicks.file = ImGui::Button("File report now");
   ImGui::EndDisabled();
 
   ImGui::SameLine();
-  ImGui::BeginDisabled(!app.tracking);
+  ImGui::BeginDisabled(!tracking.active);
   clicks.cancel = ImGui::Button("Cancel flight");
   ImGui::EndDisabled();
 
-  if (app.report_url) clicks.open_report = ImGui::Button("Open flight report");
+  if (tracking.report_url) clicks.open_report = ImGui::Button("Open flight report");
   return clicks;
 }
 

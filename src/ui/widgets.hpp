@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/desktop_app.hpp"
+#include "main/rgb.hpp"
 #include "ui/fonts.hpp"
 
 namespace pelmora::ui {

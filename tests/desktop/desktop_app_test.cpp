@@ -38,9 +38,9 @@ TEST(DesktopAppStart, FormComesFromTheLastPlanWithinItsRanges) {
     stored.LastPlan = c.plan;
     DesktopFixture f(stored);
     DesktopApp& app = f.make();
-    EXPECT_EQ(app.cargo, c.cargo);
-    EXPECT_EQ(app.load, c.load);
-    EXPECT_EQ(app.planned_minutes, c.planned);
+    EXPECT_EQ(app.form.cargo, c.cargo);
+    EXPECT_EQ(app.form.load, c.load);
+    EXPECT_EQ(app.form.planned_minutes, c.planned);
   }
 }
 
@@ -58,20 +58,20 @@ TEST(DesktopAppStart, CopiesTheSettingsAndSetsTheFirstTexts) {
                      .FleetId = 3};
   DesktopFixture f(stored);
   DesktopApp& app = f.make();
-  EXPECT_EQ(app.site_address, "http://127.0.0.1:8080");
-  EXPECT_EQ(app.xplane_host, "10.0.0.2");
-  EXPECT_EQ(app.sim_choice, SimChoice::Msfs);
-  EXPECT_TRUE(app.only_here);
-  EXPECT_EQ(app.flight_number, "PM12");
-  EXPECT_EQ(app.from, "EGLL");
-  EXPECT_EQ(app.pending_assignment_id, 7);
-  EXPECT_EQ(app.pending_fleet_id, 3);
-  EXPECT_EQ(app.pilot_line, "Not checked yet");
-  EXPECT_FALSE(app.pilot_line_colour);
-  EXPECT_EQ(app.flights_status, "Press Refresh to load today's flights.");
-  EXPECT_EQ(app.sim_status, "Not connected");
-  EXPECT_EQ(app.headline, "–");
-  EXPECT_TRUE(app.log.empty());
+  EXPECT_EQ(app.account.site_address, "http://127.0.0.1:8080");
+  EXPECT_EQ(app.simulator.xplane_host, "10.0.0.2");
+  EXPECT_EQ(app.simulator.sim_choice, SimChoice::Msfs);
+  EXPECT_TRUE(app.flights.only_here);
+  EXPECT_EQ(app.form.flight_number, "PM12");
+  EXPECT_EQ(app.form.from, "EGLL");
+  EXPECT_EQ(app.form.pending_assignment_id, 7);
+  EXPECT_EQ(app.form.pending_fleet_id, 3);
+  EXPECT_EQ(app.account.pilot_line, "Not checked yet");
+  EXPECT_FALSE(app.account.pilot_line_colour);
+  EXPECT_EQ(app.flights.status, "Press Refresh to load today's flights.");
+  EXPECT_EQ(app.tracking.sim_status, "Not connected");
+  EXPECT_EQ(app.tracking.headline, "–");
+  EXPECT_TRUE(app.tracking.log.empty());
 }
 
 TEST(DesktopAppStart, ChecksThePilotOnlyWithAKey) {
@@ -87,14 +87,14 @@ TEST(DesktopAppStart, ChecksThePilotOnlyWithAKey) {
     stored.ApiKey = c.key;
     DesktopFixture f(stored);
     DesktopApp& app = f.make();
-    EXPECT_EQ(app.pilot_busy, c.checks);
+    EXPECT_EQ(app.account.pilot_busy, c.checks);
     if (c.checks) {
       f.handle_next();  // the pilot
       f.handle_next();  // the flights it loads
       EXPECT_THAT(f.site->calls(), ElementsAre("pilot", "assignments"));
     } else {
       EXPECT_TRUE(f.connected.empty());
-      EXPECT_EQ(app.pilot_line, "Not checked yet");
+      EXPECT_EQ(app.account.pilot_line, "Not checked yet");
     }
   }
 }
@@ -116,27 +116,27 @@ TEST(PilotCheck, PilotLineTexts) {
     SCOPED_TRACE(c.name);
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.pilot_busy = true;
+    app.account.pilot_busy = true;
     app.on_pilot_loaded(c.pilot);
-    EXPECT_EQ(app.pilot_line, c.line);
-    EXPECT_EQ(app.pilot_line_colour, pilot_ok_colour);
-    EXPECT_FALSE(app.pilot_busy);
+    EXPECT_EQ(app.account.pilot_line, c.line);
+    EXPECT_EQ(app.account.pilot_line_colour, pilot_ok_colour);
+    EXPECT_FALSE(app.account.pilot_busy);
   }
 }
 
 TEST(PilotCheck, SuccessFillsAnEmptyFromSavesAndLoadsTheFlights) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.site_address = "http://site";
-  app.api_key = "k1";
-  app.from = "  ";
+  app.account.site_address = "http://site";
+  app.account.api_key = "k1";
+  app.form.from = "  ";
   app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .current_icao = "EGKK"});
-  EXPECT_EQ(app.from, "EGKK");
+  EXPECT_EQ(app.form.from, "EGKK");
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_EQ(f.saved[0].SiteUrl, "http://site");
   EXPECT_EQ(f.saved[0].ApiKey, "k1");
   EXPECT_EQ(f.saved[0].LastPlan.Departure, "EGKK");
-  EXPECT_TRUE(app.assignments_busy);
+  EXPECT_TRUE(app.flights.busy);
   f.handle_next();  // the flights, none picked, so the fleet at EGKK loads
   f.handle_next();
   EXPECT_THAT(f.site->calls(), ElementsAre("assignments", "fleet EGKK"));
@@ -145,24 +145,24 @@ TEST(PilotCheck, SuccessFillsAnEmptyFromSavesAndLoadsTheFlights) {
 TEST(PilotCheck, SuccessKeepsAFromAlreadyTyped) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.from = "LFPG";
+  app.form.from = "LFPG";
   app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .current_icao = "EGKK"});
-  EXPECT_EQ(app.from, "LFPG");
+  EXPECT_EQ(app.form.from, "LFPG");
 }
 
 TEST(PilotCheck, ABadAddressTurnsTheLineRedAndLoadsNothing) {
   DesktopFixture f;
   f.connect_error = SiteError{"The site address isn't a valid URL.", 0};
   DesktopApp& app = f.make();
-  app.site_address = "";
+  app.account.site_address = "";
   app.start_pilot_check();
-  EXPECT_TRUE(app.pilot_busy);
+  EXPECT_TRUE(app.account.pilot_busy);
   f.handle_next();
-  EXPECT_FALSE(app.pilot_busy);
-  EXPECT_EQ(app.pilot_line, "The site address isn't a valid URL.");
-  EXPECT_EQ(app.pilot_line_colour, pilot_failed_colour);
+  EXPECT_FALSE(app.account.pilot_busy);
+  EXPECT_EQ(app.account.pilot_line, "The site address isn't a valid URL.");
+  EXPECT_EQ(app.account.pilot_line_colour, pilot_failed_colour);
   EXPECT_TRUE(f.saved.empty());
-  EXPECT_FALSE(app.assignments_busy);
+  EXPECT_FALSE(app.flights.busy);
   EXPECT_TRUE(f.nothing_pending());
   EXPECT_GE(f.toolkit->repaints, 1);
 }
@@ -173,7 +173,7 @@ TEST(PilotCheck, AJobAsksForARepaintAfterSending) {
   f.site->pilot = std::unexpected(SiteError{"Can't reach the site: refused", 0});
   app.start_pilot_check();
   f.handle_next();
-  EXPECT_EQ(app.pilot_line, "Can't reach the site: refused");
+  EXPECT_EQ(app.account.pilot_line, "Can't reach the site: refused");
   // The repaint follows the send on the job thread; give it the same deadline.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (f.toolkit->repaints == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -188,8 +188,8 @@ TEST(Messages, EverythingThatArrivedIsHandledInOrder) {
   app.messages_tx.send(AssignmentsLoaded{std::unexpected(std::string("busy"))});
   app.messages_tx.send(PilotLoaded{std::unexpected(std::string("second"))});
   app.drain_messages();
-  EXPECT_EQ(app.pilot_line, "second");
-  EXPECT_EQ(app.flights_status, "Couldn't load today's flights: busy");
+  EXPECT_EQ(app.account.pilot_line, "second");
+  EXPECT_EQ(app.flights.status, "Couldn't load today's flights: busy");
   EXPECT_TRUE(f.nothing_pending());
 }
 
@@ -222,11 +222,11 @@ TEST(FlightList, StatusTexts) {
     SCOPED_TRACE(c.name);
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.assignments_busy = true;
+    app.flights.busy = true;
     app.on_assignments_loaded(c.list);
-    EXPECT_FALSE(app.assignments_busy);
-    EXPECT_EQ(app.flights_status, c.status);
-    EXPECT_EQ(app.location, c.list.location.value_or(""));
+    EXPECT_FALSE(app.flights.busy);
+    EXPECT_EQ(app.flights.status, c.status);
+    EXPECT_EQ(app.flights.location, c.list.location.value_or(""));
   }
 }
 
@@ -236,9 +236,9 @@ TEST(FlightList, KeepsOnlyOpenFlightsInTheSitesOrder) {
   DesktopFixture f;
   DesktopApp& app = f.make();
   app.on_assignments_loaded(day_list({flight(3, "EGLL", "LFPG"), flown, flight(1, "EGLL", "EDDF")}));
-  ASSERT_EQ(app.assignments.size(), 2u);
-  EXPECT_EQ(app.assignments[0].id, 3);
-  EXPECT_EQ(app.assignments[1].id, 1);
+  ASSERT_EQ(app.flights.assignments.size(), 2u);
+  EXPECT_EQ(app.flights.assignments[0].id, 3);
+  EXPECT_EQ(app.flights.assignments[1].id, 1);
 }
 
 TEST(FlightList, TheLastPlansFlightIsSelectedAndFillsTheForm) {
@@ -247,13 +247,13 @@ TEST(FlightList, TheLastPlansFlightIsSelectedAndFillsTheForm) {
   DesktopFixture f(stored);
   DesktopApp& app = f.make();
   app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG"), flight(8, "EGKK", "EDDF")}));
-  EXPECT_EQ(app.selected_assignment, 1u);
-  EXPECT_TRUE(app.scroll_to_selection);
-  EXPECT_EQ(app.from, "EGKK");
-  EXPECT_EQ(app.to, "EDDF");
-  EXPECT_EQ(app.aircraft, "Airbus A320 G-T8");
-  EXPECT_EQ(app.flight_number, "PM1");
-  EXPECT_FALSE(app.pending_assignment_id);
+  EXPECT_EQ(app.flights.selected, 1u);
+  EXPECT_TRUE(app.flights.scroll_to_selection);
+  EXPECT_EQ(app.form.from, "EGKK");
+  EXPECT_EQ(app.form.to, "EDDF");
+  EXPECT_EQ(app.form.aircraft, "Airbus A320 G-T8");
+  EXPECT_EQ(app.form.flight_number, "PM1");
+  EXPECT_FALSE(app.form.pending_assignment_id);
   EXPECT_TRUE(f.nothing_pending()) << "no fleet load while a flight is selected";
 }
 
@@ -262,23 +262,23 @@ TEST(FlightList, RefreshKeepsThePickByIdWithoutTouchingTheForm) {
   DesktopApp& app = f.make();
   app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG"), flight(8, "EGKK", "EDDF")}));
   app.pick_assignment(1);
-  app.aircraft = "typed by hand";
+  app.form.aircraft = "typed by hand";
   app.on_assignments_loaded(day_list({flight(8, "EGKK", "EDDF"), flight(9, "EGLL", "LFPG")}));
-  EXPECT_EQ(app.selected_assignment, 0u);
-  EXPECT_EQ(app.aircraft, "typed by hand");
-  EXPECT_FALSE(app.scroll_to_selection);
+  EXPECT_EQ(app.flights.selected, 0u);
+  EXPECT_EQ(app.form.aircraft, "typed by hand");
+  EXPECT_FALSE(app.flights.scroll_to_selection);
 }
 
 TEST(FlightList, AFlightNoLongerOpenIsDeselectedAndTheFleetLoads) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.from = "EGLL";
+  app.form.from = "EGLL";
   app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG")}));
   f.handle_next();
   app.pick_assignment(0);
   app.on_assignments_loaded(day_list({flight(6, "EGLL", "EDDF")}));
-  EXPECT_FALSE(app.selected_assignment);
-  EXPECT_EQ(app.from, "EGLL");
+  EXPECT_FALSE(app.flights.selected);
+  EXPECT_EQ(app.form.from, "EGLL");
   f.handle_next();
   EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL", "fleet EGLL"));
 }
@@ -289,9 +289,9 @@ TEST(FlightList, AFailedLoadKeepsTheListAndThePick) {
   app.on_assignments_loaded(day_list({flight(5, "EGLL", "LFPG")}));
   app.pick_assignment(0);
   app.on_assignments_loaded(std::unexpected(std::string("The site is busy.")));
-  EXPECT_EQ(app.flights_status, "Couldn't load today's flights: The site is busy.");
-  EXPECT_EQ(app.selected_assignment, 0u);
-  EXPECT_EQ(app.assignments.size(), 1u);
+  EXPECT_EQ(app.flights.status, "Couldn't load today's flights: The site is busy.");
+  EXPECT_EQ(app.flights.selected, 0u);
+  EXPECT_EQ(app.flights.assignments.size(), 1u);
 }
 
 TEST(FlightList, FreeFlightKeepsTheFormAndUnlocksIt) {
@@ -302,7 +302,7 @@ TEST(FlightList, FreeFlightKeepsTheFormAndUnlocksIt) {
   EXPECT_TRUE(app.flight_locked());
   app.pick_assignment(std::nullopt);
   EXPECT_FALSE(app.flight_locked());
-  EXPECT_EQ(app.to, "LFPG");
+  EXPECT_EQ(app.form.to, "LFPG");
 }
 
 TEST(FlightForm, ApplyingAFlight) {
@@ -326,14 +326,14 @@ TEST(FlightForm, ApplyingAFlight) {
     Assignment a = flight(1, "EGLL", "LFPG");
     a.pax = c.pax;
     a.cargo_kg = c.cargo_kg;
-    app.assignments = {a};
-    app.flight_number = "KEEP";
-    app.planned_minutes = 55;
+    app.flights.assignments = {a};
+    app.form.flight_number = "KEEP";
+    app.form.planned_minutes = 55;
     app.pick_assignment(0);
-    EXPECT_EQ(app.cargo, c.cargo);
-    EXPECT_EQ(app.load, c.load);
-    EXPECT_EQ(app.flight_number, "KEEP");
-    EXPECT_EQ(app.planned_minutes, 55);
+    EXPECT_EQ(app.form.cargo, c.cargo);
+    EXPECT_EQ(app.form.load, c.load);
+    EXPECT_EQ(app.form.flight_number, "KEEP");
+    EXPECT_EQ(app.form.planned_minutes, 55);
   }
 }
 
@@ -355,13 +355,13 @@ TEST(FlightForm, ApplyingAFleetAircraft) {
     SCOPED_TRACE(c.name);
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.fleet = {{.id = 3, .registration = "G-ABC", .type = "A320", .seats = c.seats}};
-    app.cargo = c.cargo;
-    app.load = c.load;
+    app.form.fleet = {{.id = 3, .registration = "G-ABC", .type = "A320", .seats = c.seats}};
+    app.form.cargo = c.cargo;
+    app.form.load = c.load;
     app.pick_fleet_aircraft(0);
-    EXPECT_EQ(app.aircraft, "A320 G-ABC");
-    EXPECT_EQ(app.load, c.expected);
-    EXPECT_EQ(app.pending_fleet_id, 3);
+    EXPECT_EQ(app.form.aircraft, "A320 G-ABC");
+    EXPECT_EQ(app.form.load, c.expected);
+    EXPECT_EQ(app.form.pending_fleet_id, 3);
   }
 }
 
@@ -384,10 +384,10 @@ TEST(FlightForm, Locks) {
     SCOPED_TRACE(c.name);
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.assignments = {flight(1, "EGLL", "LFPG")};
-    app.fleet = {{.id = 3}};
-    app.selected_assignment = c.flight;
-    app.selected_fleet = c.aircraft;
+    app.flights.assignments = {flight(1, "EGLL", "LFPG")};
+    app.form.fleet = {{.id = 3}};
+    app.flights.selected = c.flight;
+    app.form.selected_fleet = c.aircraft;
     EXPECT_EQ(app.flight_locked(), c.flight_locked);
     EXPECT_EQ(app.aircraft_locked(), c.aircraft_locked);
   }
@@ -435,20 +435,20 @@ TEST(FlightForm, PlanFromForm) {
     SCOPED_TRACE(c.name);
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.flight_number = " PM1 ";
-    app.from = "EGLL ";
-    app.to = "\tLFPG";
-    app.aircraft = " A320 ";
-    app.cargo = c.cargo;
-    app.load = 120;
-    app.planned_minutes = c.planned;
+    app.form.flight_number = " PM1 ";
+    app.form.from = "EGLL ";
+    app.form.to = "\tLFPG";
+    app.form.aircraft = " A320 ";
+    app.form.cargo = c.cargo;
+    app.form.load = 120;
+    app.form.planned_minutes = c.planned;
     Assignment a = flight(7, "X", "Y");
     a.fleet_id = 70;
-    app.assignments = {a};
-    app.fleet = {{.id = 43}, {.id = 44}};
-    app.selected_assignment = c.flight;
-    app.selected_fleet = c.aircraft;
-    app.pending_assignment_id = c.pending;
+    app.flights.assignments = {a};
+    app.form.fleet = {{.id = 43}, {.id = 44}};
+    app.flights.selected = c.flight;
+    app.form.selected_fleet = c.aircraft;
+    app.form.pending_assignment_id = c.pending;
     EXPECT_EQ(app.plan_from_form(), c.plan);
   }
 }
@@ -456,43 +456,43 @@ TEST(FlightForm, PlanFromForm) {
 TEST(Fleet, ShortAirportCodesLoadNothing) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.fleet = {{.id = 1}};
-  app.selected_fleet = 0;
-  app.from = " EG ";
+  app.form.fleet = {{.id = 1}};
+  app.form.selected_fleet = 0;
+  app.form.from = " EG ";
   app.start_fleet_load();
-  EXPECT_TRUE(app.fleet.empty());
-  EXPECT_FALSE(app.selected_fleet);
-  EXPECT_EQ(app.pending_fleet_id, 1);
+  EXPECT_TRUE(app.form.fleet.empty());
+  EXPECT_FALSE(app.form.selected_fleet);
+  EXPECT_EQ(app.form.pending_fleet_id, 1);
   EXPECT_TRUE(f.connected.empty());
 }
 
 TEST(Fleet, AReloadKeepsThePickedAircraft) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.from = " EGLL ";
-  app.fleet = {{.id = 1}, {.id = 2, .registration = "G-TWO", .type = "B738"}};
-  app.selected_fleet = 1;
+  app.form.from = " EGLL ";
+  app.form.fleet = {{.id = 1}, {.id = 2, .registration = "G-TWO", .type = "B738"}};
+  app.form.selected_fleet = 1;
   f.site->fleet =
       FleetList{.at = "EGLL", .aircraft = {{.id = 5}, {.id = 2, .registration = "G-TWO", .type = "B738"}}};
   app.start_fleet_load();
-  EXPECT_TRUE(app.fleet.empty());
+  EXPECT_TRUE(app.form.fleet.empty());
   f.handle_next();
   EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL"));
-  EXPECT_EQ(app.selected_fleet, 1u);
-  EXPECT_EQ(app.aircraft, "B738 G-TWO");
-  EXPECT_EQ(app.pending_fleet_id, 2);
+  EXPECT_EQ(app.form.selected_fleet, 1u);
+  EXPECT_EQ(app.form.aircraft, "B738 G-TWO");
+  EXPECT_EQ(app.form.pending_fleet_id, 2);
 }
 
 TEST(Fleet, AFailedLoadIsLoggedAndLeavesTheFleetEmpty) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.from = "EGLL";
+  app.form.from = "EGLL";
   f.site->fleet = std::unexpected(SiteError{"Not found.", 404});
   app.start_fleet_load();
   f.handle_next();
-  EXPECT_TRUE(app.fleet.empty());
-  ASSERT_EQ(app.log.size(), 1u);
-  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Couldn't load the fleet: Not found."));
+  EXPECT_TRUE(app.form.fleet.empty());
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0], ::testing::EndsWith("  Couldn't load the fleet: Not found."));
 }
 
 TEST(Log, LinesCarryTheLocalTime) {
@@ -504,22 +504,22 @@ TEST(Log, The2001stLineDropsTheOldest500) {
   DesktopFixture f;
   DesktopApp& app = f.make();
   for (int i = 1; i <= 2000; ++i) app.push_log("line " + std::to_string(i));
-  EXPECT_EQ(app.log.size(), 2000u);
+  EXPECT_EQ(app.tracking.log.size(), 2000u);
   app.push_log("line 2001");
-  ASSERT_EQ(app.log.size(), 1501u);
-  EXPECT_THAT(app.log.front(), ::testing::EndsWith("  line 501"));
-  EXPECT_THAT(app.log.back(), ::testing::EndsWith("  line 2001"));
+  ASSERT_EQ(app.tracking.log.size(), 1501u);
+  EXPECT_THAT(app.tracking.log.front(), ::testing::EndsWith("  line 501"));
+  EXPECT_THAT(app.tracking.log.back(), ::testing::EndsWith("  line 2001"));
 }
 
 TEST(Settings, AFailedSaveIsLoggedAndTheRecordKept) {
   DesktopFixture f;
   f.save_error = "Couldn't save settings: Permission denied";
   DesktopApp& app = f.make();
-  app.only_here = true;
-  app.xplane_host = "10.1.1.1";
+  app.flights.only_here = true;
+  app.simulator.xplane_host = "10.1.1.1";
   app.save_settings();
-  ASSERT_EQ(app.log.size(), 1u);
-  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Couldn't save settings: Permission denied"));
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0], ::testing::EndsWith("  Couldn't save settings: Permission denied"));
   EXPECT_TRUE(app.settings.TodayOnlyHere);
   EXPECT_EQ(app.settings.XPlaneHost, "10.1.1.1");
 }
@@ -529,11 +529,11 @@ TEST(Settings, AFileThatCouldNotBeReadIsSaidInTheLog) {
   f.load_notice =
       "The settings file couldn't be read; it was kept as settings.json.bad and the defaults are used.";
   DesktopApp& app = f.make();
-  ASSERT_EQ(app.log.size(), 1u);
-  EXPECT_THAT(app.log[0], ::testing::EndsWith("  " + *f.load_notice));
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0], ::testing::EndsWith("  " + *f.load_notice));
 
   DesktopFixture fine;
-  EXPECT_TRUE(fine.make().log.empty());
+  EXPECT_TRUE(fine.make().tracking.log.empty());
 }
 
 TEST(SignIn, PlainHttpToAnotherHostIsWarnedAbout) {
@@ -552,8 +552,8 @@ TEST(SignIn, PlainHttpToAnotherHostIsWarnedAbout) {
   DesktopApp& app = f.make();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    app.site_address = c.address;
-    EXPECT_EQ(app.key_sent_unencrypted(), c.warned);
+    app.account.site_address = c.address;
+    EXPECT_EQ(app.account.key_sent_unencrypted(), c.warned);
   }
 }
 
@@ -562,9 +562,9 @@ TEST(PilotCheck, SiteTextsLoseTheirControlCharacters) {
   DesktopFixture f;
   DesktopApp& app = f.make();
   app.on_pilot_loaded(std::unexpected(std::string("Key refused\r\nNot checked yet")));
-  EXPECT_EQ(app.pilot_line, "Key refused" + r + r + "Not checked yet");
+  EXPECT_EQ(app.account.pilot_line, "Key refused" + r + r + "Not checked yet");
   app.on_pilot_loaded(PilotInfo{.display_name = "Ann\x1b[31m", .balance_cr = 1, .airline = "N\n"});
-  EXPECT_EQ(app.pilot_line, "Ann" + r + "[31m · N" + r + " · 1 Cr");
+  EXPECT_EQ(app.account.pilot_line, "Ann" + r + "[31m · N" + r + " · 1 Cr");
 }
 
 TEST(Settings, TheStoredPortIsKept) {
@@ -617,26 +617,26 @@ TEST(Dialogs, NoRemovesTheDialogAndDoesNothingElse) {
     SCOPED_TRACE(dialog_text(kind));
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.can_file = true;
+    app.tracking.can_file = true;
     app.dialog = kind;
     app.answer_dialog(false);
     EXPECT_FALSE(app.dialog);
-    EXPECT_TRUE(app.can_file);
+    EXPECT_TRUE(app.tracking.can_file);
     EXPECT_FALSE(app.close_confirmed);
-    EXPECT_FALSE(app.travel_busy);
+    EXPECT_FALSE(app.tracking.travel_busy);
     EXPECT_EQ(f.toolkit->closes, 0);
-    EXPECT_TRUE(app.log.empty());
+    EXPECT_TRUE(app.tracking.log.empty());
   }
 }
 
 TEST(Dialogs, YesToFilingEarlyDisablesFilingUntilTheResult) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.tracking = app.can_file = true;
+  app.tracking.active = app.tracking.can_file = true;
   app.dialog = dialog::ConfirmFileEarly{};
   app.answer_dialog(true);
   EXPECT_FALSE(app.dialog);
-  EXPECT_FALSE(app.can_file);
+  EXPECT_FALSE(app.tracking.can_file);
 }
 
 TEST(Dialogs, YesToTravelBuysTheTicket) {
@@ -644,12 +644,12 @@ TEST(Dialogs, YesToTravelBuysTheTicket) {
   DesktopApp& app = f.make();
   app.dialog = dialog::ConfirmTravel{"EGKK", "G-A", 250};
   app.answer_dialog(true);
-  EXPECT_TRUE(app.travel_busy);
-  ASSERT_EQ(app.log.size(), 1u);
-  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Buying a ticket to EGKK..."));
+  EXPECT_TRUE(app.tracking.travel_busy);
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0], ::testing::EndsWith("  Buying a ticket to EGKK..."));
   f.site->travelled = TravelResult{};
   f.handle_next();
-  EXPECT_FALSE(app.travel_busy);
+  EXPECT_FALSE(app.tracking.travel_busy);
   EXPECT_EQ(f.site->calls().front(), "travel EGKK");
 }
 
@@ -676,18 +676,18 @@ TEST(Travel, ATicketMovesThePilotAndChecksThePilotAgain) {
     Assignment home = flight(2, "EGLL", "LFPG", "", true);
     Assignment lower = flight(3, "egkk", "LFPG", "", false);
     lower.fare = 40;
-    app.assignments = {away, home, lower};
-    app.travel_busy = true;
+    app.flights.assignments = {away, home, lower};
+    app.tracking.travel_busy = true;
     app.on_travel_done(c.result);
-    EXPECT_FALSE(app.travel_busy);
-    ASSERT_EQ(app.log.size(), 1u);
-    EXPECT_THAT(app.log[0], ::testing::EndsWith("  " + c.line));
-    EXPECT_TRUE(app.assignments[0].here);
-    EXPECT_EQ(app.assignments[0].fare, 0.0);
-    EXPECT_FALSE(app.assignments[1].here);
-    EXPECT_FALSE(app.assignments[2].here) << "compared exactly";
-    EXPECT_EQ(app.assignments[2].fare, 40.0);
-    EXPECT_TRUE(app.pilot_busy);
+    EXPECT_FALSE(app.tracking.travel_busy);
+    ASSERT_EQ(app.tracking.log.size(), 1u);
+    EXPECT_THAT(app.tracking.log[0], ::testing::EndsWith("  " + c.line));
+    EXPECT_TRUE(app.flights.assignments[0].here);
+    EXPECT_EQ(app.flights.assignments[0].fare, 0.0);
+    EXPECT_FALSE(app.flights.assignments[1].here);
+    EXPECT_FALSE(app.flights.assignments[2].here) << "compared exactly";
+    EXPECT_EQ(app.flights.assignments[2].fare, 40.0);
+    EXPECT_TRUE(app.account.pilot_busy);
     f.handle_next();
   }
 }
@@ -695,15 +695,15 @@ TEST(Travel, ATicketMovesThePilotAndChecksThePilotAgain) {
 TEST(Travel, ARefusedTicketIsShownAndLogged) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.travel_busy = true;
+  app.tracking.travel_busy = true;
   app.on_travel_done(std::unexpected(std::string("Not enough credits.")));
-  EXPECT_FALSE(app.travel_busy);
-  ASSERT_EQ(app.log.size(), 1u);
-  EXPECT_THAT(app.log[0], ::testing::EndsWith("  Couldn't buy the ticket: Not enough credits."));
+  EXPECT_FALSE(app.tracking.travel_busy);
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0], ::testing::EndsWith("  Couldn't buy the ticket: Not enough credits."));
   ASSERT_TRUE(app.dialog);
   EXPECT_EQ(dialog_title(*app.dialog), "Couldn't travel");
   EXPECT_EQ(dialog_text(*app.dialog), "Not enough credits.");
-  EXPECT_FALSE(app.pilot_busy);
+  EXPECT_FALSE(app.account.pilot_busy);
 }
 
 TEST(Close, WithoutAFlightSavesAndCloses) {
@@ -717,13 +717,13 @@ TEST(Close, WithoutAFlightSavesAndCloses) {
 TEST(Close, DuringAFlightAsksEveryTimeUntilYes) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.tracking = true;
+  app.tracking.active = true;
   app.dialog = dialog::Notice{"Wrong airport?", "x"};
   EXPECT_EQ(app.on_close_request(), CloseDecision::KeepOpen);
   ASSERT_TRUE(app.dialog);
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmClose>(*app.dialog)) << "replaces the dialog shown";
   app.answer_dialog(false);
-  EXPECT_TRUE(app.tracking);
+  EXPECT_TRUE(app.tracking.active);
   EXPECT_EQ(app.on_close_request(), CloseDecision::KeepOpen);
   EXPECT_TRUE(f.saved.empty());
   app.answer_dialog(true);

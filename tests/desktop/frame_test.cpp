@@ -156,8 +156,8 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
       {"a flight far down the list picked",
        [](DesktopApp& app) {
          app.on_assignments_loaded(busy_day());
-         app.selected_assignment = 27;
-         app.scroll_to_selection = true;
+         app.flights.selected = 27;
+         app.flights.scroll_to_selection = true;
        }},
       {"a flight elsewhere picked",
        [](DesktopApp& app) {
@@ -168,38 +168,39 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
        [](DesktopApp& app) {
          app.on_assignments_loaded(AssignmentList{
              .day = "d", .location = "EGLL", .assignments = {flight(1, "EGKK", "LFPG", "", false)}});
-         app.only_here = true;
+         app.flights.only_here = true;
        }},
       {"a search that matches nothing",
        [](DesktopApp& app) {
          app.on_assignments_loaded(busy_day());
-         app.search = "zzzz";
+         app.flights.search = "zzzz";
        }},
       {"fleet with a pick",
        [](DesktopApp& app) {
-         app.fleet = {{.id = 1, .registration = "G-NWVA", .type = "A320"},
-                      {.id = 4, .registration = "G-OWNR", .type = "C172", .own = true}};
+         app.form.fleet = {{.id = 1, .registration = "G-NWVA", .type = "A320"},
+                           {.id = 4, .registration = "G-OWNR", .type = "C172", .own = true}};
          app.pick_fleet_aircraft(1);
        }},
-      {"busy", [](DesktopApp& app) { app.pilot_busy = app.assignments_busy = app.travel_busy = true; }},
+      {"busy",
+       [](DesktopApp& app) { app.account.pilot_busy = app.flights.busy = app.tracking.travel_busy = true; }},
       {"a site over plain http, with the warning under the address",
        [](DesktopApp& app) {
-         app.site_address = "http://va.example";
+         app.account.site_address = "http://va.example";
          app.on_pilot_loaded(std::unexpected(std::string("Key\x1b[2J refused\r\nagain")));
        }},
       {"tracking",
        [](DesktopApp& app) {
          app.on_assignments_loaded(busy_day());
          app.pick_assignment(0);
-         app.tracking = app.can_file = true;
-         app.headline = "CRUISE";
-         app.figures = "Alt     1,235 ft\nGS          0 kt\n⚠ slew used \n⚠ Not at EGLL";
-         app.sim_status = "Connected to X-Plane";
+         app.tracking.active = app.tracking.can_file = true;
+         app.tracking.headline = "CRUISE";
+         app.tracking.figures = "Alt     1,235 ft\nGS          0 kt\n⚠ slew used \n⚠ Not at EGLL";
+         app.tracking.sim_status = "Connected to X-Plane";
        }},
       {"filed, with a report to open",
        [](DesktopApp& app) {
-         app.headline = "APPROVED · 1,235 Cr (incl. 250 bonus)";
-         app.report_url = "/flights/7";
+         app.tracking.headline = "APPROVED · 1,235 Cr (incl. 250 bonus)";
+         app.tracking.report_url = "/flights/7";
        }},
       {"a failed sign-in with a long text",
        [](DesktopApp& app) {
@@ -223,10 +224,10 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
        }},
       {"numbers out of range",
        [](DesktopApp& app) {
-         app.load = -5;
-         app.planned_minutes = 99999;
-         app.selected_assignment = 40;
-         app.selected_fleet = 3;
+         app.form.load = -5;
+         app.form.planned_minutes = 99999;
+         app.flights.selected = 40;
+         app.form.selected_fleet = 3;
        }},
   };
   for (const ImVec2 size : {ImVec2(940, 760), ImVec2(760, 600)}) {
@@ -308,14 +309,14 @@ TEST_F(FrameTest, ClickingARowPicksTheFlightAndFillsTheForm) {
   const ImGuiWindow* list = window_named("##flights");
   ASSERT_NE(list, nullptr);
   click(app, ImVec2(list->Pos.x + 40, list->Pos.y + 14));
-  EXPECT_EQ(app.selected_assignment, 0u);
-  EXPECT_EQ(app.to, "LFPG");
+  EXPECT_EQ(app.flights.selected, 0u);
+  EXPECT_EQ(app.form.to, "LFPG");
   EXPECT_TRUE(app.flight_locked());
 
   const ImVec2 free_flight = find_in_left(app, {"Today's flights (25% bonus)", "Free flight instead"});
   click(app, free_flight);
-  EXPECT_FALSE(app.selected_assignment);
-  EXPECT_EQ(app.to, "LFPG");
+  EXPECT_FALSE(app.flights.selected);
+  EXPECT_EQ(app.form.to, "LFPG");
 }
 
 TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
@@ -329,7 +330,7 @@ TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
   const ImGuiWindow* list = window_named("##flights");
   ASSERT_NE(list, nullptr);
   click(app, ImVec2(list->Pos.x + 40, list->Pos.y + 14));
-  EXPECT_FALSE(app.selected_assignment);
+  EXPECT_FALSE(app.flights.selected);
 
   ImGuiWindow* modal = window_named("###pelmora_dialog");
   ASSERT_NE(modal, nullptr);
@@ -338,7 +339,7 @@ TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
   ASSERT_TRUE(yes);
   click(app, *yes);
   EXPECT_FALSE(app.dialog);
-  ASSERT_TRUE(settle(app, [&] { return !app.travel_busy; }));
+  ASSERT_TRUE(settle(app, [&] { return !app.tracking.travel_busy; }));
   ASSERT_FALSE(f.site->calls().empty());
   EXPECT_EQ(f.site->calls().front(), "travel EGKK");
 }
@@ -347,13 +348,13 @@ TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
   DesktopFixture f;
   DesktopApp& app = f.make();
   const ImVec2 test = find_in_left(app, {"Airline website", "Test"});
-  app.pilot_busy = true;
+  app.account.pilot_busy = true;
   click(app, test);
   EXPECT_TRUE(f.connected.empty());
-  app.pilot_busy = false;
+  app.account.pilot_busy = false;
   click(app, test);
   ASSERT_FALSE(f.connected.empty());
-  ASSERT_TRUE(settle(app, [&] { return !app.pilot_busy; }));
+  ASSERT_TRUE(settle(app, [&] { return !app.account.pilot_busy; }));
   const auto calls = f.site->calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "pilot");
@@ -366,13 +367,13 @@ TEST_F(FrameTest, FromIsUpperCasedLimitedAndLoadsTheFleetWhenLeft) {
   const ImVec2 from = find_in_left(app, {"Flight", "##from"});
   click(app, from);
   type(app, "eg");
-  EXPECT_EQ(app.from, "EG");
+  EXPECT_EQ(app.form.from, "EG");
   click(app, ImVec2(5, 755));  // somewhere empty: the field loses the focus
   EXPECT_TRUE(f.connected.empty()) << "too short for a fleet load";
 
   click(app, ImVec2(from.x + 150, from.y));  // right of the text: the caret goes to its end
   type(app, "llx");
-  EXPECT_EQ(app.from, "EGLL") << "a fifth character is refused";
+  EXPECT_EQ(app.form.from, "EGLL") << "a fifth character is refused";
   click(app, ImVec2(5, 755));
   ASSERT_TRUE(settle(app, [&] { return !f.site->calls().empty(); }));
   EXPECT_THAT(f.site->calls(), ElementsAre("fleet EGLL"));
@@ -383,7 +384,7 @@ TEST_F(FrameTest, FlightNumberIsUpperCasedWithFullCaseMapping) {
   DesktopApp& app = f.make();
   click(app, find_in_left(app, {"Flight", "##flight_number"}));
   type(app, "pm straße 1");
-  EXPECT_EQ(app.flight_number, "PM STRASSE 1");
+  EXPECT_EQ(app.form.flight_number, "PM STRASSE 1");
 }
 
 TEST_F(FrameTest, EscapeInTheSearchFieldClearsIt) {
@@ -392,16 +393,16 @@ TEST_F(FrameTest, EscapeInTheSearchFieldClearsIt) {
   app.on_assignments_loaded(busy_day());
   click(app, find_in_left(app, {"Today's flights (25% bonus)", "##search"}));
   type(app, "lfpg");
-  EXPECT_EQ(app.search, "lfpg");
+  EXPECT_EQ(app.flights.search, "lfpg");
   press_escape(app);
-  EXPECT_EQ(app.search, "");
+  EXPECT_EQ(app.flights.search, "");
 }
 
 TEST_F(FrameTest, TheOnlyHereBoxSavesAtOnce) {
   DesktopFixture f;
   DesktopApp& app = f.make();
   click(app, find_in_left(app, {"Today's flights (25% bonus)", "Only from here"}));
-  EXPECT_TRUE(app.only_here);
+  EXPECT_TRUE(app.flights.only_here);
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_TRUE(f.saved[0].TodayOnlyHere);
 }
@@ -410,7 +411,7 @@ TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
   DesktopFixture f;
   DesktopApp& app = f.make();
   EXPECT_FALSE(frame(app));
-  app.tracking = true;
+  app.tracking.active = true;
   EXPECT_FALSE(frame(app, true));
   frames(app);
   ImGuiWindow* modal = window_named("###pelmora_dialog");
@@ -427,10 +428,10 @@ TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
 TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.from = "EGLL";
-  app.to = "EGWU";
-  app.aircraft = "A320";
-  app.load = 90;
+  app.form.from = "EGLL";
+  app.form.to = "EGWU";
+  app.form.aircraft = "A320";
+  app.form.load = 90;
   const ImVec2 start = find_in_left(app, {"  Start tracking  "});
   const ImVec2 file = find_in_left(app, {"File report now"});
   const ImVec2 cancel = find_in_left(app, {"Cancel flight"});
@@ -438,28 +439,28 @@ TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
   click(app, file);
   click(app, cancel);
   EXPECT_FALSE(app.dialog) << "nothing to file or cancel before a flight";
-  app.travel_busy = true;
+  app.tracking.travel_busy = true;
   click(app, start);
-  EXPECT_FALSE(app.tracking) << "not while a ticket is being bought";
-  app.travel_busy = false;
+  EXPECT_FALSE(app.tracking.active) << "not while a ticket is being bought";
+  app.tracking.travel_busy = false;
 
   click(app, start);
-  ASSERT_TRUE(app.tracking);
+  ASSERT_TRUE(app.tracking.active);
   click(app, cancel);
   ASSERT_TRUE(app.dialog);
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmCancel>(*app.dialog));
   app.answer_dialog(false);
 
-  app.can_file = false;  // as while a filing is on its way
+  app.tracking.can_file = false;  // as while a filing is on its way
   click(app, file);
   EXPECT_FALSE(app.dialog);
-  app.can_file = true;
+  app.tracking.can_file = true;
   click(app, file);
   ASSERT_TRUE(app.dialog);
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
   app.answer_dialog(true);
-  ASSERT_TRUE(settle(app, [&] { return !app.tracking; }));
-  EXPECT_EQ(app.headline, "APPROVED · 1,235 Cr");
+  ASSERT_TRUE(settle(app, [&] { return !app.tracking.active; }));
+  EXPECT_EQ(app.tracking.headline, "APPROVED · 1,235 Cr");
 
   // The filed flight's report opens from the button that appeared under the row.
   const ImVec2 report = find_in_left(app, {"Open flight report"});

@@ -122,8 +122,8 @@ TEST(Report, AddressJoiningAndOpening) {
     SCOPED_TRACE(c.name);
     DesktopFixture f;
     DesktopApp& app = f.make();
-    app.site_address = c.site;
-    app.report_url = c.report;
+    app.account.site_address = c.site;
+    app.tracking.report_url = c.report;
     app.open_report();
     EXPECT_THAT(f.opened, ElementsAre(c.opened));
   }
@@ -165,9 +165,9 @@ struct TrackingState {
     auto [tx, rx] = make_channel<TrackerCommand>();
     app.commands = std::move(tx);
     commands_rx = std::move(rx);
-    app.tracking = app.can_file = true;
-    app.headline = "CRUISE";
-    app.site_address = "https://va.example";
+    app.tracking.active = app.tracking.can_file = true;
+    app.tracking.headline = "CRUISE";
+    app.account.site_address = "https://va.example";
   }
   // No tracker was started, so events of tracker number 0 are the current one's.
   void send(TrackerEvent event) { app.handle(TrackerUpdate{0, std::move(event)}); }
@@ -236,17 +236,17 @@ TEST(TrackerEvents, EffectOfEveryEvent) {
     SCOPED_TRACE(c.name);
     TrackingState s;
     DesktopApp& app = s.app;
-    app.can_file = false;  // as after "File report now": a failed filing turns it back on
+    app.tracking.can_file = false;  // as after "File report now": a failed filing turns it back on
     const bool filing = std::holds_alternative<ev::Filed>(c.event);
-    if (!filing) app.can_file = true;
+    if (!filing) app.tracking.can_file = true;
     s.send(c.event);
 
-    EXPECT_EQ(app.tracking, c.tracking);
-    EXPECT_EQ(app.can_file, c.can_file);
+    EXPECT_EQ(app.tracking.active, c.tracking);
+    EXPECT_EQ(app.tracking.can_file, c.can_file);
     EXPECT_EQ(app.commands.has_value(), c.tracking) << "commands live exactly as long as tracking";
-    EXPECT_EQ(app.headline, c.headline);
-    ASSERT_EQ(app.log.size(), c.log.size());
-    for (std::size_t i = 0; i < c.log.size(); ++i) EXPECT_THAT(app.log[i], EndsWith(c.log[i]));
+    EXPECT_EQ(app.tracking.headline, c.headline);
+    ASSERT_EQ(app.tracking.log.size(), c.log.size());
+    for (std::size_t i = 0; i < c.log.size(); ++i) EXPECT_THAT(app.tracking.log[i], EndsWith(c.log[i]));
     if (c.notice) {
       ASSERT_TRUE(app.dialog);
       EXPECT_EQ(dialog_title(*app.dialog), c.notice->first);
@@ -270,18 +270,19 @@ TEST(TrackerEvents, OutsideTextsLoseTheirControlCharacters) {
   s.send(ev::Log{"Upload failed, will retry: down\n12:00:00  Report filed"});
   s.send(ev::SimStatus{"Connected\x1b[2J\r"});
   s.send(ev::AircraftTitle{"Cessna\t172\xC2\x9B"});
-  ASSERT_EQ(app.log.size(), 2u);
-  EXPECT_THAT(app.log[0], EndsWith("  Upload failed, will retry: down" + r + "12:00:00  Report filed"));
-  EXPECT_THAT(app.log[1], EndsWith("  Connected" + r + "[2J" + r));
-  EXPECT_EQ(app.sim_status, "Connected" + r + "[2J" + r);
-  EXPECT_EQ(app.aircraft, "Cessna" + r + "172" + r);
+  ASSERT_EQ(app.tracking.log.size(), 2u);
+  EXPECT_THAT(app.tracking.log[0],
+              EndsWith("  Upload failed, will retry: down" + r + "12:00:00  Report filed"));
+  EXPECT_THAT(app.tracking.log[1], EndsWith("  Connected" + r + "[2J" + r));
+  EXPECT_EQ(app.tracking.sim_status, "Connected" + r + "[2J" + r);
+  EXPECT_EQ(app.form.aircraft, "Cessna" + r + "172" + r);
 
   s.send(ev::DepartureWarning{"You are at EGKK\r\nnot EGLL"});
   ASSERT_TRUE(app.dialog);
   EXPECT_EQ(dialog_text(*app.dialog), "You are at EGKK" + r + r + "not EGLL");
 
   s.send(ev::StartFailed{SiteError{"Flight refused\x1b]0;x\x07", 400}});
-  EXPECT_THAT(app.log.back(), EndsWith("  Couldn't start: Flight refused" + r + "]0;x" + r));
+  EXPECT_THAT(app.tracking.log.back(), EndsWith("  Couldn't start: Flight refused" + r + "]0;x" + r));
   EXPECT_EQ(dialog_text(*app.dialog), "Flight refused" + r + "]0;x" + r);
 }
 
@@ -290,16 +291,16 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     SCOPED_TRACE("sim status becomes the status line");
     TrackingState s;
     s.send(ev::SimStatus{"Waiting for X-Plane on 127.0.0.1:49000…"});
-    EXPECT_EQ(s.app.sim_status, "Waiting for X-Plane on 127.0.0.1:49000…");
+    EXPECT_EQ(s.app.tracking.sim_status, "Waiting for X-Plane on 127.0.0.1:49000…");
   }
   {
     SCOPED_TRACE("the aircraft title fills only an empty field");
     TrackingState s;
-    s.app.aircraft = "  ";
+    s.app.form.aircraft = "  ";
     s.send(ev::AircraftTitle{"Cessna 172"});
-    EXPECT_EQ(s.app.aircraft, "Cessna 172");
+    EXPECT_EQ(s.app.form.aircraft, "Cessna 172");
     s.send(ev::AircraftTitle{"Boeing 737"});
-    EXPECT_EQ(s.app.aircraft, "Cessna 172");
+    EXPECT_EQ(s.app.form.aircraft, "Cessna 172");
   }
   {
     SCOPED_TRACE("progress fills the figures");
@@ -307,8 +308,8 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     FlightProgress p = progress_at(1234.5, 0, 0, -712.4);
     p.phase = Phase::TaxiIn;
     s.send(ev::Progress{p});
-    EXPECT_EQ(s.app.headline, "TAXI IN");
-    EXPECT_EQ(s.app.figures, figures_text(p));
+    EXPECT_EQ(s.app.tracking.headline, "TAXI IN");
+    EXPECT_EQ(s.app.tracking.figures, figures_text(p));
   }
   {
     SCOPED_TRACE("a filing keeps the report, reloads the flights and comes to the front");
@@ -316,9 +317,9 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     FinishResult r = test_support::FakeSiteApi::approved_result(7);
     r.approved = false;
     s.send(ev::Filed{r});
-    EXPECT_EQ(s.app.headline, "NOT APPROVED");
-    EXPECT_EQ(s.app.report_url, "https://va.example/flights/42");
-    EXPECT_TRUE(s.app.assignments_busy);
+    EXPECT_EQ(s.app.tracking.headline, "NOT APPROVED");
+    EXPECT_EQ(s.app.tracking.report_url, "https://va.example/flights/42");
+    EXPECT_TRUE(s.app.flights.busy);
     EXPECT_EQ(s.f.toolkit->focuses, 1);
     s.f.handle_next();
     EXPECT_THAT(s.f.site->calls(), ElementsAre("assignments"));
@@ -327,12 +328,12 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     SCOPED_TRACE("the end after a filing changes nothing");
     TrackingState s;
     s.send(ev::Filed{test_support::FakeSiteApi::approved_result(7)});
-    const std::string headline = s.app.headline;
-    const std::size_t lines = s.app.log.size();
+    const std::string headline = s.app.tracking.headline;
+    const std::size_t lines = s.app.tracking.log.size();
     s.send(ev::Ended{});
-    EXPECT_EQ(s.app.headline, headline);
-    EXPECT_EQ(s.app.log.size(), lines);
-    EXPECT_FALSE(s.app.tracking);
+    EXPECT_EQ(s.app.tracking.headline, headline);
+    EXPECT_EQ(s.app.tracking.log.size(), lines);
+    EXPECT_FALSE(s.app.tracking.active);
     s.f.handle_next();
   }
 }
@@ -351,11 +352,11 @@ struct Flying : DesktopFixture {
   Flying() : DesktopFixture(flying_settings()) {
     DesktopApp& a = make();
     // Typed now rather than stored, so no pilot check runs at start.
-    a.api_key = "key-1";
-    a.from = "EGLL";
-    a.to = "EGWU";
-    a.aircraft = "A320";
-    a.load = 90;
+    a.account.api_key = "key-1";
+    a.form.from = "EGLL";
+    a.form.to = "EGWU";
+    a.form.aircraft = "A320";
+    a.form.load = 90;
   }
   // Lets the tracker run to its end and handles everything it sent.
   void end_flight() {
@@ -378,16 +379,16 @@ FlightSample parked(double t) {
 TEST(StartTracking, StartsTheTrackerWithThePlanTheStoredLinkAndANewClient) {
   Flying f;
   DesktopApp& app = *f.app;
-  app.report_url = "/flights/1";
-  app.headline = "NOT APPROVED";
-  app.fleet = {{.id = 3, .registration = "G-NWVA", .type = "A320"}};
+  app.tracking.report_url = "/flights/1";
+  app.tracking.headline = "NOT APPROVED";
+  app.form.fleet = {{.id = 3, .registration = "G-NWVA", .type = "A320"}};
   app.start_tracking();
 
-  EXPECT_TRUE(app.tracking);
-  EXPECT_TRUE(app.can_file);
+  EXPECT_TRUE(app.tracking.active);
+  EXPECT_TRUE(app.tracking.can_file);
   EXPECT_TRUE(app.commands);
-  EXPECT_FALSE(app.report_url);
-  EXPECT_EQ(app.headline, "–");
+  EXPECT_FALSE(app.tracking.report_url);
+  EXPECT_EQ(app.tracking.headline, "–");
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_EQ(f.saved[0].LastPlan.Arrival, "EGWU");
   EXPECT_THAT(f.flight_connected, ElementsAre("https://va.example|key-1"));
@@ -395,11 +396,11 @@ TEST(StartTracking, StartsTheTrackerWithThePlanTheStoredLinkAndANewClient) {
   EXPECT_EQ(f.link_settings[0].Simulator, SimChoice::XPlane);
   EXPECT_EQ(f.link_settings[0].XPlaneHost, "192.168.1.20");
   EXPECT_EQ(f.link_settings[0].XPlanePort, 49010);
-  ASSERT_EQ(app.log.size(), 1u);
-  EXPECT_THAT(app.log[0], EndsWith("  " + std::string(start_tip_text)));
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0], EndsWith("  " + std::string(start_tip_text)));
 
   ASSERT_TRUE(f.handle_until<ev::Started>());
-  EXPECT_THAT(app.log, testing::Contains(EndsWith("  Flight #42 started: EGLL to EGWU.")));
+  EXPECT_THAT(app.tracking.log, testing::Contains(EndsWith("  Flight #42 started: EGLL to EGWU.")));
   const auto starts = f.flight_site->start_calls();
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].plan.Aircraft, "A320");
@@ -413,11 +414,11 @@ TEST(StartTracking, NoTipWithAFleetAircraftOrWithoutAFleet) {
     Flying f;
     DesktopApp& app = *f.app;
     if (with_fleet) {
-      app.fleet = {{.id = 3, .registration = "G-NWVA", .type = "A320"}};
+      app.form.fleet = {{.id = 3, .registration = "G-NWVA", .type = "A320"}};
       app.pick_fleet_aircraft(0);
     }
     app.start_tracking();
-    EXPECT_TRUE(app.log.empty());
+    EXPECT_TRUE(app.tracking.log.empty());
     f.end_flight();
   }
 }
@@ -431,9 +432,9 @@ TEST(StartTracking, RefusedBeforeAnythingStarts) {
     bool saved;
   };
   const Case cases[] = {
-      {"no aircraft", [](Flying& f) { f.app->aircraft = "  "; }, "Pelmora",
+      {"no aircraft", [](Flying& f) { f.app->form.aircraft = "  "; }, "Pelmora",
        "Fill in From, To and Aircraft first.", false},
-      {"no passengers", [](Flying& f) { f.app->load = 0; }, "Pelmora",
+      {"no passengers", [](Flying& f) { f.app->form.load = 0; }, "Pelmora",
        "Enter how many passengers you're carrying. Pay is based on your load, so an empty flight earns "
        "nothing.",
        false},
@@ -449,7 +450,7 @@ TEST(StartTracking, RefusedBeforeAnythingStarts) {
     c.set(f);
     DesktopApp& app = *f.app;
     app.start_tracking();
-    EXPECT_FALSE(app.tracking);
+    EXPECT_FALSE(app.tracking.active);
     EXPECT_FALSE(app.commands);
     EXPECT_TRUE(f.link_settings.empty()) << "no link is built";
     ASSERT_TRUE(app.dialog);
@@ -457,8 +458,8 @@ TEST(StartTracking, RefusedBeforeAnythingStarts) {
     EXPECT_EQ(dialog_text(*app.dialog), c.text);
     EXPECT_EQ(f.saved.size(), c.saved ? 1u : 0u);
     if (c.saved) {
-      ASSERT_EQ(app.log.size(), 1u);
-      EXPECT_THAT(app.log[0], EndsWith("  Couldn't start: " + c.text));
+      ASSERT_EQ(app.tracking.log.size(), 1u);
+      EXPECT_THAT(app.tracking.log[0], EndsWith("  Couldn't start: " + c.text));
     }
   }
 }
@@ -468,7 +469,7 @@ TEST(StartTracking, AFlightElsewhereAsksToTravelFirst) {
   DesktopApp& app = *f.app;
   Assignment away = flight(109, "EGLL", "EGWU", "Cadet", false);
   away.fare = 120;
-  app.assignments = {away};
+  app.flights.assignments = {away};
   app.pick_assignment(0);
   app.start_tracking();
   ASSERT_TRUE(app.dialog);
@@ -477,7 +478,7 @@ TEST(StartTracking, AFlightElsewhereAsksToTravelFirst) {
   EXPECT_EQ(question->dep, "EGLL");
   EXPECT_EQ(question->registration, "G-T109");
   EXPECT_EQ(question->fare, 120.0);
-  EXPECT_FALSE(app.tracking);
+  EXPECT_FALSE(app.tracking.active);
   EXPECT_TRUE(f.saved.empty());
 }
 
@@ -493,31 +494,32 @@ TEST(Flight, FilingEarlyAfterAFailedFilingAndTheEnd) {
   f.link->send(AircraftTitleMessage{"Airbus A320neo"});
   f.link->send_sample(parked(1000.0));
   ASSERT_TRUE(f.handle_until<ev::Progress>());
-  EXPECT_EQ(app.sim_status, "Connected to X-Plane");
-  EXPECT_EQ(app.aircraft, "A320") << "typed by the pilot";
-  EXPECT_EQ(app.headline, "BOARDING");
-  EXPECT_THAT(app.figures, testing::StartsWith("Alt          0 ft\n"));
+  EXPECT_EQ(app.tracking.sim_status, "Connected to X-Plane");
+  EXPECT_EQ(app.form.aircraft, "A320") << "typed by the pilot";
+  EXPECT_EQ(app.tracking.headline, "BOARDING");
+  EXPECT_THAT(app.tracking.figures, testing::StartsWith("Alt          0 ft\n"));
 
   app.dialog = dialog::ConfirmFileEarly{};
   app.answer_dialog(true);
-  EXPECT_FALSE(app.can_file) << "until the result";
+  EXPECT_FALSE(app.tracking.can_file) << "until the result";
   ASSERT_TRUE(f.handle_until<ev::Filed>());
-  EXPECT_TRUE(app.tracking);
-  EXPECT_TRUE(app.can_file) << "a failed filing may be tried again";
-  EXPECT_THAT(app.log, testing::Contains(HasSubstr("Filing failed: The site is down.")));
+  EXPECT_TRUE(app.tracking.active);
+  EXPECT_TRUE(app.tracking.can_file) << "a failed filing may be tried again";
+  EXPECT_THAT(app.tracking.log, testing::Contains(HasSubstr("Filing failed: The site is down.")));
 
   app.dialog = dialog::ConfirmFileEarly{};
   app.answer_dialog(true);
   ASSERT_TRUE(f.handle_until<ev::Filed>());
-  EXPECT_FALSE(app.tracking);
+  EXPECT_FALSE(app.tracking.active);
   EXPECT_FALSE(app.commands);
-  EXPECT_EQ(app.headline, "APPROVED · 1,235 Cr");
-  EXPECT_EQ(app.report_url, "https://va.example/flights/42");
+  EXPECT_EQ(app.tracking.headline, "APPROVED · 1,235 Cr");
+  EXPECT_EQ(app.tracking.report_url, "https://va.example/flights/42");
   EXPECT_EQ(f.toolkit->focuses, 1);
   ASSERT_TRUE(f.handle_until<ev::Ended>());
-  EXPECT_FALSE(app.tracking);
+  EXPECT_FALSE(app.tracking.active);
   EXPECT_EQ(f.flight_site->finish_calls().size(), 2u);
-  EXPECT_THAT(app.log, testing::Not(testing::Contains(HasSubstr(std::string(tracker_stopped_text)))));
+  EXPECT_THAT(app.tracking.log,
+              testing::Not(testing::Contains(HasSubstr(std::string(tracker_stopped_text)))));
 }
 
 TEST(Flight, CancelReachesTheSite) {
@@ -528,10 +530,10 @@ TEST(Flight, CancelReachesTheSite) {
   app.dialog = dialog::ConfirmCancel{};
   app.answer_dialog(true);
   ASSERT_TRUE(f.handle_until<ev::Cancelled>());
-  EXPECT_FALSE(app.tracking);
-  EXPECT_EQ(app.headline, "–");
+  EXPECT_FALSE(app.tracking.active);
+  EXPECT_EQ(app.tracking.headline, "–");
   EXPECT_THAT(f.flight_site->cancel_calls(), ElementsAre(42));
-  EXPECT_THAT(app.log, testing::Contains(EndsWith("  Flight #42 cancelled.")));
+  EXPECT_THAT(app.tracking.log, testing::Contains(EndsWith("  Flight #42 cancelled.")));
   ASSERT_TRUE(f.handle_until<ev::Ended>());
 }
 
@@ -541,7 +543,7 @@ TEST(Flight, ARefusedStartShowsTheSitesText) {
   f.flight_site->script_start(std::unexpected(SiteError{"Your API key was refused.", 401}));
   app.start_tracking();
   ASSERT_TRUE(f.handle_until<ev::StartFailed>());
-  EXPECT_FALSE(app.tracking);
+  EXPECT_FALSE(app.tracking.active);
   ASSERT_TRUE(app.dialog);
   EXPECT_EQ(dialog_title(*app.dialog), "Couldn't start the flight");
   ASSERT_TRUE(f.handle_until<ev::Ended>());
@@ -556,16 +558,16 @@ TEST(Flight, ALinkThatClosesReturnsTheWindowToIdle) {
   ASSERT_TRUE(f.link_started());
   f.link->close();
   ASSERT_TRUE(f.handle_until<ev::Ended>());
-  EXPECT_FALSE(app.tracking);
-  EXPECT_FALSE(app.can_file);
+  EXPECT_FALSE(app.tracking.active);
+  EXPECT_FALSE(app.tracking.can_file);
   EXPECT_FALSE(app.commands);
-  ASSERT_FALSE(app.log.empty());
-  EXPECT_THAT(app.log.back(), EndsWith("  " + std::string(tracker_stopped_text)));
+  ASSERT_FALSE(app.tracking.log.empty());
+  EXPECT_THAT(app.tracking.log.back(), EndsWith("  " + std::string(tracker_stopped_text)));
   EXPECT_TRUE(f.flight_site->cancel_calls().empty()) << "the flight stays open on the website";
 
   f.link = std::make_shared<test_support::ScriptedLinkState>();
   app.start_tracking();
-  EXPECT_TRUE(app.tracking) << "a new flight can start";
+  EXPECT_TRUE(app.tracking.active) << "a new flight can start";
   f.end_flight();
 }
 
@@ -576,15 +578,16 @@ TEST(Flight, TheLateEndOfAnEarlierFlightLeavesTheNextOneAlone) {
   ASSERT_TRUE(f.handle_until<ev::Started>());
   app.send_command(TrackerCommand::FileReport);
   ASSERT_TRUE(f.handle_until<ev::Filed>());
-  ASSERT_FALSE(app.tracking);
+  ASSERT_FALSE(app.tracking.active);
 
   // The next flight starts before the first tracker's Ended has been handled.
   f.link = std::make_shared<test_support::ScriptedLinkState>();
   app.start_tracking();
   ASSERT_TRUE(f.handle_until<ev::Ended>());
-  EXPECT_TRUE(app.tracking);
+  EXPECT_TRUE(app.tracking.active);
   EXPECT_TRUE(app.commands);
-  EXPECT_THAT(app.log, testing::Not(testing::Contains(HasSubstr(std::string(tracker_stopped_text)))));
+  EXPECT_THAT(app.tracking.log,
+              testing::Not(testing::Contains(HasSubstr(std::string(tracker_stopped_text)))));
   f.end_flight();
 }
 
@@ -621,22 +624,22 @@ TEST(Travel, TheTicketLeadsIntoTheFlight) {
     DesktopApp& app = *f.app;
     Assignment away = flight(109, "EGLL", "EGWU", "Cadet", false);
     away.fare = 1200;
-    app.assignments = {away};
+    app.flights.assignments = {away};
     app.pick_assignment(0);
     f.site->travelled = c.result;
     app.start_tracking();
     ASSERT_TRUE(app.dialog);
     app.answer_dialog(true);
-    EXPECT_TRUE(app.travel_busy);
-    EXPECT_FALSE(app.tracking);
+    EXPECT_TRUE(app.tracking.travel_busy);
+    EXPECT_FALSE(app.tracking.active);
     f.handle_next();
     EXPECT_EQ(f.site->calls().front(), "travel EGLL");
-    EXPECT_FALSE(app.travel_busy);
-    EXPECT_EQ(app.tracking, c.starts);
-    EXPECT_EQ(app.pilot_busy, c.result.has_value()) << "the pilot line shows the new balance";
+    EXPECT_FALSE(app.tracking.travel_busy);
+    EXPECT_EQ(app.tracking.active, c.starts);
+    EXPECT_EQ(app.account.pilot_busy, c.result.has_value()) << "the pilot line shows the new balance";
     if (c.starts) {
-      EXPECT_TRUE(app.assignments[0].here);
-      EXPECT_EQ(app.assignments[0].fare, 0.0);
+      EXPECT_TRUE(app.flights.assignments[0].here);
+      EXPECT_EQ(app.flights.assignments[0].fare, 0.0);
       EXPECT_FALSE(app.dialog);
       ASSERT_TRUE(f.handle_until<ev::Started>());
       const auto starts = f.flight_site->start_calls();
@@ -647,7 +650,7 @@ TEST(Travel, TheTicketLeadsIntoTheFlight) {
       ASSERT_TRUE(app.dialog);
       EXPECT_EQ(dialog_title(*app.dialog), c.dialog_title);
       EXPECT_TRUE(f.flight_connected.empty());
-      EXPECT_FALSE(app.assignments[0].here);
+      EXPECT_FALSE(app.flights.assignments[0].here);
     }
   }
 }

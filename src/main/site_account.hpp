@@ -1,0 +1,30 @@
+// The group "Airline website" as state: where the site is, the key, and the line
+// that says who signed in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "api/site_address.hpp"
+#include "main/rgb.hpp"
+
+namespace pelmora {
+
+inline constexpr Rgb pilot_ok_colour{46, 139, 87};
+inline constexpr Rgb pilot_failed_colour{178, 34, 34};
+
+struct SiteAccount {
+  std::string site_address;
+  std::string api_key;
+  std::string pilot_line = "Not checked yet";
+  // Green after a pilot check, red after a failed one; plain before either.
+  std::optional<Rgb> pilot_line_colour;
+  // A pilot check is on its way.
+  bool pilot_busy = false;
+
+  // The site address sends the key over plain http to another computer; the
+  // window warns under the address field.
+  bool key_sent_unencrypted() const { return sends_key_unencrypted(site_address); }
+};
+
+}  // namespace pelmora
