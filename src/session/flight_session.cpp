@@ -39,6 +39,10 @@ FlightSession::FlightSession(FlightPlan plan, std::shared_ptr<SiteApi> site) : s
 FlightSession::FlightSession(SessionState state, std::shared_ptr<SiteApi> site)
     : state_(std::move(state)), site_(std::move(site)) {}
 
+void FlightSession::resumed() {
+  resume_pending_ = true;
+}
+
 void FlightSession::opened(std::int32_t flight_id) {
   state_.flight_id = flight_id;
 }
@@ -65,11 +69,15 @@ void FlightSession::update(const FlightSample& input) {
   const double t = sample.t;
   points_before_update_ = new_positions_.size();
 
+  resuming_ = std::exchange(resume_pending_, false) && state_.last_sample;
+  if (resuming_) announce_resume(sample);
+
   double dt = 0.0;
   if (!state_.last_sample) {
     if (std::isfinite(sample.vs_fpm)) state_.vs_smoothed = sample.vs_fpm;
   } else {
-    dt = std::max(t - state_.last_sample->t, 0.0);
+    // The time Pelmora was down is no time flown.
+    dt = resuming_ ? 0.0 : std::max(t - state_.last_sample->t, 0.0);
     // One unreadable vertical speed must not poison the average for the rest of the flight.
     const double smoothed = 0.8 * state_.vs_smoothed + 0.2 * sample.vs_fpm;
     if (std::isfinite(smoothed)) state_.vs_smoothed = smoothed;
@@ -100,6 +108,11 @@ void FlightSession::keep_recent(const FlightSample& sample) {
                                               state_.recent_samples.front().t > sample.t)) {
     state_.recent_samples.pop_front();
   }
+}
+
+void FlightSession::announce_resume(const FlightSample& s) {
+  const double away_s = std::max(s.t - state_.last_sample->t, 0.0);
+  push_text("Resumed after " + std::to_string(to_i64_clamped(std::round(away_s / 60.0))) + " min.");
 }
 
 void FlightSession::set_phase(Phase next) {

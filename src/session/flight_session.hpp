@@ -31,6 +31,11 @@ class FlightSession {
   // Feeds one sample; the only operation that moves the phase.
   void update(const FlightSample& sample);
 
+  // Pelmora was down and this session carries on from a saved state. The next
+  // sample says how long for ("Resumed after {m} min."), counts no time into any
+  // figure, and must be where the last one left off (else it counts as slew).
+  void resumed();
+
   // The site opened the flight under this number.
   void opened(std::int32_t flight_id);
   // The link that delivers the samples; "auto" until one answers.
@@ -72,6 +77,7 @@ class FlightSession {
   void keep_recent(const FlightSample& sample);
   void apply_rules(const FlightSample& sample, double dt);
   void check_jump(const FlightSample& sample, double dt);
+  void announce_resume(const FlightSample& sample);
   void step_phase(const FlightSample& sample);
   void select_airborne_phase(double t);
   void ground_contact(const FlightSample& sample);
@@ -88,6 +94,9 @@ class FlightSession {
   std::vector<Position> new_positions_;
   std::vector<std::string> log_lines_;
   std::size_t points_before_update_ = 0;
+  bool resume_pending_ = false;
+  // Set during the first update after a resume.
+  bool resuming_ = false;
 };
 
 }  // namespace pelmora

@@ -65,6 +65,9 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
     }
   }
 
+  // Back after a crash: the aircraft must be where it was, with no time to have moved.
+  if (resuming_) check_jump(s, 0.0);
+
   // A warning that starts on the ground is not a stall; one that stays on counts once.
   if (s.stall && state_.last_sample && !state_.last_sample->stall && !s.on_ground &&
       c.stall_count < std::numeric_limits<std::int32_t>::max()) {

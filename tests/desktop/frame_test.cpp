@@ -338,7 +338,9 @@ TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
   const auto yes = find(app, id_in(modal, {"  Yes  "}), modal->Rect());
   ASSERT_TRUE(yes);
   click(app, *yes);
-  EXPECT_FALSE(app.dialog);
+  // The answer closes the question; the ticket's own outcome may already have
+  // opened the next dialog, depending on how fast the job ran.
+  EXPECT_FALSE(app.dialog && std::holds_alternative<dialog::ConfirmTravel>(*app.dialog));
   ASSERT_TRUE(settle(app, [&] { return !app.tracking.travel_busy; }));
   ASSERT_FALSE(f.site->calls().empty());
   EXPECT_EQ(f.site->calls().front(), "travel EGKK");
