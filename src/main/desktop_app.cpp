@@ -7,6 +7,7 @@
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
+#include "journal/user_journal.hpp"
 #include "main/app_log.hpp"
 #include "platform/shell_open.hpp"
 #include "sim/auto/link_factory.hpp"
@@ -25,6 +26,7 @@ DesktopServices real_desktop_services() {
           },
       .open_url = [](std::string_view url) { shell_open(url); },
       .tracker_timings = {},
+      .open_journal = [] { return open_user_journal(); },
   };
 }
 

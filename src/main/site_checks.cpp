@@ -37,6 +37,7 @@ void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
   }
   pilot_line = pilot_line_text(*result);
   pilot_line_colour = pilot_ok_colour;
+  pilot_id = result->id;
   if (trim(from).empty() && result->current_icao) from = *result->current_icao;
   save_settings();
   start_assignments_load();
