@@ -1,7 +1,11 @@
 // Speed of the flight session: one sample, a whole long-haul flight, and the report.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <random>
+
 #include "core/json.hpp"
+#include "journal/flight_recorder.hpp"
 #include "sample_flight_path.hpp"
 #include "session/flight_session.hpp"
 
@@ -75,6 +79,53 @@ void BM_FifteenHourFlight(benchmark::State& state) {
   state.counters["samples"] = static_cast<double>(samples.size());
 }
 BENCHMARK(BM_FifteenHourFlight)->Unit(benchmark::kMillisecond);
+
+// The same flight with the journal on, in a file under the temporary folder (TMPDIR):
+// every batch synced as in the programs, the site taking the points every 30 s.
+void BM_FifteenHourFlightJournaled(benchmark::State& state) {
+  const auto& samples = long_haul();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("pelmora-bench-journal-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "flights.db";
+  std::uintmax_t journal_bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto opened = Journal::open(file);
+    if (!opened) {
+      state.SkipWithError(opened.error().message.c_str());
+      break;
+    }
+    FlightSession session;
+    session.opened(1);
+    FlightRecorder recorder({opened->journal, "https://va.example/", 1});
+    recorder.opened(session.state());
+    state.ResumeTiming();
+    std::size_t n = 0;
+    for (const FlightSample& s : samples) {
+      session.update(s);
+      recorder.sampled(session, s.t);
+      session.drain_events();
+      session.queue_new_positions();
+      if (++n % 150 == 0 && !session.state().pending_positions.empty()) {
+        const std::size_t count = session.state().pending_positions.size();
+        session.positions_sent(count);
+        recorder.positions_sent(count, session.state());
+      }
+    }
+    recorder.flush(session.state());
+    state.PauseTiming();
+    opened->journal.reset();  // closing checkpoints the log into the file
+    journal_bytes = std::filesystem::file_size(file);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["samples"] = static_cast<double>(samples.size());
+  state.counters["journal_MB"] = static_cast<double>(journal_bytes) / 1e6;
+}
+BENCHMARK(BM_FifteenHourFlightJournaled)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReportJson(benchmark::State& state) {
   SessionState filed;

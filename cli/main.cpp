@@ -10,6 +10,7 @@
 #include "cli_options.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
+#include "journal/user_journal.hpp"
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
 #include "platform/local_time.hpp"
@@ -53,6 +54,8 @@ int follow(Receiver<TrackerEvent>& events, const std::string& site) {
       out("[" + local_time_hms() + "] " + log->text);
     } else if (auto* sim = std::get_if<ev::SimStatus>(&*event)) {
       out("[sim] " + sim->text);
+    } else if (auto* journal = std::get_if<ev::JournalProblem>(&*event)) {
+      err(journal->text);
     } else if (auto* failed = std::get_if<ev::StartFailed>(&*event)) {
       err("Couldn't start: " + failed->error.message);
     } else if (auto* filed = std::get_if<ev::Filed>(&*event)) {
@@ -65,6 +68,19 @@ int follow(Receiver<TrackerEvent>& events, const std::string& site) {
     }
   }
   return status;
+}
+
+// The journal keeps the flight through a crash; without it the flight still flies.
+JournalTarget journal_for(const std::string& site, std::int32_t pilot_id) {
+  JournalTarget target{.journal = nullptr, .site = site, .pilot_id = pilot_id};
+  auto opened = open_user_journal();
+  if (!opened) {
+    err(opened.error().message + " The flight is tracked without it.");
+    return target;
+  }
+  if (opened->notice) err(*opened->notice);
+  target.journal = std::move(opened->journal);
+  return target;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -105,8 +121,10 @@ int run(const std::vector<std::string>& args) {
   auto link = make_sim_link(options->sim_key,
                             {.xplane_host = options->xplane_host, .xplane_port = options->xplane_port});
   auto [events_tx, events_rx] = make_channel<TrackerEvent>();
-  auto commands = Tracker::start(options->plan, *client, std::move(link),
-                                 [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); });
+  auto commands = Tracker::start(
+      options->plan, *client, std::move(link),
+      [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); }, {},
+      journal_for(options->site, pilot->id));
   watch_console_interrupt([commands] {
     out("Ctrl+C: filing the report now…");
     commands.send(TrackerCommand::FileReport);

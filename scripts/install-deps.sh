@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format git
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
-  libicu-dev
+  libicu-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
   libimgui-dev libglfw3-dev libstb-dev libgl-dev fonts-dejavu-core

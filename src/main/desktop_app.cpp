@@ -7,6 +7,7 @@
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
+#include "journal/user_journal.hpp"
 #include "main/app_log.hpp"
 #include "platform/shell_open.hpp"
 #include "sim/auto/link_factory.hpp"
@@ -23,6 +24,7 @@ DesktopServices real_desktop_services() {
           [](const Settings& s) { return make_sim_link(sim_choice_key(s.Simulator), link_settings(s)); },
       .open_url = [](std::string_view url) { shell_open(url); },
       .tracker_timings = {},
+      .open_journal = [] { return open_user_journal(); },
   };
 }
 

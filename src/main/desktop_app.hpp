@@ -15,6 +15,7 @@
 
 #include "api/records.hpp"
 #include "core/channel.hpp"
+#include "journal/journal.hpp"
 #include "main/app_message.hpp"
 #include "main/desktop_site.hpp"
 #include "main/flight_form_model.hpp"
@@ -41,6 +42,8 @@ struct DesktopServices {
   std::function<std::unique_ptr<SimLink>(const Settings&)> make_link;
   std::function<void(std::string_view url)> open_url;
   TrackerTimings tracker_timings;
+  // The flight journal, opened at the first flight; none when left empty.
+  std::function<JournalResult<OpenedJournal>()> open_journal;
 };
 
 DesktopServices real_desktop_services();
@@ -126,10 +129,14 @@ class DesktopApp {
   // Builds a client now, then runs `call` on it on a job thread and sends `wrap` of the result.
   template <typename Message, typename Call>
   void run_job(Call call);
+  // Where the next flight is journaled; the journal is opened on first use.
+  JournalTarget journal_target();
 
   DesktopServices services_;
   // Numbers the trackers started by this window; the running one has this number.
   std::uint64_t tracker_number_ = 0;
+  std::shared_ptr<Journal> journal_;
+  bool journal_tried_ = false;
 };
 
 }  // namespace pelmora

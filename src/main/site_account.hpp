@@ -2,6 +2,7 @@
 // that says who signed in.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@ struct SiteAccount {
   std::string pilot_line = "Not checked yet";
   // Green after a pilot check, red after a failed one; plain before either.
   std::optional<Rgb> pilot_line_colour;
+  // The signed-in pilot, whose flights the journal keeps under this id.
+  std::optional<std::int32_t> pilot_id;
   // A pilot check is on its way.
   bool pilot_busy = false;
 

@@ -31,6 +31,7 @@ void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
   }
   account.pilot_line = pilot_line_text(*result);
   account.pilot_line_colour = pilot_ok_colour;
+  account.pilot_id = result->id;
   if (trim(form.from).empty() && result->current_icao) form.from = *result->current_icao;
   save_settings();
   start_assignments_load();

@@ -40,9 +40,24 @@ void DesktopApp::start_tracking() {
     toolkit->request_repaint();
   };
   commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), std::move(sink),
-                            services_.tracker_timings);
+                            services_.tracker_timings, journal_target());
   tracking.active = true;
   tracking.can_file = true;
+}
+
+JournalTarget DesktopApp::journal_target() {
+  if (!journal_tried_ && services_.open_journal) {
+    journal_tried_ = true;
+    auto opened = services_.open_journal();
+    if (!opened) {
+      push_log(opened.error().message + " Flights are tracked without it.");
+    } else {
+      if (opened->notice) push_log(*opened->notice);
+      journal_ = std::move(opened->journal);
+    }
+  }
+  return JournalTarget{
+      .journal = journal_, .site = account.site_address, .pilot_id = account.pilot_id.value_or(0)};
 }
 
 void DesktopApp::stop_tracking() {
@@ -91,6 +106,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    start_assignments_load();
                    toolkit->request_focus();
                  },
+                 [this](ev::JournalProblem& e) { push_log(e.text); },
                  [this](ev::Cancelled&) {
                    stop_tracking();
                    tracking.headline = "–";

@@ -19,12 +19,13 @@ namespace ev = tracker_event;
 class TrackerRun {
  public:
   TrackerRun(Receiver<TrackerCommand> commands, FlightPlan plan, std::shared_ptr<SiteApi> site,
-             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings)
+             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings, JournalTarget journal)
       : commands_(std::move(commands)),
         link_(std::move(link)),
         sink_(std::move(sink)),
         timings_(timings),
-        session_(std::make_unique<FlightSession>(std::move(plan), std::move(site))) {
+        session_(std::make_unique<FlightSession>(std::move(plan), std::move(site))),
+        recorder_(std::move(journal)) {
     session_->set_sim_key(link_->key());
   }
 
@@ -34,6 +35,9 @@ class TrackerRun {
       start_link();
       loop();
       link_->stop();
+      // Whatever way the flight ends here, the journal gets all of it.
+      recorder_.flush(session_->state());
+      send_journal_problem();
     }
     links_.close();
     session_.reset();
@@ -52,6 +56,8 @@ class TrackerRun {
       return false;
     }
     session_->opened(*opened);
+    recorder_.opened(session_->state());
+    send_journal_problem();
     emit(ev::Log{"Flight #" + std::to_string(*opened) + " started: " + plan().Departure + " to " +
                  plan().Arrival + "."});
     emit(ev::Started{*opened});
@@ -84,6 +90,9 @@ class TrackerRun {
       }
       if (Clock::now() >= upload_deadline_) {
         upload();
+        // Samples may have stopped (a paused simulator): what waits is kept now.
+        recorder_.flush(session_->state());
+        send_journal_problem();
         continue;
       }
       signal_->wait_past(seen, upload_deadline_);
@@ -125,6 +134,8 @@ class TrackerRun {
       const auto id = *state.flight_id;
       auto cancelled = session_->site()->cancel_flight(id);
       if (cancelled) {
+        recorder_.cancelled(state);
+        send_journal_problem();
         emit(ev::Log{"Flight #" + std::to_string(id) + " cancelled."});
       } else {
         emit(ev::Log{"Cancel failed: " + cancelled.error().message});
@@ -150,7 +161,11 @@ class TrackerRun {
     std::optional<SiteResult<FinishResult>> filing;
     if (!session_->state().finish_result) {
       session_->update(sample);
+      recorder_.sampled(*session_, sample.t);
+      send_journal_problem();
       session_->queue_new_positions();
+      // The sample's lines go before the filing's, so "Report filed" comes last.
+      session_->drain_events();
       if (session_->phase() == Phase::Arrived) filing = session_->finish();
     }
     send_log_lines();
@@ -191,9 +206,15 @@ class TrackerRun {
     auto sent = session_->site()->upload_positions(*state.flight_id, batch);
     if (sent) {
       session_->positions_sent(batch.size());
+      recorder_.positions_sent(batch.size(), session_->state());
+      send_journal_problem();
     } else {
       emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
     }
+  }
+
+  void send_journal_problem() {
+    if (auto problem = recorder_.take_problem()) emit(ev::JournalProblem{std::move(*problem)});
   }
 
   void send_log_lines() {
@@ -209,6 +230,7 @@ class TrackerRun {
   EventSink sink_;
   TrackerTimings timings_;
   std::unique_ptr<FlightSession> session_;
+  FlightRecorder recorder_;
   DepartureCheck departure_;
   LinkReceiver links_;
   std::shared_ptr<Signal> signal_;
@@ -219,10 +241,11 @@ class TrackerRun {
 }  // namespace
 
 Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
-                                      std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings) {
+                                      std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
+                                      JournalTarget journal) {
   auto [tx, rx] = make_channel<TrackerCommand>();
   auto run = std::make_shared<TrackerRun>(std::move(rx), std::move(plan), std::move(site), std::move(link),
-                                          sink, timings);
+                                          sink, timings, std::move(journal));
   try {
     std::thread([run] {
       set_current_thread_name("tracker");

@@ -7,6 +7,7 @@
 #include "api/records.hpp"
 #include "api/site_api.hpp"
 #include "core/channel.hpp"
+#include "journal/flight_recorder.hpp"
 #include "sim/sim_link.hpp"
 #include "worker/tracker_types.hpp"
 
@@ -21,9 +22,10 @@ class Tracker {
  public:
   // Spawns the thread "tracker" and returns the sending end of its command channel.
   // The thread is never joined: the sink's Ended event is the last thing it does.
+  // With a journal, the flight is journaled from the moment the site opened it.
   static Sender<TrackerCommand> start(FlightPlan plan, std::shared_ptr<SiteApi> site,
                                       std::unique_ptr<SimLink> link, EventSink sink,
-                                      TrackerTimings timings = {});
+                                      TrackerTimings timings = {}, JournalTarget journal = {});
 };
 
 }  // namespace pelmora

@@ -52,14 +52,19 @@ struct StartFailed {
 struct Filed {
   SiteResult<FinishResult> result;
 };
+// The flight journal couldn't be written; the flight goes on.
+struct JournalProblem {
+  std::string text;
+};
 struct Cancelled {};
 struct Ended {};
 }  // namespace tracker_event
 
-using TrackerEvent = std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
-                                  tracker_event::Progress, tracker_event::DepartureWarning,
-                                  tracker_event::Started, tracker_event::StartFailed, tracker_event::Filed,
-                                  tracker_event::Cancelled, tracker_event::Ended>;
+using TrackerEvent =
+    std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
+                 tracker_event::Progress, tracker_event::DepartureWarning, tracker_event::Started,
+                 tracker_event::StartFailed, tracker_event::Filed, tracker_event::JournalProblem,
+                 tracker_event::Cancelled, tracker_event::Ended>;
 
 // Called on the tracker thread, once per event, in order.
 using EventSink = std::function<void(TrackerEvent)>;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "airline_site.hpp"
+#include "journal/journal.hpp"
 #include "support/child_process.hpp"
 
 namespace pelmora {
@@ -13,14 +14,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
+using test_support::PelmoraProcess;
 
 const std::string bin_dir = PELMORA_BIN_DIR;
 constexpr auto flight_time_limit = 240s;
 
 // The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
 std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
-  return {"--site", site,   "--key", "demo-key", "--dep",          "egll",
-          "--arr",  "egll", "--aircraft", "C172", "--pax", "1", "--xplane-port", std::to_string(xplane_port)};
+  return {"--site", site,         "--key", "demo-key", "--dep", "egll",          "--arr",
+          "egll",   "--aircraft", "C172",  "--pax",    "1",     "--xplane-port", std::to_string(xplane_port)};
 }
 
 // The local site in this process (so the test can read what it received) and the
@@ -39,8 +41,9 @@ class CliFlight : public ::testing::Test {
     if (xplane_) xplane_->signal(SIGTERM);
   }
 
-  std::unique_ptr<ChildProcess> start_cli() {
-    return std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli", flight_args(site_.base_url(), xplane_port_));
+  std::unique_ptr<PelmoraProcess> start_cli() {
+    return std::make_unique<PelmoraProcess>(bin_dir + "/pelmora-cli",
+                                            flight_args(site_.base_url(), xplane_port_));
   }
 
   // Log lines without their "[hh:mm:ss] " stamp.
@@ -65,9 +68,10 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
 
   const auto out = cli->out_lines();
   EXPECT_EQ(out.at(0), "Signed in as Demo Pilot (Northwind Virtual).");
-  EXPECT_EQ(out.at(1),
-            "Tracking. The report is filed automatically once you park with the parking brake set or engines off. "
-            "Press Ctrl+C to file early.");
+  EXPECT_EQ(
+      out.at(1),
+      "Tracking. The report is filed automatically once you park with the parking brake set or engines off. "
+      "Press Ctrl+C to file early.");
   EXPECT_TRUE(has(out, "[sim] Connected to X-Plane."));
 
   const auto texts = log_texts(*cli);
@@ -75,9 +79,10 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
   std::vector<std::string> phases;
   for (const auto& t : texts)
     if (t.starts_with("Phase: ")) phases.push_back(t.substr(7));
-  EXPECT_EQ(phases, (std::vector<std::string>{"taxi", "takeoff", "climb", "cruise", "descent", "landed", "taxi in",
-                                              "arrived"}));
-  auto touchdown = std::find_if(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Touchdown: "); });
+  EXPECT_EQ(phases, (std::vector<std::string>{"taxi", "takeoff", "climb", "cruise", "descent", "landed",
+                                              "taxi in", "arrived"}));
+  auto touchdown =
+      std::find_if(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Touchdown: "); });
   ASSERT_NE(touchdown, texts.end());
   EXPECT_TRUE(texts.back().starts_with("Report filed: score "));
 
@@ -94,19 +99,29 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
   ASSERT_EQ(received.finished.size(), 1u);
   const auto& report = received.finished[0].report;
   const int fpm = report["landing"]["fpm"].get<int>();
-  EXPECT_EQ(*touchdown, "Touchdown: " + std::to_string(-fpm) + " fpm, " +
-                            [&] {
-                              char g[16];
-                              std::snprintf(g, sizeof g, "%.2f", report["landing"]["g"].get<double>());
-                              return std::string(g);
-                            }() +
-                            " G.");
+  EXPECT_EQ(
+      *touchdown, "Touchdown: " + std::to_string(-fpm) + " fpm, " + [&] {
+        char g[16];
+        std::snprintf(g, sizeof g, "%.2f", report["landing"]["g"].get<double>());
+        return std::string(g);
+      }() + " G.");
   EXPECT_FALSE(report["flags"]["slew_used"].get<bool>());
   EXPECT_FALSE(report["flags"]["crashed"].get<bool>());
   EXPECT_EQ(report["flags"]["stall_count"], 0);
   EXPECT_TRUE(report["block_off"].is_number_integer());
   EXPECT_TRUE(report["block_on"].is_number_integer());
   EXPECT_EQ(report["points"].back()["phase"], "arrived");
+
+  // The journal kept the flight to its end, in the program's own state folder.
+  auto journal = Journal::open(cli->state_home() / "Pelmora" / "flights.db");
+  ASSERT_TRUE(journal.has_value()) << journal.error().message;
+  auto kept = journal->journal->load_flight(1);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message;
+  EXPECT_EQ(kept->status, FlightStatus::Filed);
+  EXPECT_EQ(kept->site, site_.base_url());
+  EXPECT_EQ(kept->state.flight_id, 1);
+  ASSERT_FALSE(kept->points.empty());
+  EXPECT_EQ(kept->points.back().position.phase, "arrived");
 }
 
 TEST_F(CliFlight, CtrlCFilesEarly) {
@@ -122,11 +137,16 @@ TEST_F(CliFlight, CtrlCFilesEarly) {
 }
 
 TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
-  site_.fail({.path = "positions", .status = 503, .count = std::nullopt, .duration = 60s,
-              .error = "The site is down for maintenance. Try again later.", .raw_body = std::nullopt});
+  site_.fail({.path = "positions",
+              .status = 503,
+              .count = std::nullopt,
+              .duration = 60s,
+              .error = "The site is down for maintenance. Try again later.",
+              .raw_body = std::nullopt});
   auto cli = start_cli();
   ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
-  EXPECT_TRUE(has(log_texts(*cli), "Upload failed, will retry: The site is down for maintenance. Try again later."));
+  EXPECT_TRUE(
+      has(log_texts(*cli), "Upload failed, will retry: The site is down for maintenance. Try again later."));
 
   // Every point the flight recorded reached the site: accepted batches and the report.
   const auto received = site_.received();
@@ -157,31 +177,38 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
     std::string error;
   };
   const std::string usage =
-      "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] [--pax N | --cargo KG] "
+      "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] [--pax N | "
+      "--cargo KG] "
       "[--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] [--xplane-port PORT]";
   const Case cases[] = {
       {"missing key", {"--site", url, "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"}, usage},
-      {"no passengers", {"--site", url, "--key", "demo-key", "--dep", "egll", "--arr", "egwu"},
-       "Enter how many passengers you're carrying. Pay is based on your load, so an empty flight earns nothing."},
-      {"cargo then pax", {"--site", url, "--key", "demo-key", "--dep", "EGLL", "--arr", "EGWU", "--cargo", "--pax", "10"},
+      {"no passengers",
+       {"--site", url, "--key", "demo-key", "--dep", "egll", "--arr", "egwu"},
+       "Enter how many passengers you're carrying. Pay is based on your load, so an empty flight earns "
+       "nothing."},
+      {"cargo then pax",
+       {"--site", url, "--key", "demo-key", "--dep", "EGLL", "--arr", "EGWU", "--cargo", "--pax", "10"},
        "Enter how much cargo you're carrying. Pay is based on your load, so an empty flight earns nothing."},
-      {"short departure", {"--site", url, "--key", "demo-key", "--dep", "EG", "--arr", "EGWU", "--pax", "5"},
+      {"short departure",
+       {"--site", url, "--key", "demo-key", "--dep", "EG", "--arr", "EGWU", "--pax", "5"},
        "Fill in From, To and Aircraft first."},
-      {"invalid address", {"--site", "ftp://va.example", "--key", "k", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
+      {"invalid address",
+       {"--site", "ftp://va.example", "--key", "k", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
        "The site address isn't a valid URL."},
-      {"wrong key", {"--site", url, "--key", "nope", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
+      {"wrong key",
+       {"--site", url, "--key", "nope", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
        "Can't sign in: Invalid API key."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ChildProcess cli(bin_dir + "/pelmora-cli", c.args);
+    PelmoraProcess cli(bin_dir + "/pelmora-cli", c.args);
     ASSERT_EQ(cli.wait_exit(30s), 1);
     EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.error});
     EXPECT_TRUE(cli.out_lines().empty());
   }
 
-  ChildProcess unreachable(bin_dir + "/pelmora-cli", {"--site", "http://127.0.0.1:1/", "--key", "k", "--dep", "EGLL",
-                                                       "--arr", "EGWU", "--pax", "5"});
+  PelmoraProcess unreachable(bin_dir + "/pelmora-cli", {"--site", "http://127.0.0.1:1/", "--key", "k",
+                                                        "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"});
   ASSERT_EQ(unreachable.wait_exit(60s), 1);
   ASSERT_EQ(unreachable.err_lines().size(), 1u);
   EXPECT_TRUE(unreachable.err_lines()[0].starts_with("Can't sign in: Can't reach the site: "));

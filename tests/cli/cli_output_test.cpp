@@ -14,7 +14,7 @@ namespace pelmora {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::ChildProcess;
+using test_support::PelmoraProcess;
 using testing::RawHttpServer;
 
 const std::string bin_dir = PELMORA_BIN_DIR;
@@ -61,7 +61,7 @@ struct HostileSite {
 void expect_output(const HostileSite& c) {
   SCOPED_TRACE(c.name);
   RawHttpServer site(c.answer);
-  ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
+  PelmoraProcess cli(bin_dir + "/pelmora-cli", flight_args(site.url()));
   ASSERT_EQ(cli.wait_exit(30s), 1);
   EXPECT_EQ(cli.out_lines(), c.out);
   EXPECT_EQ(cli.err_lines(), c.err);
@@ -155,8 +155,8 @@ TEST(CliKeyFile, TheKeyIsTheFirstLineTrimmed) {
     SCOPED_TRACE(c.name);
     RawHttpServer site([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", "{}"); });
     KeyFile file(c.content);
-    ChildProcess cli(bin_dir + "/pelmora-cli", {"--site", site.url(), "--key-file", file.path(), "--dep",
-                                                "EGLL", "--arr", "EGWU", "--pax", "5"});
+    PelmoraProcess cli(bin_dir + "/pelmora-cli", {"--site", site.url(), "--key-file", file.path(), "--dep",
+                                                  "EGLL", "--arr", "EGWU", "--pax", "5"});
     ASSERT_EQ(cli.wait_exit(30s), 1);
     EXPECT_EQ(cli.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
     ASSERT_EQ(site.requests().size(), 1u);
@@ -194,7 +194,7 @@ TEST(CliKeyFile, NoKeyFromTheFileIsOneErrorLine) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"--site", site.url(), "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"};
     args.insert(args.end(), c.key_args.begin(), c.key_args.end());
-    ChildProcess cli(bin_dir + "/pelmora-cli", args);
+    PelmoraProcess cli(bin_dir + "/pelmora-cli", args);
     ASSERT_EQ(cli.wait_exit(30s), 1);
     EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.error});
     EXPECT_TRUE(cli.out_lines().empty());
@@ -205,8 +205,8 @@ TEST(CliKeyFile, NoKeyFromTheFileIsOneErrorLine) {
 // The address is one curl refuses before looking anything up, so nothing leaves this
 // computer; the warning comes first all the same.
 TEST(CliWarning, PlainHttpToAnotherHostIsWarnedAboutOnce) {
-  ChildProcess cli(bin_dir + "/pelmora-cli", {"--site", "http://va.invalid:99999", "--key", "k", "--dep",
-                                              "EGLL", "--arr", "EGWU", "--pax", "5"});
+  PelmoraProcess cli(bin_dir + "/pelmora-cli", {"--site", "http://va.invalid:99999", "--key", "k", "--dep",
+                                                "EGLL", "--arr", "EGWU", "--pax", "5"});
   ASSERT_EQ(cli.wait_exit(30s), 1);
   const auto err = cli.err_lines();
   ASSERT_EQ(err.size(), 2u) << ::testing::PrintToString(err);
@@ -215,7 +215,7 @@ TEST(CliWarning, PlainHttpToAnotherHostIsWarnedAboutOnce) {
   EXPECT_TRUE(cli.out_lines().empty());
 
   RawHttpServer local([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", "{}"); });
-  ChildProcess here(bin_dir + "/pelmora-cli", flight_args(local.url()));
+  PelmoraProcess here(bin_dir + "/pelmora-cli", flight_args(local.url()));
   ASSERT_EQ(here.wait_exit(30s), 1);
   EXPECT_EQ(here.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
 }

@@ -194,7 +194,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }
 
 # --- 1: the window opens, nobody signed in ---
 started=$(now_ms)
-env -u APPDATA XDG_CONFIG_HOME="$work/config" HOME="$work" PATH="$work/bin:$PATH" \
+env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME="$work" PATH="$work/bin:$PATH" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "${launcher[@]}" "$pelmora" >"$work/pelmora.out" 2>&1 &
 pelmora_pid=$!
 pids+=("$pelmora_pid")
@@ -338,6 +338,11 @@ plan = settings["LastPlan"]
 assert (plan["Departure"], plan["Arrival"]) == ("EGLL", "EGWU"), plan
 assert settings["ApiKey"].startswith("dpapi:"), settings["ApiKey"]
 EOF
+fi
+
+# The flight was journaled in the state folder the program was given.
+if [ -z "$windows" ]; then
+  [ -s "$work/state/Pelmora/flights.db" ] || fail "no flight journal in $work/state/Pelmora"
 fi
 
 echo "screenshots in $shots/pelmora-flight-*.png"

@@ -31,7 +31,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 now_ms() { date +%s%3N; }
 
 # Without a display the window cannot open: a clear error and a failure status.
-if env -u DISPLAY -u WAYLAND_DISPLAY "$pelmora" 2>"$work/nodisplay.err"; then
+if env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$work/state" "$pelmora" 2>"$work/nodisplay.err"; then
   fail "pelmora ran without a display"
 fi
 grep -q '^Error: ' "$work/nodisplay.err" || fail "no error text without a display: $(cat "$work/nodisplay.err")"
@@ -58,7 +58,7 @@ shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 started=$(now_ms)
 # No session bus: the key's protection fails at once instead of waiting for a keyring.
-env -u APPDATA XDG_CONFIG_HOME="$work/config" HOME="$work" \
+env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME="$work" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$pelmora" >"$work/pelmora.out" 2>&1 &
 pelmora_pid=$!
 pids+=("$pelmora_pid")

@@ -9,7 +9,7 @@
 #include "core/json.hpp"
 #include "platform/protect_seal.hpp"
 #include "settings/settings.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace pelmora {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/protect.hpp"
 #include "settings/api_key_protection.hpp"
 #include "settings/settings.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace pelmora {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/base64.hpp"
 #include "core/json.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "test_protector.hpp"
 
 namespace pelmora {

@@ -17,13 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 extern char** environ;
 
 namespace pelmora::test_support {
 
 class ChildProcess {
  public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+  // `environment` holds NAME=VALUE entries that replace or add to this process's.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> env_text = merged_environment(environment);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -41,7 +49,7 @@ class ChildProcess {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    if (posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -107,6 +115,19 @@ class ChildProcess {
   }
 
  private:
+  static std::vector<std::string> merged_environment(const std::vector<std::string>& changes) {
+    std::vector<std::string> merged;
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const auto& change : changes) replaced = replaced || name_of(change) == name_of(entry);
+      if (!replaced) merged.push_back(entry);
+    }
+    merged.insert(merged.end(), changes.begin(), changes.end());
+    return merged;
+  }
+
   void read_lines(int fd, std::vector<std::string>& lines) {
     std::string partial;
     char buf[4096];
@@ -133,6 +154,19 @@ class ChildProcess {
   std::vector<std::string> out_, err_;
   int closed_ = 0;
   std::vector<std::thread> readers_;
+};
+
+struct OwnStateFolder {
+  TempFolder state_folder{"pelmora-state-"};
+};
+
+// A Pelmora program with XDG_STATE_HOME in a temporary folder of its own, so a test
+// never touches the user's flight journal; the folder goes when the program has.
+class PelmoraProcess : private OwnStateFolder, public ChildProcess {
+ public:
+  PelmoraProcess(const std::string& program, const std::vector<std::string>& args)
+      : ChildProcess(program, args, {"XDG_STATE_HOME=" + state_folder.path().string()}) {}
+  const std::filesystem::path& state_home() const { return state_folder.path(); }
 };
 
 }  // namespace pelmora::test_support

@@ -7,6 +7,7 @@
 #include "support/fake_site_api.hpp"
 #include "support/flight_stream.hpp"
 #include "support/scripted_link.hpp"
+#include "support/temp_folder.hpp"
 
 namespace pelmora {
 namespace {
@@ -33,8 +34,8 @@ const AirportInfo frankfurt{"EDDF", "Frankfurt", 50.0, 8.5};
 // A tracker on a fake site and a scripted link, with every piece reachable.
 struct TrackerRig {
   void start(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
-    commands_ =
-        Tracker::start(make_plan(), site_, std::make_unique<ScriptedLink>(link_), log_.sink(), timings);
+    commands_ = Tracker::start(make_plan(), site_, std::make_unique<ScriptedLink>(link_), log_.sink(),
+                               timings, journal_);
   }
   void start_running(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
     site_->script_airport(std::optional<AirportInfo>(frankfurt));
@@ -66,6 +67,7 @@ struct TrackerRig {
   std::shared_ptr<ScriptedLinkState> link_ = std::make_shared<ScriptedLinkState>();
   EventLog log_;
   Sender<TrackerCommand> commands_;
+  JournalTarget journal_;
 };
 
 class TrackerTest : public ::testing::Test, public TrackerRig {};
@@ -244,6 +246,61 @@ TEST_F(TrackerTest, QuitClosedCommandsAndClosedLinkEndQuietly) {
     EXPECT_TRUE(t.site_->finish_calls().empty());
     EXPECT_TRUE(t.site_->cancel_calls().empty());
     EXPECT_EQ(t.link_->stop_count(), 1);
+  }
+}
+
+// The journal holds the flight from the start to its end, however it ends.
+TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
+  struct Case {
+    const char* name;
+    std::function<void(TrackerRig&)> end;
+    FlightStatus status;
+    bool whole_track;
+  };
+  const Case cases[] = {
+      {"filed after parking", [](TrackerRig& t) { t.send(whole_flight()); }, FlightStatus::Filed, true},
+      {"cancelled",
+       [](TrackerRig& t) {
+         t.send(Flight().parked(2).taxi(40, 15));
+         t.commands_.send(TrackerCommand::Cancel);
+       },
+       FlightStatus::Cancelled, false},
+      {"left for later",
+       [](TrackerRig& t) {
+         t.send(Flight().parked(2).taxi(40, 15).takeoff_roll().airborne(30, 1500));
+         // Every sample handled first: the commands go ahead of waiting samples.
+         ASSERT_TRUE(t.wait_until([&] {
+           const auto logs = t.log_.logs();
+           return std::find(logs.begin(), logs.end(), "Phase: climb") != logs.end();
+         }));
+         t.commands_.send(TrackerCommand::Quit);
+       },
+       FlightStatus::Open, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    auto opened = Journal::open(folder.path() / "flights.db");
+    ASSERT_TRUE(opened.has_value());
+    TrackerRig t;
+    t.journal_ = {opened->journal, "https://va.example/", 9};
+    t.start_running();
+    c.end(t);
+    t.expect_ended_last();
+    EXPECT_TRUE(t.log_.all<ev::JournalProblem>().empty());
+
+    auto kept = opened->journal->load_flight(1);
+    ASSERT_TRUE(kept.has_value()) << kept.error().message;
+    EXPECT_EQ(kept->status, c.status);
+    EXPECT_EQ(kept->pilot_id, 9);
+    EXPECT_EQ(kept->state.flight_id, 42);
+    EXPECT_EQ(kept->state.plan, make_plan());
+    if (c.whole_track) {
+      EXPECT_GT(kept->points.size(), 2u);
+    }
+    if (c.status == FlightStatus::Open) {
+      EXPECT_EQ(kept->state.phase, Phase::Climb);
+    }
   }
 }
 

@@ -6,16 +6,17 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace pelmora {
 
 class TempFolder {
  public:
-  TempFolder() {
+  explicit TempFolder(std::string_view prefix = "pelmora-settings-") {
     std::random_device random;
     // create_directory says false for a name that is taken; try another.
     do {
-      path_ = std::filesystem::temp_directory_path() / ("pelmora-settings-" + std::to_string(random()));
+      path_ = std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(random()));
     } while (!std::filesystem::create_directory(path_));
   }
   ~TempFolder() {

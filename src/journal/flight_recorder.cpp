@@ -1,0 +1,104 @@
+// Batching a flight's points and state into journal transactions.
+#include "journal/flight_recorder.hpp"
+
+#include <utility>
+
+namespace pelmora {
+
+namespace {
+
+// Enough for a minute of points; a steady flight never grows the buffer.
+constexpr std::size_t reserved_points = 64;
+
+// Whether `interval` of sample time has passed since `since`; a clock that stepped
+// back counts as passed, or nothing would be written until it caught up.
+bool elapsed(const std::optional<double>& since, double t, double interval) {
+  return !since || t - *since >= interval || t < *since;
+}
+
+}  // namespace
+
+FlightRecorder::FlightRecorder(JournalTarget target, RecorderTimings timings)
+    : target_(std::move(target)), timings_(timings) {
+  if (target_.journal) points_.reserve(reserved_points);
+}
+
+void FlightRecorder::opened(const SessionState& state) {
+  if (!target_.journal || local_id_) return;
+  auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state);
+  if (!id) {
+    failed(id.error());
+    return;
+  }
+  local_id_ = *id;
+}
+
+void FlightRecorder::resumed(std::int64_t local_id, std::int64_t points, std::int64_t sent) {
+  local_id_ = local_id;
+  committed_points_ = points;
+  sent_ = sent;
+}
+
+void FlightRecorder::sampled(const FlightSession& session, double t) {
+  if (!active()) return;
+  const auto& made = session.new_positions();
+  points_.insert(points_.end(), made.begin(), made.end());
+  const bool event = !session.events().empty();
+  if (event || elapsed(last_state_t_, t, timings_.state_interval_s)) state_due_ = true;
+  if (!pending()) return;
+  if (event || elapsed(last_commit_t_, t, timings_.commit_interval_s)) commit(session.state(), t);
+}
+
+void FlightRecorder::positions_sent(std::size_t count, const SessionState& state) {
+  if (!active()) return;
+  sent_ += static_cast<std::int64_t>(count);
+  sent_changed_ = true;
+  commit(state, last_commit_t_);
+}
+
+void FlightRecorder::flush(const SessionState& state) {
+  if (!active()) return;
+  state_due_ = true;
+  commit(state, last_commit_t_);
+}
+
+void FlightRecorder::cancelled(const SessionState& state) {
+  if (!active()) return;
+  flush(state);
+  if (auto r = target_.journal->mark_cancelled(*local_id_); !r) failed(r.error());
+  local_id_.reset();
+}
+
+void FlightRecorder::commit(const SessionState& state, std::optional<double> t) {
+  JournalBatch batch{.flight = *local_id_,
+                     .first_seq = committed_points_,
+                     .points = points_,
+                     .sent_count = sent_changed_ ? std::optional(sent_) : std::nullopt,
+                     .state = state_due_ ? &state : nullptr};
+  // The state is up to date when the batch commits, or retried with the next one.
+  if (auto r = target_.journal->write(batch); !r) {
+    failed(r.error());
+    // Tried again after the interval, not at every sample.
+    last_commit_t_ = t;
+    return;
+  }
+  failing_ = false;
+  committed_points_ += static_cast<std::int64_t>(points_.size());
+  points_.clear();
+  sent_changed_ = false;
+  if (state_due_) last_state_t_ = t;
+  state_due_ = false;
+  last_commit_t_ = t;
+}
+
+void FlightRecorder::failed(const JournalError& e) {
+  // The batch stays for the next try; a full disk may free up.
+  if (!failing_) problem_ = e.message + " The flight goes on; the journal is tried again.";
+  failing_ = true;
+}
+
+std::optional<std::string> FlightRecorder::take_problem() {
+  return std::exchange(problem_, std::nullopt);
+}
+
+}  // namespace pelmora

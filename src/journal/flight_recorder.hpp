@@ -1,0 +1,81 @@
+// The tracker's side of the journal: what one flight produces, gathered sample by
+// sample without allocating and handed to the journal in batches.
+//
+// A batch is committed at most once per `commit_interval_s` of sample time (at once
+// for a session event, the site taking points, or the flight's end), so a crash
+// loses at most that much of the flight; the session's state goes with the batch at
+// every session event and at least every `state_interval_s`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/journal.hpp"
+#include "session/flight_session.hpp"
+
+namespace pelmora {
+
+// Where a flight is journaled: the journal and who flies for which site.
+struct JournalTarget {
+  std::shared_ptr<Journal> journal;
+  std::string site;
+  std::int32_t pilot_id = 0;
+};
+
+struct RecorderTimings {
+  double commit_interval_s = 1.0;
+  double state_interval_s = 10.0;
+};
+
+class FlightRecorder {
+ public:
+  // Without a journal every call does nothing.
+  explicit FlightRecorder(JournalTarget target = {}, RecorderTimings timings = {});
+
+  // The site opened the flight: its row is made with the session's first state.
+  void opened(const SessionState& state);
+  // Carries on a flight already in the journal: new points are numbered on from
+  // `points`, the track's length, of which the first `sent` are on the site.
+  void resumed(std::int64_t local_id, std::int64_t points, std::int64_t sent);
+
+  // After each update, before queue_new_positions and before the events are drained.
+  void sampled(const FlightSession& session, double t);
+  // After the session's positions_sent(count): the marks are committed at once.
+  void positions_sent(std::size_t count, const SessionState& state);
+  // Commits whatever waits, with the state: the report filed, or the flight left
+  // as it is (quit, link gone, a wall-clock pause in the samples).
+  void flush(const SessionState& state);
+  // The site cancelled the flight: its row is closed and nothing more is written.
+  void cancelled(const SessionState& state);
+
+  // The flight's row, once made.
+  std::optional<std::int64_t> local_id() const { return local_id_; }
+  // A line for the log after a write failed; each failure streak is told once.
+  std::optional<std::string> take_problem();
+
+ private:
+  bool active() const { return target_.journal && local_id_; }
+  bool pending() const { return !points_.empty() || sent_changed_ || state_due_; }
+  void commit(const SessionState& state, std::optional<double> t);
+  void failed(const JournalError& e);
+
+  JournalTarget target_;
+  RecorderTimings timings_;
+  std::optional<std::int64_t> local_id_;
+  // Points made but not yet committed; points_[0] is numbered `committed_points_`.
+  std::vector<Position> points_;
+  std::int64_t committed_points_ = 0;
+  std::int64_t sent_ = 0;
+  bool sent_changed_ = false;
+  bool state_due_ = false;
+  std::optional<double> last_commit_t_;
+  std::optional<double> last_state_t_;
+  std::optional<std::string> problem_;
+  bool failing_ = false;
+};
+
+}  // namespace pelmora

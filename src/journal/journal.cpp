@@ -1,0 +1,287 @@
+// The journal's statements: flights and their track written in batches, and read
+// back for a resumption.
+#include "journal/journal.hpp"
+
+#include <utility>
+
+#include "api/site_address.hpp"
+#include "journal/state_json.hpp"
+#include "sim/flight_sample.hpp"
+
+namespace pelmora {
+
+namespace {
+
+constexpr std::string_view unfinished_sql =
+    "SELECT id, flight_id, status, started_at, updated_at FROM flights "
+    "WHERE site = ?1 AND pilot_id = ?2 AND status IN ('open', 'arrived') ORDER BY id DESC";
+constexpr std::string_view load_flight_sql =
+    "SELECT site, pilot_id, status, started_at, updated_at, state FROM flights WHERE id = ?1";
+
+// One address however the pilot typed it, so a flight is found again.
+std::string site_key(std::string_view site) {
+  return normalise_site_address(site).value_or(std::string(site));
+}
+
+std::optional<FlightStatus> status_from(std::string_view name) {
+  for (FlightStatus s :
+       {FlightStatus::Open, FlightStatus::Arrived, FlightStatus::Filed, FlightStatus::Cancelled}) {
+    if (status_name(s) == name) return s;
+  }
+  return std::nullopt;
+}
+
+// Resets a statement however its use ends.
+class Using {
+ public:
+  explicit Using(Statement& s) : s_(s) {}
+  ~Using() { s_.reset(); }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+
+ private:
+  Statement& s_;
+};
+
+}  // namespace
+
+std::string_view status_name(FlightStatus status) {
+  switch (status) {
+    case FlightStatus::Open: return "open";
+    case FlightStatus::Arrived: return "arrived";
+    case FlightStatus::Filed: return "filed";
+    case FlightStatus::Cancelled: return "cancelled";
+  }
+  return "open";
+}
+
+FlightStatus status_of(const SessionState& state) {
+  if (state.finish_result) return FlightStatus::Filed;
+  if (state.phase == Phase::Arrived) return FlightStatus::Arrived;
+  return FlightStatus::Open;
+}
+
+Journal::Journal(std::filesystem::path file, Database db, Statements statements)
+    : file_(std::move(file)), db_(std::move(db)), st_(std::move(statements)) {}
+
+JournalResult<std::shared_ptr<Journal>> Journal::from_database(const std::filesystem::path& file,
+                                                               Database db) {
+  Statements st;
+  const std::pair<Statement*, std::string_view> sql[] = {
+      {&st.begin, "BEGIN IMMEDIATE"},
+      {&st.commit, "COMMIT"},
+      {&st.rollback, "ROLLBACK"},
+      {&st.insert_flight,
+       "INSERT INTO flights (site, pilot_id, flight_id, sim_key, plan, state, status, started_at, "
+       "updated_at) "
+       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)"},
+      {&st.insert_point, "INSERT OR REPLACE INTO points (flight, seq, point, sent) VALUES (?1, ?2, ?3, ?4)"},
+      {&st.mark_sent, "UPDATE points SET sent = 1 WHERE flight = ?1 AND seq < ?2 AND sent = 0"},
+      {&st.save_state,
+       "UPDATE flights SET state = ?2, flight_id = ?3, sim_key = ?4, status = ?5, updated_at = ?6 WHERE id = "
+       "?1"},
+      {&st.set_status, "UPDATE flights SET status = ?2, updated_at = ?3 WHERE id = ?1"},
+      {&st.unfinished, unfinished_sql},
+      {&st.load_flight, load_flight_sql},
+      {&st.load_points, "SELECT seq, point, sent FROM points WHERE flight = ?1 ORDER BY seq"},
+  };
+  for (const auto& [statement, text] : sql) {
+    auto prepared = db.prepare(text);
+    if (!prepared) {
+      return std::unexpected(JournalError{"The flight journal " + file.string() +
+                                          " couldn't be used: " + prepared.error().message + "."});
+    }
+    *statement = std::move(*prepared);
+  }
+  return std::shared_ptr<Journal>(new Journal(file, std::move(db), std::move(st)));
+}
+
+JournalError Journal::error(std::string_view doing, const DbError& e) const {
+  return JournalError{"The flight journal couldn't " + std::string(doing) + ": " + e.message + "."};
+}
+
+JournalResult<std::int64_t> Journal::add_flight(std::string_view site, std::int32_t pilot_id,
+                                                const SessionState& state) {
+  std::lock_guard lock(mutex_);
+  const std::string site_text = site_key(site);
+  const std::string plan = encode_flight_plan(state.plan);
+  text_ = encode_session_state(state);
+  Statement& s = st_.insert_flight;
+  Using using_it(s);
+  s.bind(1, std::string_view(site_text));
+  s.bind(2, static_cast<std::int64_t>(pilot_id));
+  s.bind(3, state.flight_id);
+  s.bind(4, std::string_view(state.sim_key));
+  s.bind(5, std::string_view(plan));
+  s.bind(6, std::string_view(text_));
+  s.bind(7, status_name(status_of(state)));
+  s.bind(8, wall_clock_seconds());
+  if (auto r = s.run(); !r) return std::unexpected(error("record the flight", r.error()));
+  return db_.query_int("SELECT last_insert_rowid()").value_or(0);
+}
+
+JournalResult<void> Journal::write(const JournalBatch& batch) {
+  std::lock_guard lock(mutex_);
+  {
+    Using using_it(st_.begin);
+    if (auto r = st_.begin.run(); !r) return std::unexpected(error("be written", r.error()));
+  }
+  auto written = write_locked(batch);
+  Statement& end = written ? st_.commit : st_.rollback;
+  Using using_it(end);
+  auto ended = end.run();
+  if (!written) {
+    // COMMIT can fail with the transaction still open; it must not linger.
+    return std::unexpected(written.error());
+  }
+  if (!ended) {
+    Using undo(st_.rollback);
+    (void)st_.rollback.run();
+    return std::unexpected(error("be written", ended.error()));
+  }
+  return {};
+}
+
+JournalResult<void> Journal::write_locked(const JournalBatch& batch) {
+  const std::int64_t sent_count = batch.sent_count.value_or(0);
+  std::int64_t seq = batch.first_seq;
+  for (const Position& point : batch.points) {
+    text_ = encode_position(point);
+    Statement& s = st_.insert_point;
+    Using using_it(s);
+    s.bind(1, batch.flight);
+    s.bind(2, seq);
+    s.bind(3, std::string_view(text_));
+    s.bind(4, static_cast<std::int64_t>(seq < sent_count ? 1 : 0));
+    if (auto r = s.run(); !r) return std::unexpected(error("record a track point", r.error()));
+    ++seq;
+  }
+  if (batch.sent_count) {
+    Statement& s = st_.mark_sent;
+    Using using_it(s);
+    s.bind(1, batch.flight);
+    s.bind(2, *batch.sent_count);
+    if (auto r = s.run(); !r) return std::unexpected(error("mark points as sent", r.error()));
+  }
+  if (batch.state) {
+    text_ = encode_session_state(*batch.state);
+    Statement& s = st_.save_state;
+    Using using_it(s);
+    s.bind(1, batch.flight);
+    s.bind(2, std::string_view(text_));
+    s.bind(3, batch.state->flight_id);
+    s.bind(4, std::string_view(batch.state->sim_key));
+    s.bind(5, status_name(status_of(*batch.state)));
+    s.bind(6, wall_clock_seconds());
+    if (auto r = s.run(); !r) return std::unexpected(error("record the flight's state", r.error()));
+  }
+  return {};
+}
+
+JournalResult<void> Journal::set_status(std::int64_t flight, FlightStatus status) {
+  std::lock_guard lock(mutex_);
+  Statement& s = st_.set_status;
+  Using using_it(s);
+  s.bind(1, flight);
+  s.bind(2, status_name(status));
+  s.bind(3, wall_clock_seconds());
+  if (auto r = s.run(); !r) return std::unexpected(error("record the flight's end", r.error()));
+  return {};
+}
+
+JournalResult<void> Journal::mark_filed(std::int64_t flight) {
+  return set_status(flight, FlightStatus::Filed);
+}
+
+JournalResult<void> Journal::mark_cancelled(std::int64_t flight) {
+  return set_status(flight, FlightStatus::Cancelled);
+}
+
+JournalResult<std::vector<FlightSummary>> Journal::unfinished_flights(std::string_view site,
+                                                                      std::int32_t pilot_id) {
+  std::lock_guard lock(mutex_);
+  const std::string site_text = site_key(site);
+  Statement& s = st_.unfinished;
+  Using using_it(s);
+  s.bind(1, std::string_view(site_text));
+  s.bind(2, static_cast<std::int64_t>(pilot_id));
+  std::vector<FlightSummary> found;
+  for (;;) {
+    auto row = s.step();
+    if (!row) return std::unexpected(error("be read", row.error()));
+    if (!*row) break;
+    FlightSummary f;
+    f.local_id = s.int64(0);
+    if (!s.is_null(1)) f.flight_id = static_cast<std::int32_t>(s.int64(1));
+    f.status = status_from(s.text(2)).value_or(FlightStatus::Open);
+    f.started_at = s.real(3);
+    f.updated_at = s.real(4);
+    found.push_back(f);
+  }
+  return found;
+}
+
+JournalResult<JournaledFlight> Journal::load_flight(std::int64_t flight) {
+  std::lock_guard lock(mutex_);
+  return load_locked(flight);
+}
+
+JournalResult<JournaledFlight> Journal::load_locked(std::int64_t id) {
+  const std::string entry = "Flight journal entry " + std::to_string(id);
+  JournaledFlight flight;
+  flight.local_id = id;
+  {
+    Statement& s = st_.load_flight;
+    Using using_it(s);
+    s.bind(1, id);
+    auto row = s.step();
+    if (!row) return std::unexpected(error("be read", row.error()));
+    if (!*row) return std::unexpected(JournalError{entry + " doesn't exist."});
+    flight.site = std::string(s.text(0));
+    flight.pilot_id = static_cast<std::int32_t>(s.int64(1));
+    const auto status = status_from(s.text(2));
+    if (!status) return std::unexpected(JournalError{entry + " has an unknown status; it is skipped."});
+    flight.status = *status;
+    flight.started_at = s.real(3);
+    flight.updated_at = s.real(4);
+    auto state = decode_session_state(s.text(5));
+    if (!state)
+      return std::unexpected(JournalError{entry + " can't be read (" + state.error() + "); it is skipped."});
+    flight.state = std::move(*state);
+  }
+  Statement& s = st_.load_points;
+  Using using_it(s);
+  s.bind(1, id);
+  for (;;) {
+    auto row = s.step();
+    if (!row) return std::unexpected(error("be read", row.error()));
+    if (!*row) break;
+    auto point = decode_position(s.text(1));
+    if (!point) {
+      ++flight.damaged_points;
+      continue;
+    }
+    const bool sent = s.int64(2) != 0;
+    if (!sent) flight.state.pending_positions.push_back(*point);
+    flight.points.push_back(JournaledPoint{std::move(*point), sent});
+  }
+  return flight;
+}
+
+JournalResult<FoundFlight> Journal::newest_unfinished(std::string_view site, std::int32_t pilot_id) {
+  auto candidates = unfinished_flights(site, pilot_id);
+  if (!candidates) return std::unexpected(candidates.error());
+  FoundFlight found;
+  std::lock_guard lock(mutex_);
+  for (const FlightSummary& candidate : *candidates) {
+    auto flight = load_locked(candidate.local_id);
+    if (flight) {
+      found.flight = std::move(*flight);
+      break;
+    }
+    found.skipped.push_back(std::move(flight.error()));
+  }
+  return found;
+}
+
+}  // namespace pelmora

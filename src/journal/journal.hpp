@@ -1,0 +1,147 @@
+// The flight journal: every flight from the moment the site opened it until it is
+// filed or cancelled, kept in an SQLite file so that a crash of the program, the
+// simulator or the computer loses no more than the last seconds of it. It holds the
+// site, the pilot's id, the plan, the session's state and the track, never the key.
+//
+// One connection, used from any thread under one lock. Writes come in batches from
+// the tracker (see FlightRecorder); reads serve a flight's resumption.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/position.hpp"
+#include "journal/sqlite_db.hpp"
+#include "session/session_state.hpp"
+
+namespace pelmora {
+
+// "open" while flying, "arrived" once parked with the report not yet taken by the
+// site, then "filed" or "cancelled"; the first two are unfinished.
+enum class FlightStatus { Open, Arrived, Filed, Cancelled };
+
+std::string_view status_name(FlightStatus status);
+// What a state says about its flight: filed, arrived or still open.
+FlightStatus status_of(const SessionState& state);
+
+struct JournalError {
+  std::string message;  // a sentence for the log
+};
+
+template <typename T>
+using JournalResult = std::expected<T, JournalError>;
+
+struct JournaledPoint {
+  Position position;
+  bool sent = false;  // the site has it
+  bool operator==(const JournaledPoint&) const = default;
+};
+
+struct JournaledFlight {
+  std::int64_t local_id = 0;
+  std::string site;
+  std::int32_t pilot_id = 0;
+  FlightStatus status = FlightStatus::Open;
+  double started_at = 0.0;  // wall clock, seconds since the epoch
+  double updated_at = 0.0;
+  // Plan, flight id and simulator are the state's; its pending points are the
+  // track's points the site doesn't have yet.
+  SessionState state;
+  std::vector<JournaledPoint> points;
+  // Points whose row didn't decode; they are left out of `points`.
+  std::size_t damaged_points = 0;
+};
+
+struct FlightSummary {
+  std::int64_t local_id = 0;
+  std::optional<std::int32_t> flight_id;
+  FlightStatus status = FlightStatus::Open;
+  double started_at = 0.0;
+  double updated_at = 0.0;
+};
+
+struct FoundFlight {
+  std::optional<JournaledFlight> flight;
+  // Newer unfinished flights whose rows didn't decode, one line each.
+  std::vector<JournalError> skipped;
+};
+
+// What one transaction writes for one flight.
+struct JournalBatch {
+  std::int64_t flight = 0;
+  // Points numbered from `first_seq` on, in order.
+  std::int64_t first_seq = 0;
+  std::span<const Position> points;
+  // Every point numbered below this is on the site.
+  std::optional<std::int64_t> sent_count;
+  const SessionState* state = nullptr;
+};
+
+class Journal;
+
+struct OpenedJournal {
+  std::shared_ptr<Journal> journal;
+  // Set when a newer or damaged file was moved aside for a fresh one.
+  std::optional<std::string> notice;
+};
+
+class Journal {
+ public:
+  static constexpr std::int64_t schema_version = 1;
+
+  // Opens or creates the file. A file of a newer schema or a damaged one is never
+  // written: it is renamed aside ("flights.db.damaged-20250101-120000", UTC) and
+  // a fresh journal takes its place, with a notice saying so.
+  static JournalResult<OpenedJournal> open(const std::filesystem::path& file);
+
+  // --- writing ---
+  // The row of a flight the site has just opened; its local id.
+  JournalResult<std::int64_t> add_flight(std::string_view site, std::int32_t pilot_id,
+                                         const SessionState& state);
+  // One transaction: a point that is already there is replaced, so a batch can be
+  // written again after a failure.
+  JournalResult<void> write(const JournalBatch& batch);
+  JournalResult<void> mark_filed(std::int64_t flight);
+  JournalResult<void> mark_cancelled(std::int64_t flight);
+
+  // --- reading ---
+  // The unfinished flights of a pilot on a site, newest first.
+  JournalResult<std::vector<FlightSummary>> unfinished_flights(std::string_view site, std::int32_t pilot_id);
+  // One flight with its track; an error when its state or plan doesn't decode.
+  JournalResult<JournaledFlight> load_flight(std::int64_t flight);
+  // The newest unfinished flight that decodes, after any that don't.
+  JournalResult<FoundFlight> newest_unfinished(std::string_view site, std::int32_t pilot_id);
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  struct Statements {
+    Statement begin, commit, rollback;
+    Statement insert_flight, insert_point, mark_sent, save_state, set_status;
+    Statement unfinished, load_flight, load_points;
+  };
+
+  Journal(std::filesystem::path file, Database db, Statements statements);
+  static JournalResult<std::shared_ptr<Journal>> from_database(const std::filesystem::path& file,
+                                                               Database db);
+  JournalResult<void> set_status(std::int64_t flight, FlightStatus status);
+  JournalResult<void> write_locked(const JournalBatch& batch);
+  JournalResult<JournaledFlight> load_locked(std::int64_t flight);
+  JournalError error(std::string_view doing, const DbError& e) const;
+
+  std::mutex mutex_;
+  std::filesystem::path file_;
+  Database db_;  // declared before the statements, so it closes after them
+  Statements st_;
+  std::string text_;  // the encoding of the value being written, reused
+};
+
+}  // namespace pelmora

@@ -1,0 +1,152 @@
+// Opening the journal file: the schema made or checked, and a file that can't be
+// trusted moved aside, never written over.
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "journal/journal.hpp"
+#include "platform/state_folder.hpp"
+
+namespace pelmora {
+
+namespace {
+
+constexpr const char* schema_sql = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE flights (
+  id INTEGER PRIMARY KEY,
+  site TEXT NOT NULL,
+  pilot_id INTEGER NOT NULL,
+  flight_id INTEGER,
+  sim_key TEXT NOT NULL,
+  plan TEXT NOT NULL,
+  state TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('open', 'arrived', 'filed', 'cancelled')),
+  started_at REAL NOT NULL,
+  updated_at REAL NOT NULL
+);
+CREATE INDEX flights_by_pilot ON flights (site, pilot_id, status);
+CREATE TABLE points (
+  flight INTEGER NOT NULL REFERENCES flights (id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  point TEXT NOT NULL,
+  sent INTEGER NOT NULL,
+  PRIMARY KEY (flight, seq)
+) WITHOUT ROWID;
+PRAGMA user_version = 1;
+COMMIT;
+)sql";
+
+enum class Refusal { None, Damaged, Newer };
+
+struct OpenFailure {
+  Refusal refusal = Refusal::None;
+  std::string reason;
+};
+
+OpenFailure failure_of(const DbError& e) {
+  return {e.damaged() ? Refusal::Damaged : Refusal::None, e.message};
+}
+
+std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& file) {
+  if (auto problem = create_private_file(file)) return std::unexpected(OpenFailure{Refusal::None, *problem});
+  auto db = Database::open(file);
+  if (!db) return std::unexpected(failure_of(db.error()));
+  // Reads every page's structure: a few milliseconds for a long flight's journal,
+  // and a damaged file is found before anything is written into it.
+  auto check = db->query_text("PRAGMA quick_check");
+  if (!check) return std::unexpected(failure_of(check.error()));
+  if (*check != "ok") return std::unexpected(OpenFailure{Refusal::Damaged, *check});
+  auto version = db->query_int("PRAGMA user_version");
+  if (!version) return std::unexpected(failure_of(version.error()));
+  if (*version > Journal::schema_version) return std::unexpected(OpenFailure{Refusal::Newer, ""});
+  // Nothing is changed in a file that turns out to be another program's.
+  auto objects = db->query_int("SELECT count(*) FROM sqlite_master");
+  if (!objects) return std::unexpected(failure_of(objects.error()));
+  if (*version == 0 && *objects > 0)
+    return std::unexpected(OpenFailure{Refusal::Damaged, "it is not a flight journal"});
+  // WAL: a commit appends to the log instead of rewriting pages, and readers never
+  // wait for the writer. A file system without it keeps the rollback journal.
+  if (auto mode = db->query_text("PRAGMA journal_mode = WAL"); !mode)
+    return std::unexpected(failure_of(mode.error()));
+  // FULL: in WAL mode every commit syncs the log, so a committed batch survives a
+  // power cut too. NORMAL would sync only at checkpoints and could lose committed
+  // batches to a power cut, breaking the promise of at most the last seconds. The
+  // cost is one sync per batch, and batches are seconds apart.
+  if (auto r = db->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !r)
+    return std::unexpected(failure_of(r.error()));
+  if (*version == 0) {
+    if (auto made = db->exec(schema_sql); !made) {
+      (void)db->exec("ROLLBACK");
+      return std::unexpected(failure_of(made.error()));
+    }
+  }
+  return std::move(*db);
+}
+
+// "20250101-120000" in UTC, for the name of a file moved aside.
+std::string utc_stamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+std::filesystem::path with_suffix(std::filesystem::path file, std::string_view suffix) {
+  file += std::string(suffix);
+  return file;
+}
+
+// Moves the file and its log aside under a name not yet taken; the new name.
+std::expected<std::filesystem::path, std::string> move_aside(const std::filesystem::path& file, Refusal why) {
+  const std::string base = std::string(why == Refusal::Newer ? ".newer-" : ".damaged-") + utc_stamp();
+  std::filesystem::path aside = with_suffix(file, base);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+    aside = with_suffix(file, base + "-" + std::to_string(n));
+  // The log first: moved without it, the file would look complete to SQLite.
+  for (std::string_view companion : {"-wal", "-shm"}) {
+    const auto from = with_suffix(file, companion);
+    if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, with_suffix(aside, companion), ec);
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) return std::unexpected(ec.message());
+  return aside;
+}
+
+std::string refusal_text(const std::filesystem::path& file, const OpenFailure& failure) {
+  if (failure.refusal == Refusal::Newer)
+    return "The flight journal " + file.string() + " is of a newer Pelmora";
+  return "The flight journal " + file.string() + " is damaged (" + failure.reason + ")";
+}
+
+}  // namespace
+
+JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
+  auto db = open_checked(file);
+  std::optional<std::string> notice;
+  if (!db && db.error().refusal != Refusal::None) {
+    const std::string refused = refusal_text(file, db.error());
+    auto aside = move_aside(file, db.error().refusal);
+    if (!aside)
+      return std::unexpected(JournalError{refused + " and couldn't be moved aside: " + aside.error() + "."});
+    notice = refused + "; it was kept as " + aside->filename().string() + " and a new journal was started.";
+    db = open_checked(file);
+  }
+  if (!db) {
+    return std::unexpected(JournalError{"The flight journal " + file.string() +
+                                        " couldn't be opened: " + db.error().reason + "."});
+  }
+  auto journal = from_database(file, std::move(*db));
+  if (!journal) return std::unexpected(journal.error());
+  return OpenedJournal{std::move(*journal), std::move(notice)};
+}
+
+}  // namespace pelmora
