@@ -20,6 +20,10 @@ using JobOutcome = std::expected<Record, std::string>;
 struct PilotLoaded {
   JobOutcome<PilotInfo> result;
 };
+// The pilot looked up again after a flight: only the pilot line follows it.
+struct PilotRefreshed {
+  JobOutcome<PilotInfo> result;
+};
 struct AssignmentsLoaded {
   JobOutcome<AssignmentList> result;
 };
@@ -42,7 +46,7 @@ struct ReportNotOpened {
   std::string url;
 };
 
-using AppMessage =
-    std::variant<TrackerUpdate, PilotLoaded, AssignmentsLoaded, FleetLoaded, TravelDone, ReportNotOpened>;
+using AppMessage = std::variant<TrackerUpdate, PilotLoaded, PilotRefreshed, AssignmentsLoaded, FleetLoaded,
+                                TravelDone, ReportNotOpened>;
 
 }  // namespace pelmora

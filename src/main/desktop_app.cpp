@@ -92,6 +92,7 @@ void DesktopApp::handle(AppMessage message) {
   std::visit(Overloaded{
                  [this](TrackerUpdate& m) { on_tracker_update(std::move(m)); },
                  [this](PilotLoaded& m) { on_pilot_loaded(std::move(m.result)); },
+                 [this](PilotRefreshed& m) { on_pilot_refreshed(std::move(m.result)); },
                  [this](AssignmentsLoaded& m) { on_assignments_loaded(std::move(m.result)); },
                  [this](FleetLoaded& m) { on_fleet_loaded(std::move(m.result)); },
                  [this](TravelDone& m) { on_travel_done(std::move(m.result)); },

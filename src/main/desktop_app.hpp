@@ -74,12 +74,16 @@ class DesktopApp {
 
   // --- jobs ---
   void start_pilot_check();
+  // The pilot line only: after a filing the site has paid and moved the pilot, while
+  // the flights reload by themselves and the settings have nothing new to keep.
+  void start_pilot_refresh();
   void start_assignments_load();
   void start_fleet_load();
   void start_travel(const std::string& icao);
 
   // --- handlers ---
   void on_pilot_loaded(JobOutcome<PilotInfo> result);
+  void on_pilot_refreshed(JobOutcome<PilotInfo> result);
   void on_assignments_loaded(JobOutcome<AssignmentList> result);
   void on_fleet_loaded(JobOutcome<FleetList> result);
   void on_travel_done(JobOutcome<TravelResult> result);
@@ -126,6 +130,8 @@ class DesktopApp {
   std::shared_ptr<ToolkitContext> toolkit;
 
  private:
+  // The pilot line from a look-up of the pilot; false when it failed.
+  bool show_pilot(const JobOutcome<PilotInfo>& result);
   void apply_assignment();
   void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);

@@ -125,8 +125,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.headline = filed_result_text(*e.result);
                    tracking.report_url = e.result->report_url;
                    start_assignments_load();
-                   // The site has paid the pilot and may have moved them.
-                   start_pilot_check();
+                   start_pilot_refresh();
                    toolkit->request_focus();
                  },
                  [this](ev::Cancelled&) {

@@ -333,10 +333,22 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     EXPECT_EQ(s.f.toolkit->focuses, 1);
     s.f.handle_next();
     s.f.handle_next();
-    const auto calls = s.f.site->calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_THAT(std::vector(calls.begin(), calls.begin() + 2), UnorderedElementsAre("assignments", "pilot"));
+    EXPECT_THAT(s.f.site->calls(), UnorderedElementsAre("assignments", "pilot"));
     EXPECT_EQ(s.app.account.pilot_line, "Ann ·  · 26,035 Cr · at EGWU");
+    EXPECT_FALSE(s.app.account.pilot_busy);
+    EXPECT_TRUE(s.f.saved.empty()) << "the last plan stays the flight just flown";
+    EXPECT_TRUE(s.f.nothing_pending()) << "the flights load once";
+  }
+  {
+    SCOPED_TRACE("a pilot that can't be read after a filing says why in the pilot line");
+    TrackingState s;
+    s.f.site->pilot = std::unexpected(SiteError{"Can't reach the site: timeout", 0});
+    s.send(ev::Filed{test_support::FakeSiteApi::approved_result(7)});
+    s.f.handle_next();
+    s.f.handle_next();
+    EXPECT_EQ(s.app.account.pilot_line, "Can't reach the site: timeout");
+    EXPECT_EQ(s.app.account.pilot_line_colour, pilot_failed_colour);
+    EXPECT_FALSE(s.app.account.pilot_busy);
   }
   {
     SCOPED_TRACE("the end after a filing changes nothing");
