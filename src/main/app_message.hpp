@@ -1,6 +1,6 @@
 // What background work hands back to the window: one outcome of a site call per
-// message, or one event of the running tracker, delivered over the window's one
-// channel and handled on the UI thread.
+// message, one event of the running tracker, or a report the browser did not open,
+// delivered over the window's one channel and handled on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,10 @@ using JobOutcome = std::expected<Record, std::string>;
 struct PilotLoaded {
   JobOutcome<PilotInfo> result;
 };
+// The pilot looked up again after a flight: only the pilot line follows it.
+struct PilotRefreshed {
+  JobOutcome<PilotInfo> result;
+};
 struct AssignmentsLoaded {
   JobOutcome<AssignmentList> result;
 };
@@ -37,6 +41,12 @@ struct TrackerUpdate {
   TrackerEvent event;
 };
 
-using AppMessage = std::variant<TrackerUpdate, PilotLoaded, AssignmentsLoaded, FleetLoaded, TravelDone>;
+// The system's browser opener could not show the flight report at `url`.
+struct ReportNotOpened {
+  std::string url;
+};
+
+using AppMessage = std::variant<TrackerUpdate, PilotLoaded, PilotRefreshed, AssignmentsLoaded, FleetLoaded,
+                                TravelDone, ReportNotOpened>;
 
 }  // namespace pelmora

@@ -3,6 +3,8 @@
 #include "main/desktop_app.hpp"
 
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
@@ -10,9 +12,38 @@
 #include "journal/user_journal.hpp"
 #include "main/app_log.hpp"
 #include "platform/shell_open.hpp"
+#include "platform/thread_name.hpp"
 #include "sim/auto/link_factory.hpp"
+#include "sim/xplane/xplane_link.hpp"
 
 namespace pelmora {
+
+namespace {
+
+// The opener may wait for the browser it starts, so it never runs on the UI thread.
+void open_in_browser(std::string url, std::function<void(bool opened)> done) {
+  try {
+    std::thread([url = std::move(url), done] {
+      set_current_thread_name("browser");
+      done(shell_open(url));
+    }).detach();
+  } catch (const std::system_error&) {
+    done(false);
+  }
+}
+
+// The settings' default address names no real site; the field starts empty and
+// shows a hint instead, also for a file saved with that address.
+std::string shown_site_address(const std::string& stored) {
+  return stored == default_site_url ? std::string() : stored;
+}
+
+// A stored port of 0 reaches no X-Plane; the field offers the usual one instead.
+std::uint16_t usable_port(std::uint16_t stored) {
+  return stored == 0 ? default_xplane_port : stored;
+}
+
+}  // namespace
 
 DesktopServices real_desktop_services() {
   return DesktopServices{
@@ -22,7 +53,12 @@ DesktopServices real_desktop_services() {
       .connect_flight = flight_site_connector(),
       .make_link =
           [](const Settings& s) { return make_sim_link(sim_choice_key(s.Simulator), link_settings(s)); },
-      .open_url = [](std::string_view url) { shell_open(url); },
+      .find_xplane = [](std::string_view host, std::uint16_t port) -> std::optional<std::string> {
+        auto target = resolve_xplane_target(host, port);
+        if (!target) return std::move(target.error());
+        return std::nullopt;
+      },
+      .open_url = open_in_browser,
       .tracker_timings = {},
       .open_journal = [] { return open_user_journal(); },
   };
@@ -35,9 +71,10 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   auto [tx, rx] = make_channel<AppMessage>();
   messages_tx = std::move(tx);
   messages_rx = std::move(rx);
-  account.site_address = settings.SiteUrl;
+  account.site_address = shown_site_address(settings.SiteUrl);
   account.api_key = settings.ApiKey;
   simulator.xplane_host = settings.XPlaneHost;
+  simulator.xplane_port = usable_port(settings.XPlanePort);
   simulator.sim_choice = settings.Simulator;
   flights.only_here = settings.TodayOnlyHere;
   form.fill_from_plan(settings.LastPlan);
@@ -57,9 +94,11 @@ void DesktopApp::handle(AppMessage message) {
   std::visit(Overloaded{
                  [this](TrackerUpdate& m) { on_tracker_update(std::move(m)); },
                  [this](PilotLoaded& m) { on_pilot_loaded(std::move(m.result)); },
+                 [this](PilotRefreshed& m) { on_pilot_refreshed(std::move(m.result)); },
                  [this](AssignmentsLoaded& m) { on_assignments_loaded(std::move(m.result)); },
                  [this](FleetLoaded& m) { on_fleet_loaded(std::move(m.result)); },
                  [this](TravelDone& m) { on_travel_done(std::move(m.result)); },
+                 [this](ReportNotOpened& m) { on_report_not_opened(m); },
              },
              message);
 }
@@ -76,6 +115,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.ApiKey = account.api_key;
   s.Simulator = simulator.sim_choice;
   s.XPlaneHost = simulator.xplane_host;
+  s.XPlanePort = simulator.xplane_port;
   s.LastPlan = plan_from_form();
   s.TodayOnlyHere = flights.only_here;
   return s;
@@ -105,10 +145,7 @@ void DesktopApp::answer_dialog(bool yes) {
   if (!yes) return;
   std::visit(Overloaded{
                  [](const dialog::Notice&) {},
-                 [this](const dialog::ConfirmFileEarly&) {
-                   tracking.can_file = false;
-                   send_command(TrackerCommand::FileReport);
-                 },
+                 [this](const dialog::ConfirmFileEarly&) { send_file_report(); },
                  [this](const dialog::ConfirmCancel&) { send_command(TrackerCommand::Cancel); },
                  [this](const dialog::ConfirmClose&) {
                    close_confirmed = true;

@@ -40,7 +40,12 @@ struct DesktopServices {
   FlightSiteConnector connect_flight;
   // The link for one flight from the stored simulator key, X-Plane host and port.
   std::function<std::unique_ptr<SimLink>(const Settings&)> make_link;
-  std::function<void(std::string_view url)> open_url;
+  // Looks the X-Plane PC up as its link will: nullopt when it has an address, else
+  // the link's own text. Blocks for as long as the name lookup takes.
+  std::function<std::optional<std::string>(std::string_view host, std::uint16_t port)> find_xplane;
+  // Hands the address to the system's browser opener; `done` learns whether that
+  // worked, possibly later and on another thread.
+  std::function<void(std::string url, std::function<void(bool opened)> done)> open_url;
   TrackerTimings tracker_timings;
   // The flight journal, opened at the first flight; none when left empty.
   std::function<JournalResult<OpenedJournal>()> open_journal;
@@ -72,22 +77,30 @@ class DesktopApp {
 
   // --- jobs ---
   void start_pilot_check();
+  // The pilot line only: after a filing the site has paid and moved the pilot, while
+  // the flights reload by themselves and the settings have nothing new to keep.
+  void start_pilot_refresh();
   void start_assignments_load();
   void start_fleet_load();
   void start_travel(const std::string& icao);
 
   // --- handlers ---
   void on_pilot_loaded(JobOutcome<PilotInfo> result);
+  void on_pilot_refreshed(JobOutcome<PilotInfo> result);
   void on_assignments_loaded(JobOutcome<AssignmentList> result);
   void on_fleet_loaded(JobOutcome<FleetList> result);
   void on_travel_done(JobOutcome<TravelResult> result);
   void on_tracker_update(TrackerUpdate update);
+  void on_report_not_opened(const ReportNotOpened& failure);
 
   // --- tracking ---
   // "  Start tracking  ": asks about travel first when the picked flight is elsewhere.
   void start_tracking();
+  // "File report now": asks first unless the aircraft has arrived.
+  void file_report_now();
   // Where "Open flight report" goes: the report URL joined to the site address.
   std::string report_link() const;
+  // A browser that can't be started is said in the log, with the address to copy.
   void open_report();
 
   // --- flight picker ---
@@ -120,11 +133,18 @@ class DesktopApp {
   std::shared_ptr<ToolkitContext> toolkit;
 
  private:
+  // The pilot line from a look-up of the pilot; false when it failed.
+  bool show_pilot(const JobOutcome<PilotInfo>& result);
   void apply_assignment();
   void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);
   // Back to idle: the tracker is done with this flight, one way or another.
   void stop_tracking();
+  // The start of a flight whose X-Plane PC can't be found would leave it open on the
+  // website with no simulator to read; false after saying so.
+  bool simulator_found();
+  // Filing goes out now; "File report now" waits for its result.
+  void send_file_report();
   Settings settings_with_current_values() const;
   // Builds a client now, then runs `call` on it on a job thread and sends `wrap` of the result.
   template <typename Message, typename Call>

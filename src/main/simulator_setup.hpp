@@ -1,15 +1,19 @@
 // The group "Simulator" as state: which simulator to read and where X-Plane runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sim/sim_choice.hpp"
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 
 struct SimulatorSetup {
   SimChoice sim_choice = SimChoice::Auto;
   std::string xplane_host;
+  // Always a port a link can use: the field takes 1 to 65535 only.
+  std::uint16_t xplane_port = default_xplane_port;
 };
 
 }  // namespace pelmora

@@ -22,16 +22,30 @@ void DesktopApp::start_pilot_check() {
   run_job<PilotLoaded>([](DesktopSite& site) { return site.get_pilot(); });
 }
 
-void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
+void DesktopApp::start_pilot_refresh() {
+  account.pilot_busy = true;
+  run_job<PilotRefreshed>([](DesktopSite& site) { return site.get_pilot(); });
+}
+
+bool DesktopApp::show_pilot(const JobOutcome<PilotInfo>& result) {
   account.pilot_busy = false;
   if (!result) {
     account.pilot_line = printable(result.error());
     account.pilot_line_colour = pilot_failed_colour;
-    return;
+    return false;
   }
   account.pilot_line = pilot_line_text(*result);
   account.pilot_line_colour = pilot_ok_colour;
   account.pilot_id = result->id;
+  return true;
+}
+
+void DesktopApp::on_pilot_refreshed(JobOutcome<PilotInfo> result) {
+  show_pilot(result);
+}
+
+void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
+  if (!show_pilot(result)) return;
   if (trim(form.from).empty() && result->current_icao) form.from = *result->current_icao;
   save_settings();
   start_assignments_load();

@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/tracking_texts.hpp"
+#include "sim/sim_table.hpp"
 #include "worker/plan_check.hpp"
 
 namespace pelmora {
@@ -23,6 +24,7 @@ void DesktopApp::start_tracking() {
     dialog = dialog::Notice{"Pelmora", *problem};
     return;
   }
+  if (!simulator_found()) return;
   save_settings();
   auto site = services_.connect_flight(account.site_address, account.api_key);
   if (!site) {
@@ -32,6 +34,7 @@ void DesktopApp::start_tracking() {
   }
   tracking.report_url.reset();
   tracking.headline = "–";
+  tracking.phase.reset();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
   const std::uint64_t number = ++tracker_number_;
@@ -60,10 +63,42 @@ JournalTarget DesktopApp::journal_target() {
       .journal = journal_, .site = account.site_address, .pilot_id = account.pilot_id.value_or(0)};
 }
 
+bool DesktopApp::simulator_found() {
+  // The automatic choice also looks for MSFS, and its link stays open while it
+  // does, so the flight can still be filed or cancelled; an X-Plane PC that can't
+  // be found is then only its status text.
+  const SimChoice choice = simulator.sim_choice;
+  if (choice == SimChoice::Auto || !sim_uses(choice, LinkSetting::XPlaneHost)) return true;
+  const auto problem = services_.find_xplane(simulator.xplane_host, simulator.xplane_port);
+  if (!problem) return true;
+  push_log("Couldn't start: " + *problem);
+  dialog = dialog::Notice{std::string(couldnt_start_title), *problem};
+  return false;
+}
+
 void DesktopApp::stop_tracking() {
   commands.reset();
   tracking.active = false;
   tracking.can_file = false;
+  // What the link said and the figures belong to the flight that just ended.
+  tracking.sim_status = not_connected_text;
+  tracking.figures.clear();
+  tracking.phase.reset();
+}
+
+void DesktopApp::file_report_now() {
+  if (!tracking.active || !tracking.can_file) return;
+  // Parked and arrived: filing is what comes next anyway, nothing to confirm.
+  if (tracking.phase != Phase::Arrived) {
+    dialog = dialog::ConfirmFileEarly{};
+    return;
+  }
+  send_file_report();
+}
+
+void DesktopApp::send_file_report() {
+  tracking.can_file = false;
+  send_command(TrackerCommand::FileReport);
 }
 
 void DesktopApp::on_tracker_update(TrackerUpdate update) {
@@ -82,6 +117,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (trim(form.aircraft).empty()) form.aircraft = printable(e.text);
                  },
                  [this](ev::Progress& e) {
+                   tracking.phase = e.progress.phase;
                    tracking.headline = phase_headline(e.progress.phase);
                    tracking.figures = figures_text(e.progress);
                  },
@@ -104,6 +140,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.headline = filed_result_text(*e.result);
                    tracking.report_url = e.result->report_url;
                    start_assignments_load();
+                   start_pilot_refresh();
                    toolkit->request_focus();
                  },
                  [this](ev::JournalProblem& e) { push_log(e.text); },
@@ -129,7 +166,16 @@ std::string DesktopApp::report_link() const {
 }
 
 void DesktopApp::open_report() {
-  services_.open_url(report_link());
+  const std::string url = report_link();
+  services_.open_url(url, [url, tx = messages_tx, toolkit = toolkit](bool opened) {
+    if (opened) return;
+    tx.send(ReportNotOpened{url});
+    toolkit->request_repaint();
+  });
+}
+
+void DesktopApp::on_report_not_opened(const ReportNotOpened& failure) {
+  push_log("Couldn't open a browser. The report is at " + failure.url);
 }
 
 }  // namespace pelmora

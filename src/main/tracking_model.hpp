@@ -4,9 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "session/phase.hpp"
+
 namespace pelmora {
+
+inline constexpr std::string_view not_connected_text = "Not connected";
 
 struct TrackingModel {
   // A tracker runs a flight; the groups of the form are locked.
@@ -15,7 +20,10 @@ struct TrackingModel {
   bool can_file = false;
   // A ticket is being bought; the flight starts when it has been.
   bool travel_busy = false;
-  std::string sim_status = "Not connected";
+  // The phase of the last progress; none before the first one of a flight.
+  std::optional<Phase> phase;
+  // The link's last word during a flight; not connected between flights.
+  std::string sim_status{not_connected_text};
   std::string headline = "–";
   std::string figures;
   // Of the flight filed last; "Open flight report" shows while it is present.

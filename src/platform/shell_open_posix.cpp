@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/shell_open.hpp"
 
@@ -21,17 +19,14 @@ bool shell_open(std::string_view url) {
   char* argv[] = {program.data(), address.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  // Reaped in the background so no finished child lingers while the window runs.
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the child stays a zombie until the program ends; harmless.
+  // xdg-open says by its exit status whether it found something to open the
+  // address with; without a desktop it may run the browser itself and only
+  // return when that ends, which is why callers keep this off their UI thread.
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
   }
-  return true;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace pelmora

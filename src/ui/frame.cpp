@@ -41,7 +41,7 @@ void draw_left_column(DesktopApp& app, float width, const UiFonts& fonts) {
 
   const TrackingClicks tracking = draw_tracking_buttons(app.tracking, fonts);
   if (tracking.start) app.start_tracking();
-  if (tracking.file) app.dialog = dialog::ConfirmFileEarly{};
+  if (tracking.file) app.file_report_now();
   if (tracking.cancel) app.dialog = dialog::ConfirmCancel{};
   if (tracking.open_report) app.open_report();
 }

@@ -2,6 +2,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "sim/sim_table.hpp"
@@ -9,6 +11,18 @@
 #include "ui/widgets.hpp"
 
 namespace pelmora::ui {
+
+namespace {
+
+// Whole numbers only; anything outside 1 to 65535 is pulled back into it, so the
+// model never holds a port a link can't use.
+void edit_port(std::uint16_t& port) {
+  int value = port;
+  if (!ImGui::InputInt("##xplane_port", &value, 0, 0)) return;
+  port = static_cast<std::uint16_t>(std::clamp(value, 1, 65535));
+}
+
+}  // namespace
 
 void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, const UiFonts& fonts) {
   GroupBox group("Simulator", width, fonts.bold);
@@ -27,9 +41,19 @@ void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, c
   }
 
   group.row_label("X-Plane PC");
-  ImGui::SetNextItemWidth(group.rest_width());
+  // The port goes with the host: one is no use without the other.
   ImGui::BeginDisabled(!sim_uses(simulator.sim_choice, LinkSetting::XPlaneHost));
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float port_width = ImGui::CalcTextSize("655350").x + ImGui::GetStyle().FramePadding.x * 2.0f;
+  const float port_label = ImGui::CalcTextSize("Port").x;
+  ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - port_label - port_width - spacing * 2.0f));
   ImGui::InputText("##xplane_host", &simulator.xplane_host);
+  ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("Port");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(port_width);
+  edit_port(simulator.xplane_port);
   ImGui::EndDisabled();
 
   ImGui::EndDisabled();

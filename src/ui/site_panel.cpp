@@ -10,6 +10,7 @@ namespace pelmora::ui {
 
 namespace {
 constexpr Rgb warning_colour{200, 120, 20};
+constexpr const char* site_address_hint = "Your airline's website, https://…";
 }  // namespace
 
 SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts) {
@@ -19,7 +20,7 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
   ImGui::BeginDisabled(locked);
   group.row_label("Site address");
   ImGui::SetNextItemWidth(group.rest_width());
-  ImGui::InputText("##site_address", &account.site_address);
+  ImGui::InputTextWithHint("##site_address", site_address_hint, &account.site_address);
   if (account.key_sent_unencrypted()) {
     group.row_label("");
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());

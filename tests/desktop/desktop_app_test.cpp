@@ -577,6 +577,60 @@ TEST(Settings, TheStoredPortIsKept) {
   EXPECT_EQ(f.saved[0].XPlanePort, 49010);
 }
 
+// The settings' default address names no real site: the field starts empty (the
+// window shows a hint there), also when a file was saved with it.
+TEST(Settings, TheSiteAddressStartsEmptyInsteadOfTheDefault) {
+  struct Case {
+    std::string_view name;
+    std::string stored;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a first start", Settings{}.SiteUrl, ""},
+      {"a file saved with the default", std::string(default_site_url), ""},
+      {"an address the pilot typed", "https://va.example", "https://va.example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings stored;
+    stored.SiteUrl = c.stored;
+    DesktopFixture f(stored);
+    DesktopApp& app = f.make();
+    EXPECT_EQ(app.account.site_address, c.shown);
+    app.save_settings();
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.saved[0].SiteUrl, c.shown);
+  }
+}
+
+TEST(Settings, ThePortFieldHoldsOnlyUsablePorts) {
+  struct Case {
+    std::string_view name;
+    std::uint16_t stored;
+    std::uint16_t shown;
+  };
+  const Case cases[] = {
+      {"the usual port", 49000, 49000},
+      {"another port", 49010, 49010},
+      {"the highest port", 65535, 65535},
+      {"0 reaches no X-Plane", 0, 49000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings stored;
+    stored.XPlanePort = c.stored;
+    DesktopFixture f(stored);
+    DesktopApp& app = f.make();
+    EXPECT_EQ(app.simulator.xplane_port, c.shown);
+  }
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.simulator.xplane_port = 50123;
+  app.save_settings();
+  ASSERT_EQ(f.saved.size(), 1u);
+  EXPECT_EQ(f.saved[0].XPlanePort, 50123) << "the port typed in the window is saved";
+}
+
 TEST(Dialogs, TitlesTextsAndButtons) {
   struct Case {
     std::string_view name;

@@ -1,13 +1,16 @@
 // A DesktopApp wired to stand-ins: a window that counts requests, a site whose
 // answers the test sets, settings kept in memory, a flight site and a simulator
-// link the test scripts (the tracker itself is the real one), and a browser that
-// only notes the addresses it was asked to open.
+// link the test scripts (the tracker itself is the real one), an X-Plane PC lookup
+// that answers as told, and a browser that only notes the addresses it was asked to
+// open and answers as told.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -99,7 +102,15 @@ struct DesktopFixture {
           link_settings.push_back(s);
           return std::make_unique<test_support::ScriptedLink>(link);
         },
-        .open_url = [this](std::string_view url) { opened.emplace_back(url); },
+        .find_xplane = [this](std::string_view host, std::uint16_t port) -> std::optional<std::string> {
+          looked_up.push_back(std::string(host) + ":" + std::to_string(port));
+          return xplane_missing;
+        },
+        .open_url =
+            [this](std::string url, std::function<void(bool)> done) {
+              opened.push_back(std::move(url));
+              done(browser_opens);
+            },
         .tracker_timings = {},
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
@@ -149,7 +160,11 @@ struct DesktopFixture {
   std::shared_ptr<test_support::FakeSiteApi> flight_site = std::make_shared<test_support::FakeSiteApi>();
   std::shared_ptr<test_support::ScriptedLinkState> link = std::make_shared<test_support::ScriptedLinkState>();
   std::vector<Settings> link_settings;
+  // The X-Plane PC lookups ("host:port") and what they answer: nullopt is found.
+  std::vector<std::string> looked_up;
+  std::optional<std::string> xplane_missing;
   std::vector<std::string> opened;
+  bool browser_opens = true;
   std::unique_ptr<DesktopApp> app;
 };
 

@@ -24,6 +24,8 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr int escape_key = 256;
+constexpr int backspace_key = 257;
+constexpr int end_key = 258;
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -34,6 +36,8 @@ class FrameTest : public ::testing::Test {
     io.DisplaySize = ImVec2(940, 760);
     io.DeltaTime = 1.0f / 60.0f;
     io.KeyMap[ImGuiKey_Escape] = escape_key;
+    io.KeyMap[ImGuiKey_Backspace] = backspace_key;
+    io.KeyMap[ImGuiKey_End] = end_key;
     ImGui::StyleColorsLight();
     fonts = ui::load_fonts(*io.Fonts);
     unsigned char* pixels = nullptr;
@@ -105,11 +109,18 @@ class FrameTest : public ::testing::Test {
     ImGui::GetIO().AddInputCharactersUTF8(text);
     frames(app, 2);
   }
-  void press_escape(DesktopApp& app) {
-    ImGui::GetIO().KeysDown[escape_key] = true;
+  void press(DesktopApp& app, int key) {
+    ImGui::GetIO().KeysDown[key] = true;
     frame(app);
-    ImGui::GetIO().KeysDown[escape_key] = false;
+    ImGui::GetIO().KeysDown[key] = false;
     frames(app, 2);
+  }
+  void press_escape(DesktopApp& app) { press(app, escape_key); }
+  // Clicks a field, goes to the end of its text and rubs out `n` characters.
+  void clear_field(DesktopApp& app, ImVec2 at, int n) {
+    click(app, at);
+    press(app, end_key);
+    for (int i = 0; i < n; ++i) press(app, backspace_key);
   }
   ImVec2 find_in_left(DesktopApp& app, std::initializer_list<const char*> path) {
     frames(app, 2);
@@ -180,6 +191,12 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
          app.form.fleet = {{.id = 1, .registration = "G-NWVA", .type = "A320"},
                            {.id = 4, .registration = "G-OWNR", .type = "C172", .own = true}};
          app.pick_fleet_aircraft(1);
+       }},
+      {"MSFS chosen, X-Plane PC and port disabled",
+       [](DesktopApp& app) {
+         app.simulator.sim_choice = SimChoice::Msfs;
+         app.simulator.xplane_host = "a-host-name-long-enough-to-fill-the-field.example.com";
+         app.simulator.xplane_port = 65535;
        }},
       {"busy",
        [](DesktopApp& app) { app.account.pilot_busy = app.flights.busy = app.tracking.travel_busy = true; }},
@@ -398,6 +415,62 @@ TEST_F(FrameTest, EscapeInTheSearchFieldClearsIt) {
   EXPECT_EQ(app.flights.search, "lfpg");
   press_escape(app);
   EXPECT_EQ(app.flights.search, "");
+}
+
+TEST_F(FrameTest, ThePortSitsBesideTheXPlanePcAndTakesOnlyUsablePorts) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  const ImVec2 host = find_in_left(app, {"Simulator", "##xplane_host"});
+  const ImVec2 port = find_in_left(app, {"Simulator", "##xplane_port"});
+  EXPECT_GT(port.x, host.x);
+  EXPECT_NEAR(port.y, host.y, 20.0f) << "on the row of the X-Plane PC";
+
+  struct Case {
+    std::string_view name;
+    const char* typed;
+    std::uint16_t port;
+  };
+  const Case cases[] = {
+      {"a port", "49010", 49010}, {"above the highest port", "70000", 65535}, {"zero", "0", 1},
+      {"below zero", "-5", 1},    {"letters are refused", "4x9y", 49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_field(app, port, 6);
+    type(app, c.typed);
+    click(app, ImVec2(5, 755));  // somewhere empty: the field lets go
+    EXPECT_EQ(app.simulator.xplane_port, c.port);
+  }
+
+  app.simulator.sim_choice = SimChoice::Msfs;
+  clear_field(app, port, 6);
+  type(app, "1234");
+  EXPECT_EQ(app.simulator.xplane_port, 49) << "disabled with the host for MSFS";
+
+  app.simulator.sim_choice = SimChoice::XPlane;
+  clear_field(app, port, 6);
+  type(app, "49005");
+  click(app, ImVec2(5, 755));
+  app.save_settings();
+  ASSERT_FALSE(f.saved.empty());
+  EXPECT_EQ(f.saved.back().XPlanePort, 49005);
+}
+
+TEST_F(FrameTest, FileReportNowAfterArrivalFilesWithoutAsking) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  app.commands = std::move(tx);
+  app.tracking.active = app.tracking.can_file = true;
+  FlightProgress arrived;
+  arrived.phase = Phase::Arrived;
+  app.handle(TrackerUpdate{0, tracker_event::Progress{arrived}});
+  click(app, find_in_left(app, {"File report now"}));
+  EXPECT_FALSE(app.dialog);
+  const auto [status, command] = rx.try_recv();
+  ASSERT_EQ(status, RecvStatus::Value);
+  EXPECT_EQ(*command, TrackerCommand::FileReport);
+  EXPECT_FALSE(app.tracking.can_file) << "until the result";
 }
 
 TEST_F(FrameTest, TheOnlyHereBoxSavesAtOnce) {

@@ -4,6 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 namespace ev = tracker_event;
 
 FlightProgress progress_at(double alt, double gs, double ias, double vs) {
@@ -312,17 +319,36 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     EXPECT_EQ(s.app.tracking.figures, figures_text(p));
   }
   {
-    SCOPED_TRACE("a filing keeps the report, reloads the flights and comes to the front");
+    SCOPED_TRACE("a filing keeps the report, reloads the flights, checks the pilot and comes to the front");
     TrackingState s;
+    // The site has paid for the flight and moved the pilot to its arrival.
+    s.f.site->pilot = PilotInfo{.display_name = "Ann", .balance_cr = 26035, .current_icao = "EGWU"};
     FinishResult r = test_support::FakeSiteApi::approved_result(7);
     r.approved = false;
     s.send(ev::Filed{r});
     EXPECT_EQ(s.app.tracking.headline, "NOT APPROVED");
     EXPECT_EQ(s.app.tracking.report_url, "https://va.example/flights/42");
     EXPECT_TRUE(s.app.flights.busy);
+    EXPECT_TRUE(s.app.account.pilot_busy);
     EXPECT_EQ(s.f.toolkit->focuses, 1);
     s.f.handle_next();
-    EXPECT_THAT(s.f.site->calls(), ElementsAre("assignments"));
+    s.f.handle_next();
+    EXPECT_THAT(s.f.site->calls(), UnorderedElementsAre("assignments", "pilot"));
+    EXPECT_EQ(s.app.account.pilot_line, "Ann ·  · 26,035 Cr · at EGWU");
+    EXPECT_FALSE(s.app.account.pilot_busy);
+    EXPECT_TRUE(s.f.saved.empty()) << "the last plan stays the flight just flown";
+    EXPECT_TRUE(s.f.nothing_pending()) << "the flights load once";
+  }
+  {
+    SCOPED_TRACE("a pilot that can't be read after a filing says why in the pilot line");
+    TrackingState s;
+    s.f.site->pilot = std::unexpected(SiteError{"Can't reach the site: timeout", 0});
+    s.send(ev::Filed{test_support::FakeSiteApi::approved_result(7)});
+    s.f.handle_next();
+    s.f.handle_next();
+    EXPECT_EQ(s.app.account.pilot_line, "Can't reach the site: timeout");
+    EXPECT_EQ(s.app.account.pilot_line_colour, pilot_failed_colour);
+    EXPECT_FALSE(s.app.account.pilot_busy);
   }
   {
     SCOPED_TRACE("the end after a filing changes nothing");
@@ -336,6 +362,149 @@ TEST(TrackerEvents, DetailsOfTheirEffects) {
     EXPECT_FALSE(s.app.tracking.active);
     s.f.handle_next();
   }
+}
+
+// The status line and the figures belong to the flight: once it is over, the
+// next look at the window must not suggest a simulator still connected.
+TEST(TrackerEvents, TheEndOfAFlightClearsTheStatusAndTheFigures) {
+  struct Case {
+    std::string_view name;
+    TrackerEvent event;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"filed", ev::Filed{test_support::FakeSiteApi::approved_result(7)}, true},
+      {"cancelled", ev::Cancelled{}, true},
+      {"the link closed", ev::Ended{}, true},
+      {"the start refused", ev::StartFailed{SiteError{"Refused.", 400}}, true},
+      {"a failed filing keeps the flight going", ev::Filed{std::unexpected(SiteError{"Down.", 503})}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackingState s;
+    s.send(ev::SimStatus{"Connected to X-Plane."});
+    FlightProgress p = progress_at(1200, 140, 138, -650);
+    p.phase = Phase::Descent;
+    s.send(ev::Progress{p});
+    ASSERT_FALSE(s.app.tracking.figures.empty());
+    s.send(c.event);
+    if (c.cleared) {
+      EXPECT_EQ(s.app.tracking.sim_status, "Not connected");
+      EXPECT_EQ(s.app.tracking.figures, "");
+      EXPECT_FALSE(s.app.tracking.phase);
+    } else {
+      EXPECT_EQ(s.app.tracking.sim_status, "Connected to X-Plane.");
+      EXPECT_EQ(s.app.tracking.figures, figures_text(p));
+      EXPECT_EQ(s.app.tracking.phase, Phase::Descent);
+    }
+  }
+}
+
+// After arrival the tracker files by itself; the button files again at once, since
+// "You haven't parked yet" would no longer be true.
+TEST(TrackerEvents, FileReportNowAsksOnlyBeforeArrival) {
+  struct Case {
+    std::string_view name;
+    std::optional<Phase> phase;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"before the first figures", std::nullopt, true},
+      {"cruising", Phase::Cruise, true},
+      {"taxiing in", Phase::TaxiIn, true},
+      {"arrived", Phase::Arrived, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackingState s;
+    if (c.phase) {
+      FlightProgress p;
+      p.phase = *c.phase;
+      s.send(ev::Progress{p});
+    }
+    s.app.file_report_now();
+    const auto [status, command] = s.commands_rx.try_recv();
+    if (c.asks) {
+      ASSERT_TRUE(s.app.dialog);
+      EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*s.app.dialog));
+      EXPECT_TRUE(s.app.tracking.can_file);
+      EXPECT_EQ(status, RecvStatus::Empty);
+    } else {
+      EXPECT_FALSE(s.app.dialog);
+      EXPECT_FALSE(s.app.tracking.can_file) << "until the result";
+      ASSERT_EQ(status, RecvStatus::Value);
+      EXPECT_EQ(*command, TrackerCommand::FileReport);
+    }
+  }
+  {
+    SCOPED_TRACE("not while a filing is on its way");
+    TrackingState s;
+    FlightProgress p;
+    p.phase = Phase::Arrived;
+    s.send(ev::Progress{p});
+    s.app.tracking.can_file = false;
+    s.app.file_report_now();
+    EXPECT_EQ(s.commands_rx.try_recv().first, RecvStatus::Empty);
+    EXPECT_FALSE(s.app.dialog);
+  }
+}
+
+TEST(Report, ABrowserThatCantBeOpenedIsSaidWithTheAddress) {
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    DesktopFixture f;
+    f.browser_opens = opens;
+    DesktopApp& app = f.make();
+    app.account.site_address = "https://va.example";
+    app.tracking.report_url = "/flights/7";
+    app.open_report();
+    EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/7"));
+    if (opens) {
+      EXPECT_TRUE(f.nothing_pending());
+      EXPECT_TRUE(app.tracking.log.empty());
+    } else {
+      f.handle_next();
+      ASSERT_EQ(app.tracking.log.size(), 1u);
+      EXPECT_THAT(app.tracking.log[0],
+                  EndsWith("  Couldn't open a browser. The report is at https://va.example/flights/7"));
+    }
+  }
+}
+
+// The real opener: xdg-open found on PATH or not, and what its exit status says.
+TEST(Report, TheSystemsOpenerReportsFailure) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pelmora-opener-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto opener = [&](std::string_view name, std::string_view script) {
+    const std::filesystem::path sub = dir / name;
+    std::filesystem::create_directories(sub);
+    std::ofstream(sub / "xdg-open") << "#!/bin/sh\n" << script << "\n";
+    std::filesystem::permissions(sub / "xdg-open", std::filesystem::perms::owner_all);
+    return sub.string();
+  };
+  struct Case {
+    std::string_view name;
+    std::string path;  // PATH while opening
+    bool opened;
+  };
+  const Case cases[] = {
+      {"no opener at all", (dir / "empty").string(), false},
+      {"the opener fails", opener("fails", "exit 3"), false},
+      {"the opener is killed", opener("killed", "kill -9 $$"), false},
+      {"the opener succeeds", opener("works", "test \"$1\" = https://va.example/flights/7"), true},
+  };
+  std::filesystem::create_directories(dir / "empty");
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path ? old_path : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The scripts need nothing from PATH: "#!/bin/sh" and the shell's built-ins.
+    ::setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(shell_open("https://va.example/flights/7"), c.opened);
+  }
+  ::setenv("PATH", saved_path.c_str(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 Settings flying_settings() {
@@ -461,6 +630,88 @@ TEST(StartTracking, RefusedBeforeAnythingStarts) {
       ASSERT_EQ(app.tracking.log.size(), 1u);
       EXPECT_THAT(app.tracking.log[0], EndsWith("  Couldn't start: " + c.text));
     }
+  }
+}
+
+// A flight opened on the website with an X-Plane PC that can't be found would stay
+// open there: the link gives up at once and the tracker ends.
+TEST(StartTracking, AnXPlanePcWithoutAnAddressOpensNoFlight) {
+  const std::string missing = "Can't find the X-Plane PC \"nowhere.invalid\".";
+  struct Case {
+    std::string_view name;
+    SimChoice choice;
+    std::optional<std::string> lookup;  // the answer of the lookup
+    bool looked_up;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"X-Plane found", SimChoice::XPlane, std::nullopt, true, true},
+      {"X-Plane not found", SimChoice::XPlane, missing, true, false},
+      // The automatic choice still finds MSFS, and the flight stays cancellable.
+      {"automatic, X-Plane not found", SimChoice::Auto, missing, false, true},
+      {"MSFS reads no X-Plane PC", SimChoice::Msfs, missing, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flying f;
+    f.xplane_missing = c.lookup;
+    DesktopApp& app = *f.app;
+    app.simulator.sim_choice = c.choice;
+    app.simulator.xplane_host = "nowhere.invalid";
+    app.simulator.xplane_port = 49010;
+    app.start_tracking();
+    EXPECT_EQ(app.tracking.active, c.starts);
+    if (c.looked_up) {
+      EXPECT_THAT(f.looked_up, ElementsAre("nowhere.invalid:49010"));
+    } else {
+      EXPECT_TRUE(f.looked_up.empty());
+    }
+    if (c.starts) {
+      ASSERT_TRUE(f.handle_until<ev::Started>());
+      ASSERT_EQ(f.link_settings.size(), 1u);
+      EXPECT_EQ(f.link_settings[0].XPlaneHost, "nowhere.invalid");
+      EXPECT_EQ(f.link_settings[0].XPlanePort, 49010) << "the port of the field reaches the link";
+      f.end_flight();
+      continue;
+    }
+    EXPECT_FALSE(app.commands);
+    EXPECT_TRUE(f.flight_connected.empty()) << "no client for the flight";
+    EXPECT_TRUE(f.link_settings.empty()) << "no link";
+    EXPECT_TRUE(f.saved.empty()) << "the host that didn't work is not saved";
+    ASSERT_EQ(app.tracking.log.size(), 1u);
+    EXPECT_THAT(app.tracking.log[0], EndsWith("  Couldn't start: " + missing));
+    ASSERT_TRUE(app.dialog);
+    EXPECT_EQ(dialog_title(*app.dialog), "Couldn't start the flight");
+    EXPECT_EQ(dialog_text(*app.dialog), missing);
+    EXPECT_TRUE(f.nothing_pending());
+    EXPECT_TRUE(f.flight_site->start_calls().empty());
+
+    // Corrected, the same window starts the flight.
+    f.xplane_missing.reset();
+    app.dialog.reset();
+    app.start_tracking();
+    EXPECT_TRUE(app.tracking.active);
+    ASSERT_TRUE(f.handle_until<ev::Started>());
+    EXPECT_EQ(f.flight_site->start_calls().size(), 1u);
+    f.end_flight();
+  }
+}
+
+// The window's lookup is the link's: same trimming, same local default, same text.
+TEST(StartTracking, TheRealLookupSaysWhatTheLinkWould) {
+  const auto find = real_desktop_services().find_xplane;
+  struct Case {
+    std::string_view host;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", std::nullopt},
+      {"  ", std::nullopt},  // this computer
+      {" ::1 ", "Can't find the X-Plane PC \"::1\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(find(c.host, 49000), c.text);
   }
 }
 

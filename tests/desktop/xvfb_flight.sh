@@ -214,7 +214,8 @@ step 01-start
 
 # --- 2: sign in by typing the address and the key, then Test ---
 click_word address 150
-# A new installation shows the example address: select it all, to type over it.
+# A new installation shows the field empty with a hint; select all anyway, so a
+# stored address would be typed over too.
 # Wine drops the first key event its keyboard sees in a new prefix, so a key that
 # changes nothing goes first.
 xdotool key End
@@ -297,6 +298,10 @@ wait_for 20 shows "APPROVED.\{0,4\}$revenue Cr" || fail "the window does not sho
 step 08-filed
 me=$(http_get "${url}api/v1/me" "$key") || fail "the pilot could not be read back"
 grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after the flight: $me"
+# The window checks the pilot again after the filing, and the flight's simulator
+# status is gone with it.
+wait_for 20 shows "Cr.\{0,4\}at EGWU" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
+wait_for 10 shows "Not connected" || fail "the simulator status of the flight stayed: $(screen_text)"
 
 # --- 7: "Open flight report" hands the joined address to the browser, as one argument ---
 click_word Open

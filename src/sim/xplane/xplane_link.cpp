@@ -13,7 +13,7 @@
 namespace pelmora {
 namespace {
 
-std::string host_or_local(std::string host) {
+std::string host_or_local(std::string_view host) {
   std::string trimmed = trim(host);
   return trimmed.empty() ? std::string(default_xplane_host) : trimmed;
 }
@@ -24,8 +24,14 @@ void send_status(const LinkSender& sender, std::string text) {
 
 }  // namespace
 
+std::expected<Ipv4Endpoint, std::string> resolve_xplane_target(std::string_view host, std::uint16_t port) {
+  const std::string target_host = host_or_local(host);
+  if (auto target = resolve_ipv4(target_host, port)) return *target;
+  return std::unexpected("Can't find the X-Plane PC \"" + target_host + "\".");
+}
+
 XPlaneLink::XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings)
-    : host_(host_or_local(std::move(host))), port_(port), timings_(timings) {}
+    : host_(host_or_local(host)), port_(port), timings_(timings) {}
 
 XPlaneLink::~XPlaneLink() {
   stop();
@@ -42,9 +48,9 @@ std::string XPlaneLink::display_name() const {
 void XPlaneLink::start(LinkSender sender) {
   if (subscription_) return;
 
-  const auto target = resolve_ipv4(host_, port_);
+  const auto target = resolve_xplane_target(host_, port_);
   if (!target) {
-    send_status(sender, "Can't find the X-Plane PC \"" + host_ + "\".");
+    send_status(sender, target.error());
     return;
   }
   auto socket = UdpSocket::bind_any();

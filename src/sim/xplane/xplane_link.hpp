@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "platform/udp.hpp"
 #include "sim/sim_link.hpp"
 #include "sim/xplane/xplane_timings.hpp"
 
@@ -13,6 +16,12 @@ namespace pelmora {
 namespace xplane {
 class Subscription;
 }
+
+// Where a link for `host` and `port` sends its requests: the host trimmed, blank
+// meaning this computer. When it gives no IPv4 address, the text the link shows
+// ("Can't find the X-Plane PC \"{host}\"."), so a caller that looks first can say
+// exactly what the link would.
+std::expected<Ipv4Endpoint, std::string> resolve_xplane_target(std::string_view host, std::uint16_t port);
 
 class XPlaneLink final : public SimLink {
  public:
