@@ -74,3 +74,36 @@ file(CONFIGURE OUTPUT ${stb_image_unit} CONTENT "#define STB_IMAGE_IMPLEMENTATIO
 add_library(pelmora_stb_image STATIC ${stb_image_unit})
 target_include_directories(pelmora_stb_image SYSTEM PUBLIC ${stb_source})
 target_compile_options(pelmora_stb_image PRIVATE -w)
+
+# SQLite for the flight journal: Debian's source package, turned into its one-file
+# form by its own build (configure and tclsh run on the build machine), then
+# compiled with the cross compiler as the journal's SQLite::SQLite3.
+pelmora_debian_source(sqlite3 sqlite_source)
+set(sqlite_one_file ${CMAKE_BINARY_DIR}/sqlite3-one-file)
+if(NOT EXISTS ${sqlite_one_file}/sqlite3.c)
+  file(MAKE_DIRECTORY ${sqlite_one_file})
+  # The build machine's compiler makes SQLite's generators; the cross compiler's
+  # settings must not reach them.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CFLAGS --unset=CPPFLAGS --unset=LDFLAGS
+            sh ${sqlite_source}/configure --disable-tcl --disable-readline
+    WORKING_DIRECTORY ${sqlite_one_file}
+    OUTPUT_QUIET ERROR_VARIABLE configure_errors RESULT_VARIABLE configure_status)
+  if(configure_status EQUAL 0)
+    execute_process(
+      COMMAND make sqlite3.c
+      WORKING_DIRECTORY ${sqlite_one_file}
+      OUTPUT_QUIET ERROR_VARIABLE make_errors RESULT_VARIABLE make_status)
+  endif()
+  if(NOT configure_status EQUAL 0 OR NOT make_status EQUAL 0)
+    file(REMOVE ${sqlite_one_file}/sqlite3.c)
+    message(FATAL_ERROR "Could not make SQLite's one-file source (is tcl installed?)\n"
+                        "${configure_errors}${make_errors}")
+  endif()
+endif()
+add_library(pelmora_sqlite3 STATIC ${sqlite_one_file}/sqlite3.c)
+target_include_directories(pelmora_sqlite3 SYSTEM PUBLIC ${sqlite_one_file})
+# The journal loads no extensions; threads as Debian builds it.
+target_compile_definitions(pelmora_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+target_compile_options(pelmora_sqlite3 PRIVATE -w)
+add_library(SQLite::SQLite3 ALIAS pelmora_sqlite3)

@@ -15,6 +15,7 @@ packages=(
   python3 procps time
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
+  tcl
 )
 
 missing=()

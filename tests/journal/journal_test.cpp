@@ -3,7 +3,9 @@
 #include "journal/journal.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -239,6 +241,9 @@ TEST_F(JournalTest, ARowThatDoesntDecodeIsSkippedAndTheOthersStayReadable) {
   }
 }
 
+// Who may read the file is a matter of POSIX modes here; Windows keeps the
+// per-user folder private by itself.
+#ifndef _WIN32
 TEST_F(JournalTest, TheUsersJournalIsPrivate) {
   const std::string state_home = (folder_.path() / "state").string();
   ASSERT_EQ(setenv("XDG_STATE_HOME", state_home.c_str(), 1), 0);
@@ -262,6 +267,8 @@ TEST_F(JournalTest, TheUsersJournalIsPrivate) {
   }
   unsetenv("XDG_STATE_HOME");
 }
+
+#endif
 
 }  // namespace
 }  // namespace pelmora
