@@ -99,15 +99,17 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   const auto* key_file = find(values, "key-file");
   const auto* dep = find(values, "dep");
   const auto* arr = find(values, "arr");
-  if (!site || (!key && !key_file) || !dep || !arr) return std::nullopt;
+  const bool resume = values.contains("resume");
+  if (!site || (!key && !key_file) || (!resume && (!dep || !arr))) return std::nullopt;
 
   CliOptions o;
+  o.resume = resume;
   o.site = *site;
   if (key) o.key = *key;
   if (key_file) o.key_file = *key_file;
   o.key_twice = key && key_file;
-  o.plan.Departure = to_upper_full(*dep);
-  o.plan.Arrival = to_upper_full(*arr);
+  if (dep) o.plan.Departure = to_upper_full(*dep);
+  if (arr) o.plan.Arrival = to_upper_full(*arr);
   o.plan.Aircraft = "Unknown aircraft";
   if (const auto* v = find(values, "aircraft")) o.plan.Aircraft = *v;
   if (const auto* v = find(values, "flight")) o.plan.FlightNumber = *v;

@@ -19,7 +19,9 @@ namespace pelmora {
 inline constexpr std::string_view cli_usage =
     "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] "
     "[--pax N | --cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] "
-    "[--xplane-host HOST] [--xplane-port PORT]";
+    "[--xplane-host HOST] [--xplane-port PORT]\n"
+    "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
+    "[--xplane-port PORT]";
 
 struct CliOptions {
   std::string site;
@@ -29,6 +31,8 @@ struct CliOptions {
   // Both --key and --key-file were given; only one of them may be.
   bool key_twice = false;
   FlightPlan plan;
+  // --resume: carry on the newest unfinished flight of the journal; there is no plan.
+  bool resume = false;
   // Without --sim, the X-Plane link (the desktop program starts with the automatic choice).
   std::string sim_key{sim_choice_key(SimChoice::XPlane)};
   std::string xplane_host{default_xplane_host};
@@ -40,7 +44,7 @@ struct CliOptions {
 std::map<std::string, std::string> read_option_values(std::span<const std::string> args);
 
 // nullopt when one of --site, --key (or --key-file), --dep or --arr is missing
-// (empty counts as given).
+// (empty counts as given); with --resume, --dep and --arr are not needed.
 std::optional<CliOptions> read_cli_options(std::span<const std::string> args);
 
 // The key in the first line of the file, white space around it removed; otherwise a

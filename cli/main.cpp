@@ -1,6 +1,7 @@
 // pelmora-cli: tracks one flight described on the command line.
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,17 +71,39 @@ int follow(Receiver<TrackerEvent>& events, const std::string& site) {
   return status;
 }
 
-// The journal keeps the flight through a crash; without it the flight still flies.
-JournalTarget journal_for(const std::string& site, std::int32_t pilot_id) {
+// The journal keeps the flight through a crash; without it a new flight still flies,
+// but there is nothing to resume.
+JournalTarget journal_for(const std::string& site, std::int32_t pilot_id, bool resuming) {
   JournalTarget target{.journal = nullptr, .site = site, .pilot_id = pilot_id};
   auto opened = open_user_journal();
   if (!opened) {
-    err(opened.error().message + " The flight is tracked without it.");
+    err(opened.error().message + (resuming ? "" : " The flight is tracked without it."));
     return target;
   }
   if (opened->notice) err(*opened->notice);
   target.journal = std::move(opened->journal);
   return target;
+}
+
+// The newest unfinished flight of this pilot on this site, told to the pilot; nullopt
+// (with the reason on standard error) when there is none to resume.
+std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
+  if (!target.journal) return std::nullopt;
+  auto found = target.journal->newest_unfinished(target.site, target.pilot_id);
+  if (!found) {
+    err(found.error().message);
+    return std::nullopt;
+  }
+  for (const auto& skipped : found->skipped) err(skipped.message);
+  if (!found->flight) {
+    err("No unfinished flight to resume on this site.");
+    return std::nullopt;
+  }
+  const JournaledFlight& flight = *found->flight;
+  out("Resuming flight #" + std::to_string(flight.state.flight_id.value_or(0)) + ": " +
+      flight.state.plan.Departure + " to " + flight.state.plan.Arrival + ", " +
+      std::to_string(flight.points.size()) + " track points kept.");
+  return found->flight;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -89,7 +112,7 @@ int run(const std::vector<std::string>& args) {
     err(std::string(cli_usage));
     return 1;
   }
-  if (auto problem = check_plan(options->plan)) {
+  if (auto problem = options->resume ? std::nullopt : check_plan(options->plan)) {
     err(*problem);
     return 1;
   }
@@ -118,13 +141,21 @@ int run(const std::vector<std::string>& args) {
   }
   out("Signed in as " + pilot->display_name + " (" + pilot->airline.value_or("") + ").");
 
+  JournalTarget journal = journal_for(options->site, pilot->id, options->resume);
+  std::optional<JournaledFlight> resumed;
+  if (options->resume) {
+    resumed = flight_to_resume(journal);
+    if (!resumed) return 1;
+  }
+
   auto link = make_sim_link(options->sim_key,
                             {.xplane_host = options->xplane_host, .xplane_port = options->xplane_port});
   auto [events_tx, events_rx] = make_channel<TrackerEvent>();
-  auto commands = Tracker::start(
-      options->plan, *client, std::move(link),
-      [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); }, {},
-      journal_for(options->site, pilot->id));
+  EventSink sink = [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); };
+  auto commands = resumed ? Tracker::resume(std::move(*resumed), *client, std::move(link), std::move(sink),
+                                            {}, std::move(journal))
+                          : Tracker::start(options->plan, *client, std::move(link), std::move(sink), {},
+                                           std::move(journal));
   watch_console_interrupt([commands] {
     out("Ctrl+C: filing the report now…");
     commands.send(TrackerCommand::FileReport);

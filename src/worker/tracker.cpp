@@ -8,6 +8,7 @@
 #include "platform/thread_name.hpp"
 #include "session/flight_session.hpp"
 #include "worker/departure_check.hpp"
+#include "worker/resume_state.hpp"
 
 namespace pelmora {
 
@@ -16,25 +17,35 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace ev = tracker_event;
 
+// A journaled flight being carried on: its row, and how far its track got.
+struct Resumption {
+  std::int64_t local_id = 0;
+  JournaledTrack track;
+};
+
 class TrackerRun {
  public:
-  TrackerRun(Receiver<TrackerCommand> commands, FlightPlan plan, std::shared_ptr<SiteApi> site,
-             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings, JournalTarget journal)
+  TrackerRun(Receiver<TrackerCommand> commands, std::unique_ptr<FlightSession> session,
+             std::optional<Resumption> resumption, std::unique_ptr<SimLink> link, EventSink sink,
+             TrackerTimings timings, JournalTarget journal)
       : commands_(std::move(commands)),
         link_(std::move(link)),
         sink_(std::move(sink)),
         timings_(timings),
-        session_(std::make_unique<FlightSession>(std::move(plan), std::move(site))),
+        session_(std::move(session)),
+        resumption_(resumption),
         recorder_(std::move(journal)) {
     session_->set_sim_key(link_->key());
   }
 
   void run() {
-    if (open_flight()) {
-      if (auto text = departure_.lookup(*session_->site(), plan().Departure)) emit(ev::Log{*text});
-      start_link();
-      loop();
-      link_->stop();
+    if (resumption_ ? resume_flight() : open_flight()) {
+      if (!filed_at_once()) {
+        if (auto text = departure_.lookup(*session_->site(), plan().Departure)) emit(ev::Log{*text});
+        start_link();
+        loop();
+        link_->stop();
+      }
       // Whatever way the flight ends here, the journal gets all of it.
       recorder_.flush(session_->state());
       send_journal_problem();
@@ -62,6 +73,29 @@ class TrackerRun {
                  plan().Arrival + "."});
     emit(ev::Started{*opened});
     return true;
+  }
+
+  bool resume_flight() {
+    const auto id = session_->state().flight_id;
+    if (!id) {
+      emit(ev::StartFailed{SiteError{"The journal doesn't say which flight the site opened.", 0}});
+      return false;
+    }
+    recorder_.resumed(resumption_->local_id, resumption_->track.points, resumption_->track.sent);
+    session_->resumed();
+    emit(ev::Started{*id});
+    return true;
+  }
+
+  // A flight that had parked before the restart needs no more samples, only its
+  // report; when the site refuses it, every sample tries again as usual.
+  bool filed_at_once() {
+    if (!resumption_ || session_->phase() != Phase::Arrived || session_->state().finish_result) return false;
+    auto result = session_->finish();
+    send_log_lines();
+    const bool filed = result.has_value();
+    emit(ev::Filed{std::move(result)});
+    return filed;
   }
 
   void start_link() {
@@ -230,6 +264,7 @@ class TrackerRun {
   EventSink sink_;
   TrackerTimings timings_;
   std::unique_ptr<FlightSession> session_;
+  std::optional<Resumption> resumption_;
   FlightRecorder recorder_;
   DepartureCheck departure_;
   LinkReceiver links_;
@@ -240,11 +275,13 @@ class TrackerRun {
 
 }  // namespace
 
-Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
-                                      std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
-                                      JournalTarget journal) {
+namespace {
+
+Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::optional<Resumption> resumption,
+                             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
+                             JournalTarget journal) {
   auto [tx, rx] = make_channel<TrackerCommand>();
-  auto run = std::make_shared<TrackerRun>(std::move(rx), std::move(plan), std::move(site), std::move(link),
+  auto run = std::make_shared<TrackerRun>(std::move(rx), std::move(session), resumption, std::move(link),
                                           sink, timings, std::move(journal));
   try {
     std::thread([run] {
@@ -256,6 +293,23 @@ Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> 
     sink(ev::Ended{});
   }
   return tx;
+}
+
+}  // namespace
+
+Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
+                                      std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
+                                      JournalTarget journal) {
+  return spawn(std::make_unique<FlightSession>(std::move(plan), std::move(site)), std::nullopt,
+               std::move(link), std::move(sink), timings, std::move(journal));
+}
+
+Sender<TrackerCommand> Tracker::resume(JournaledFlight flight, std::shared_ptr<SiteApi> site,
+                                       std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
+                                       JournalTarget journal) {
+  const Resumption resumption{.local_id = flight.local_id, .track = journaled_track(flight)};
+  return spawn(std::make_unique<FlightSession>(resumable_state(flight), std::move(site)), resumption,
+               std::move(link), std::move(sink), timings, std::move(journal));
 }
 
 }  // namespace pelmora

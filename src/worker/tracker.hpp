@@ -8,6 +8,7 @@
 #include "api/site_api.hpp"
 #include "core/channel.hpp"
 #include "journal/flight_recorder.hpp"
+#include "journal/journal.hpp"
 #include "sim/sim_link.hpp"
 #include "worker/tracker_types.hpp"
 
@@ -26,6 +27,13 @@ class Tracker {
   static Sender<TrackerCommand> start(FlightPlan plan, std::shared_ptr<SiteApi> site,
                                       std::unique_ptr<SimLink> link, EventSink sink,
                                       TrackerTimings timings = {}, JournalTarget journal = {});
+
+  // Carries on a journaled flight the site still has open, in the same journal row:
+  // no start_flight, the unsent points go up as usual, and the first sample is held
+  // to where the track ends. A flight that had already arrived is filed at once.
+  static Sender<TrackerCommand> resume(JournaledFlight flight, std::shared_ptr<SiteApi> site,
+                                       std::unique_ptr<SimLink> link, EventSink sink,
+                                       TrackerTimings timings = {}, JournalTarget journal = {});
 };
 
 }  // namespace pelmora

@@ -166,7 +166,16 @@ TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
   EXPECT_GE(times.size(), 8u);
 }
 
-// Start-up failures: one line on standard error, nothing on standard output, exit 1.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start = end + 1))
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Start-up failures: one line on standard error (the usage takes two), nothing on standard output, exit 1.
 TEST(CliStartUp, BadInputGivesOneErrorLine) {
   airline_site::AirlineSite site;
   ASSERT_TRUE(site.listen("127.0.0.1", 0));
@@ -179,7 +188,9 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
   const std::string usage =
       "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] [--pax N | "
       "--cargo KG] "
-      "[--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] [--xplane-port PORT]";
+      "[--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] [--xplane-port PORT]\n"
+      "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
+      "[--xplane-port PORT]";
   const Case cases[] = {
       {"missing key", {"--site", url, "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"}, usage},
       {"no passengers",
@@ -203,7 +214,7 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
     SCOPED_TRACE(c.name);
     PelmoraProcess cli(bin_dir + "/pelmora-cli", c.args);
     ASSERT_EQ(cli.wait_exit(30s), 1);
-    EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.error});
+    EXPECT_EQ(cli.err_lines(), lines_of(c.error));
     EXPECT_TRUE(cli.out_lines().empty());
   }
 

@@ -60,6 +60,10 @@ TEST(CliOptions, RequiredOptions) {
       {"a value is not a name", {"--site", "--key", "--dep", "--arr", "x", "site"}, true},
       {"key file instead of key", {"--site", "s", "--key-file", "k.txt", "--dep", "a", "--arr", "b"}, true},
       {"neither key nor key file", {"--site", "s", "--dep", "a", "--arr", "b"}, false},
+      {"resume needs no plan", {"--site", "s", "--key", "k", "--resume"}, true},
+      {"resume with a value", {"--site", "s", "--key-file", "k.txt", "--resume", "yes"}, true},
+      {"resume still needs the site", {"--key", "k", "--resume"}, false},
+      {"resume still needs a key", {"--site", "s", "--resume", "--sim", "msfs"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,19 +158,33 @@ TEST(CliOptions, ValueReadingRules) {
   }
 }
 
-// A simulator added to the table must be offered on the usage line too.
+TEST(CliOptions, ResumeKeepsTheLinkSettingsAndMakesNoPlan) {
+  auto o = read({"--site", "s", "--key", "k", "--resume", "--sim", "msfs", "--xplane-port", "49010"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->resume);
+  EXPECT_EQ(o->sim_key, "msfs");
+  EXPECT_EQ(o->xplane_port, 49010);
+  EXPECT_EQ(o->plan.Departure, "");
+  EXPECT_EQ(o->plan.Arrival, "");
+  EXPECT_FALSE(read(required)->resume);
+}
+
+// A simulator added to the table must be offered on both usage lines too.
 TEST(CliOptions, UsageOffersEverySimulatorKey) {
   constexpr std::string_view opening = "[--sim ";
-  const auto start = cli_usage.find(opening);
-  ASSERT_NE(start, std::string_view::npos);
-  const auto words_start = start + opening.size();
-  const auto words = cli_usage.substr(words_start, cli_usage.find(']', words_start) - words_start);
   std::string keys;
   for (const SimDescriptor& sim : sim_table()) {
     if (!keys.empty()) keys += '|';
     keys += sim.key;
   }
-  EXPECT_EQ(words, keys);
+  int lines = 0;
+  for (auto start = cli_usage.find(opening); start != std::string_view::npos;
+       start = cli_usage.find(opening, start + 1)) {
+    const auto words_start = start + opening.size();
+    EXPECT_EQ(cli_usage.substr(words_start, cli_usage.find(']', words_start) - words_start), keys);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2);
 }
 
 TEST(CliOptions, IntegerRules) {

@@ -1,0 +1,35 @@
+// Carrying a journaled flight on.
+#include "worker/resume_state.hpp"
+
+namespace pelmora {
+
+SessionState resumable_state(const JournaledFlight& flight) {
+  SessionState state = flight.state;
+  if (flight.points.empty()) return state;
+  const Position& last = flight.points.back().position;
+  const auto t = static_cast<double>(last.t);
+  if (state.last_sample && state.last_sample->t >= t) return state;
+  // Only where and when count: the next sample is checked against this place with
+  // no time to have moved, and nothing else is measured across the gap.
+  FlightSample sample = state.last_sample.value_or(FlightSample{});
+  sample.t = t;
+  sample.lat = last.lat;
+  sample.lon = last.lon;
+  if (!state.last_sample) {
+    sample.alt_ft = last.alt_ft;
+    sample.on_ground = last.on_ground;
+  }
+  state.last_sample = sample;
+  if (state.last_position_t < t) state.last_position_t = t;
+  return state;
+}
+
+JournaledTrack journaled_track(const JournaledFlight& flight) {
+  // Rows that don't decode still hold their numbers; they can't be sent, so they
+  // count as the site's.
+  const auto rows = static_cast<std::int64_t>(flight.points.size() + flight.damaged_points);
+  const auto unsent = static_cast<std::int64_t>(flight.state.pending_positions.size());
+  return {.points = rows, .sent = rows > unsent ? rows - unsent : 0};
+}
+
+}  // namespace pelmora
