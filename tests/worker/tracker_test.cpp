@@ -37,6 +37,16 @@ struct TrackerRig {
     commands_ = Tracker::start(make_plan(), site_, std::make_unique<ScriptedLink>(link_), log_.sink(),
                                timings, journal_);
   }
+  void resume(JournaledFlight flight,
+              TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
+    commands_ = Tracker::resume(std::move(flight), site_, std::make_unique<ScriptedLink>(link_), log_.sink(),
+                                timings, journal_);
+  }
+  void resume_running(JournaledFlight flight) {
+    site_->script_airport(std::optional<AirportInfo>(frankfurt));
+    resume(std::move(flight));
+    ASSERT_TRUE(wait_until([&] { return link_->started(); }));
+  }
   void start_running(TrackerTimings timings = {.upload_interval = 1h, .progress_interval = 0ms}) {
     site_->script_airport(std::optional<AirportInfo>(frankfurt));
     start(timings);
@@ -302,6 +312,204 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
       EXPECT_EQ(kept->state.phase, Phase::Climb);
     }
   }
+}
+
+// A flight journaled by a tracker that stopped (here: quit) in the climb, to be
+// carried on by another.
+struct InterruptedFlight {
+  TempFolder folder{"pelmora-journal-"};
+  std::shared_ptr<Journal> journal;
+  Flight flight;  // goes on from where the first tracker stopped
+  std::size_t samples_sent = 0;
+
+  // Flies until the climb, then quits.
+  void fly_first_part() {
+    auto opened = Journal::open(folder.path() / "flights.db");
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    journal = opened->journal;
+    TrackerRig t;
+    t.journal_ = target();
+    t.start_running();
+    flight.parked(2).taxi(40, 15).takeoff_roll().airborne(30, 1500);
+    t.send(flight);
+    samples_sent = flight.samples().size();
+    // Every sample handled first (one progress each): a quit goes ahead of waiting samples.
+    ASSERT_TRUE(t.log_.wait_until(
+        [&](const auto& events) { return EventLog::count_of<ev::Progress>(events) >= samples_sent; }));
+    t.commands_.send(TrackerCommand::Quit);
+    t.expect_ended_last();
+  }
+  JournalTarget target() const { return {journal, "https://va.example/", 9}; }
+  JournaledFlight unfinished() const {
+    auto found = journal->newest_unfinished("https://va.example/", 9);
+    EXPECT_TRUE(found.has_value());
+    EXPECT_TRUE(found->flight.has_value());
+    return found && found->flight ? *found->flight : JournaledFlight{};
+  }
+  // The samples made since the last call.
+  Flight rest() {
+    Flight f;
+    for (std::size_t i = samples_sent; i < flight.samples().size(); ++i)
+      f.once([&](FlightSample& s) { s = flight.samples()[i]; });
+    samples_sent = flight.samples().size();
+    return f;
+  }
+};
+
+bool has_line_starting(const std::vector<std::string>& logs, std::string_view start) {
+  return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.starts_with(start); });
+}
+
+TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
+  InterruptedFlight first;
+  ASSERT_NO_FATAL_FAILURE(first.fly_first_part());
+  const JournaledFlight kept = first.unfinished();
+  ASSERT_TRUE(kept.state.block_off.has_value());
+  const std::size_t points_before = kept.points.size();
+
+  journal_ = first.target();
+  resume_running(kept);
+  // Ten minutes later, where the aircraft was left.
+  first.flight.gap(600).airborne(15, 0).airborne(15, -900).touchdown(-180);
+  first.flight.taxi(10, 20).taxi(5, 0).with([](FlightSample& s) { s.parking_brake = true; }).hold(4);
+  send(first.rest());
+  expect_ended_last();
+
+  EXPECT_TRUE(site_->start_calls().empty());
+  EXPECT_EQ(log_.all<ev::Started>().at(0).flight_id, 42);
+  const auto logs = log_.logs();
+  EXPECT_EQ(logs.at(0), "Resumed after 10 min.");
+  EXPECT_FALSE(has_line_starting(logs, "Aircraft jumped"));
+  EXPECT_EQ(logs.back(), "Report filed: score 87, earned 1,235 Cr.");
+
+  const auto calls = site_->finish_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const auto& call = calls[0];
+  EXPECT_EQ(call.flight_id, 42);
+  EXPECT_EQ(call.report["block_off"], static_cast<std::int64_t>(*kept.state.block_off));
+  EXPECT_FALSE(call.report["flags"]["slew_used"].get<bool>());
+  // Nothing was uploaded before the stop, so the report carries the whole track.
+  EXPECT_EQ(call.report["points"][0]["phase"], "boarding");
+  EXPECT_EQ(call.report["points"].back()["phase"], "arrived");
+
+  // The same row, now filed, with the track carried on.
+  auto filed = first.journal->load_flight(kept.local_id);
+  ASSERT_TRUE(filed.has_value());
+  EXPECT_EQ(filed->status, FlightStatus::Filed);
+  EXPECT_GT(filed->points.size(), points_before);
+  EXPECT_EQ(filed->points.size(), call.report["points"].size());
+  EXPECT_EQ(filed->state.counters.slew_used, false);
+  EXPECT_TRUE(first.journal->unfinished_flights("https://va.example/", 9)->empty());
+}
+
+// The first sample after a resume must be where the journaled track ends: the
+// state is saved less often than the points, so the track's end is what counts.
+TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
+  struct Case {
+    std::string_view name;
+    // Track points written after the state's last save, each 0.1° further north.
+    int points_past_the_state;
+    // Where the first sample is, from the last journaled point, in degrees north.
+    double offset_deg;
+    std::optional<std::string> slew_line;
+  };
+  const Case cases[] = {
+      {"at the end of the track", 0, 0.0, std::nullopt},
+      {"an hour's flight away", 0, 1.0, "Aircraft jumped 60.0 nm: counted as slew."},
+      {"at the end of a track that outran the state", 3, 0.0, std::nullopt},
+      {"where the state last saw it, behind the track", 3, -0.3, "Aircraft jumped 18.0 nm: counted as slew."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InterruptedFlight first;
+    ASSERT_NO_FATAL_FAILURE(first.fly_first_part());
+    JournaledFlight kept = first.unfinished();
+    ASSERT_TRUE(kept.state.last_sample.has_value());
+    const FlightSample& seen = *kept.state.last_sample;
+    std::vector<Position> extra;
+    Position p = kept.points.back().position;
+    p.lon = seen.lon;
+    for (int i = 1; i <= c.points_past_the_state; ++i) {
+      p.t = static_cast<std::int64_t>(seen.t) + i;
+      p.lat = seen.lat + 0.1 * i;
+      extra.push_back(p);
+    }
+    if (!extra.empty()) {
+      const JournalBatch batch{.flight = kept.local_id,
+                               .first_seq = static_cast<std::int64_t>(kept.points.size()),
+                               .points = extra,
+                               .sent_count = std::nullopt,
+                               .state = nullptr};
+      ASSERT_TRUE(first.journal->write(batch).has_value());
+      kept = first.unfinished();
+    }
+    const double end_lat = extra.empty() ? seen.lat : extra.back().lat;
+    const double end_lon = seen.lon;
+
+    TrackerRig t;
+    t.journal_ = first.target();
+    t.resume_running(kept);
+    first.flight.gap(120).with([&](FlightSample& s) {
+      s.lat = end_lat + c.offset_deg;
+      s.lon = end_lon;
+    });
+    first.flight.airborne(1, 1500);
+    t.send(first.rest());
+    ASSERT_TRUE(
+        t.log_.wait_until([](const auto& events) { return EventLog::count_of<ev::Progress>(events) >= 4; }));
+    t.commands_.send(TrackerCommand::Quit);
+    t.expect_ended_last();
+
+    const auto logs = t.log_.logs();
+    EXPECT_EQ(logs.at(0), "Resumed after 2 min.");
+    if (c.slew_line) {
+      EXPECT_NE(std::find(logs.begin(), logs.end(), *c.slew_line), logs.end())
+          << testing::PrintToString(logs);
+    } else {
+      EXPECT_FALSE(has_line_starting(logs, "Aircraft jumped")) << testing::PrintToString(logs);
+    }
+    auto after = first.journal->load_flight(kept.local_id);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->state.counters.slew_used, c.slew_line.has_value());
+  }
+}
+
+TEST_F(TrackerTest, ResumedArrivedFlightIsFiledAtOnce) {
+  TempFolder folder("pelmora-journal-");
+  auto opened = Journal::open(folder.path() / "flights.db");
+  ASSERT_TRUE(opened.has_value());
+  const JournalTarget target{opened->journal, "https://va.example/", 9};
+  {
+    // The site refuses the report until the tracker stops.
+    TrackerRig t;
+    for (int i = 0; i < 1000; ++i) t.site_->script_finish(std::unexpected(SiteError{"HTTP 503", 503}));
+    t.journal_ = target;
+    t.start_running();
+    t.send(whole_flight());
+    ASSERT_TRUE(t.log_.wait_for<ev::Filed>());
+    t.commands_.send(TrackerCommand::Quit);
+    t.expect_ended_last();
+  }
+  auto found = opened->journal->newest_unfinished("https://va.example/", 9);
+  ASSERT_TRUE(found.has_value() && found->flight.has_value());
+  ASSERT_EQ(found->flight->status, FlightStatus::Arrived);
+  const auto block_off = *found->flight->state.block_off;
+
+  journal_ = target;
+  resume(*found->flight);
+  expect_ended_last();
+  EXPECT_FALSE(link_->started()) << "an arrived flight waits for no sample";
+  const auto filed = log_.all<ev::Filed>();
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_TRUE(filed[0].result.has_value());
+  EXPECT_EQ(log_.logs().back(), "Report filed: score 87, earned 1,235 Cr.");
+  ASSERT_EQ(site_->finish_calls().size(), 1u);
+  EXPECT_EQ(site_->finish_calls()[0].flight_id, 42);
+  EXPECT_EQ(site_->finish_calls()[0].report["block_off"], static_cast<std::int64_t>(block_off));
+  EXPECT_TRUE(site_->start_calls().empty());
+  auto kept = opened->journal->load_flight(found->flight->local_id);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->status, FlightStatus::Filed);
 }
 
 TEST_F(TrackerTest, StartFailedNeverStartsTheLink) {
