@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/report_address.hpp"
@@ -109,7 +110,13 @@ std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
 int run(const std::vector<std::string>& args) {
   auto options = read_cli_options(args);
   if (!options) {
-    err(std::string(cli_usage));
+    // One line at a time: a line break inside a line would be shown as unprintable.
+    std::string_view usage = cli_usage;
+    for (auto end = usage.find('\n'); end != std::string_view::npos; end = usage.find('\n')) {
+      err(std::string(usage.substr(0, end)));
+      usage.remove_prefix(end + 1);
+    }
+    err(std::string(usage));
     return 1;
   }
   if (auto problem = options->resume ? std::nullopt : check_plan(options->plan)) {

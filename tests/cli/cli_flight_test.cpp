@@ -8,6 +8,7 @@
 #include "airline_site.hpp"
 #include "journal/journal.hpp"
 #include "support/child_process.hpp"
+#include "support/temp_folder.hpp"
 
 namespace pelmora {
 namespace {
@@ -164,6 +165,74 @@ TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
   for (const char* phase : {"boarding", "taxi", "takeoff", "climb", "landed", "taxi in", "arrived"})
     EXPECT_NE(std::find(phases.begin(), phases.end(), phase), phases.end()) << phase;
   EXPECT_GE(times.size(), 8u);
+}
+
+// Killed in the cruise, the program is started again with --resume against the same
+// stand-in, whose aircraft flies on from where it was: the site gets one flight
+// with every journaled point, the first run's block-off and the second run's landing.
+TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
+                                              flight_args(site_.base_url(), xplane_port_), env);
+  ASSERT_TRUE(first->wait_for_line("Phase: cruise", flight_time_limit))
+      << testing::PrintToString(first->out_lines());
+  first->signal(SIGKILL);
+  ASSERT_EQ(first->wait_exit(10s), 128 + SIGKILL);
+
+  JournaledFlight kept;
+  {
+    auto journal = Journal::open(state.path() / "Pelmora" / "flights.db");
+    ASSERT_TRUE(journal.has_value()) << journal.error().message;
+    auto flight = journal->journal->load_flight(1);
+    ASSERT_TRUE(flight.has_value()) << flight.error().message;
+    kept = std::move(*flight);
+  }
+  ASSERT_EQ(kept.status, FlightStatus::Open);
+  ASSERT_TRUE(kept.state.block_off.has_value());
+
+  ChildProcess second(bin_dir + "/pelmora-cli",
+                      {"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
+                       std::to_string(xplane_port_)},
+                      env);
+  ASSERT_EQ(second.wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(second.out_lines()) << testing::PrintToString(second.err_lines());
+  const auto out = second.out_lines();
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out[0], "Signed in as Demo Pilot (Northwind Virtual).");
+  EXPECT_EQ(out[1], "Resuming flight #1: EGLL to EGLL, " + std::to_string(kept.points.size()) +
+                        " track points kept.");
+  EXPECT_TRUE(out[2].starts_with("Tracking. ")) << out[2];
+  const auto texts = log_texts(second);
+  EXPECT_TRUE(has(texts, "Resumed after 0 min.")) << testing::PrintToString(texts);
+  EXPECT_FALSE(
+      std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Aircraft jumped"); }));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Touchdown: "); }));
+  EXPECT_TRUE(second.err_lines().empty()) << testing::PrintToString(second.err_lines());
+
+  const auto received = site_.received();
+  ASSERT_EQ(received.started.size(), 1u);
+  ASSERT_EQ(received.finished.size(), 1u);
+  const auto& report = received.finished[0].report;
+  EXPECT_EQ(report["block_off"], static_cast<std::int64_t>(*kept.state.block_off));
+  EXPECT_TRUE(report["landing"].is_object());
+  EXPECT_FALSE(report["flags"]["slew_used"].get<bool>());
+  std::set<std::int64_t> on_site;
+  for (const auto& batch : received.positions)
+    for (const auto& p : batch.points) on_site.insert(p["t"].get<std::int64_t>());
+  for (const auto& p : report["points"]) on_site.insert(p["t"].get<std::int64_t>());
+  for (const auto& p : kept.points)
+    EXPECT_TRUE(on_site.contains(p.position.t)) << "point at " << p.position.t;
+}
+
+TEST(CliResume, NothingToResume) {
+  airline_site::AirlineSite site;
+  ASSERT_TRUE(site.listen("127.0.0.1", 0));
+  PelmoraProcess cli(bin_dir + "/pelmora-cli", {"--site", site.base_url(), "--key", "demo-key", "--resume"});
+  ASSERT_EQ(cli.wait_exit(30s), 1);
+  EXPECT_EQ(cli.out_lines(), std::vector<std::string>{"Signed in as Demo Pilot (Northwind Virtual)."});
+  EXPECT_EQ(cli.err_lines(), std::vector<std::string>{"No unfinished flight to resume on this site."});
+  EXPECT_TRUE(site.received().started.empty());
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
