@@ -273,10 +273,6 @@ class TrackerRun {
   std::optional<Clock::time_point> last_progress_;
 };
 
-}  // namespace
-
-namespace {
-
 Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::optional<Resumption> resumption,
                              std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
                              JournalTarget journal) {
