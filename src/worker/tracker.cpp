@@ -198,8 +198,6 @@ class TrackerRun {
       recorder_.sampled(*session_, sample.t);
       send_journal_problem();
       session_->queue_new_positions();
-      // The sample's lines go before the filing's, so "Report filed" comes last.
-      session_->drain_events();
       if (session_->phase() == Phase::Arrived) filing = session_->finish();
     }
     send_log_lines();
