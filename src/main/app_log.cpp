@@ -1,4 +1,4 @@
-// Log lines and their bound.
+// Log lines, their repeats and their bound.
 #include "main/app_log.hpp"
 
 #include <array>
@@ -25,6 +25,17 @@ void append_log_line(std::vector<std::string>& log, std::string line) {
   if (log.size() >= log_trim_at) {
     log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log_trim_count));
   }
+}
+
+void append_log_text(std::vector<std::string>& log, LogRepeat& repeat, std::time_t now,
+                     std::string_view text) {
+  if (repeat.count > 0 && !log.empty() && repeat.text == text) {
+    ++repeat.count;
+    log.back() = log_line(now, std::string(text) + " (×" + std::to_string(repeat.count) + ")");
+    return;
+  }
+  repeat = LogRepeat{std::string(text), 1};
+  append_log_line(log, log_line(now, text));
 }
 
 }  // namespace pelmora

@@ -106,7 +106,7 @@ void DesktopApp::handle(AppMessage message) {
 // Log lines carry texts of the site and the simulator; a line break in one would
 // show a line of its own that looks like ours.
 void DesktopApp::push_log(std::string_view text) {
-  append_log_line(tracking.log, log_line(std::time(nullptr), printable(text)));
+  append_log_text(tracking.log, tracking.log_repeat, std::time(nullptr), printable(text));
 }
 
 Settings DesktopApp::settings_with_current_values() const {

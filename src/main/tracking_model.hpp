@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/app_log.hpp"
 #include "session/phase.hpp"
 
 namespace pelmora {
@@ -30,6 +31,7 @@ struct TrackingModel {
   std::optional<std::string> report_url;
   // The lines of the "Log": the tracker's and the outcomes of the site calls.
   std::vector<std::string> log;
+  LogRepeat log_repeat;
 };
 
 }  // namespace pelmora

@@ -511,6 +511,44 @@ TEST(Log, The2001stLineDropsTheOldest500) {
   EXPECT_THAT(app.tracking.log.back(), ::testing::EndsWith("  line 2001"));
 }
 
+// A fault that comes back every few seconds shows as one line that counts, stamped
+// with its latest time; anything in between starts a new line.
+TEST(Log, RepeatedLinesFoldIntoOneWithACount) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> texts;
+    std::vector<std::string> lines;
+  };
+  const std::string failed = "Filing failed: The site is down. Try 'File report' again.";
+  const Case cases[] = {
+      {"twelve in a row", std::vector<std::string>(12, failed), {failed + " (×12)"}},
+      {"one between them", {failed, "Phase: arrived", failed}, {failed, "Phase: arrived", failed}},
+      {"two runs", {"a", "a", "b", "b", "b"}, {"a (×2)", "b (×3)"}},
+      {"nearly the same", {"a", "a ", "A"}, {"a", "a ", "A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    LogRepeat repeat;
+    std::time_t now = 1'765'000'000;
+    for (const auto& text : c.texts) append_log_text(log, repeat, ++now, text);
+    ASSERT_EQ(log.size(), c.lines.size());
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_THAT(log[i], ::testing::EndsWith("  " + c.lines[i]));
+    EXPECT_EQ(log.back(), log_line(now, c.lines.back()));
+  }
+}
+
+TEST(Log, TheWindowFoldsTheTrackersRepeats) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  for (int i = 0; i < 3; ++i) app.push_log("Filing failed: Down. Try 'File report' again.");
+  app.push_log("Phase: arrived");
+  ASSERT_EQ(app.tracking.log.size(), 2u);
+  EXPECT_THAT(app.tracking.log[0],
+              ::testing::EndsWith("  Filing failed: Down. Try 'File report' again. (×3)"));
+  EXPECT_THAT(app.tracking.log[1], ::testing::EndsWith("  Phase: arrived"));
+}
+
 TEST(Settings, AFailedSaveIsLoggedAndTheRecordKept) {
   DesktopFixture f;
   f.save_error = "Couldn't save settings: Permission denied";
