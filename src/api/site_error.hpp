@@ -11,6 +11,9 @@ struct SiteError {
   std::string message;
   std::uint16_t status = 0;  // 0 when there was no usable answer
 
+  // The site doesn't know what was asked for (HTTP 404): asking again won't help.
+  bool not_found() const { return status == 404; }
+
   bool operator==(const SiteError&) const = default;
 };
 

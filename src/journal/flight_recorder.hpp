@@ -49,7 +49,9 @@ class FlightRecorder {
   // Commits whatever waits, with the state: the report filed, or the flight left
   // as it is (quit, link gone, a wall-clock pause in the samples).
   void flush(const SessionState& state);
-  // The site cancelled the flight: its row is closed and nothing more is written.
+  // The flight ended without a report, cancelled or no longer known to the site:
+  // its row is closed, so it isn't offered for resuming, its track stays, and
+  // nothing more is written.
   void cancelled(const SessionState& state);
 
   // The flight's row, once made.

@@ -144,6 +144,11 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    toolkit->request_focus();
                  },
                  [this](ev::JournalProblem& e) { push_log(e.text); },
+                 [this](ev::FlightLost& e) {
+                   push_log(e.text);
+                   stop_tracking();
+                   tracking.headline = "–";
+                 },
                  [this](ev::Cancelled&) {
                    stop_tracking();
                    tracking.headline = "–";

@@ -67,7 +67,10 @@ SiteResult<FinishResult> FlightSession::finish() {
 
   SiteResult<FinishResult> result = site_->finish_flight(*state_.flight_id, build_report());
   if (!result) {
-    add_line("Filing failed: " + result.error().message + " Try 'File report' again.");
+    // A flight the site doesn't know can't be filed again; the owner says so.
+    if (!result.error().not_found()) {
+      add_line("Filing failed: " + result.error().message + " Try 'File report' again.");
+    }
     return result;
   }
   // The points went up with the report.

@@ -8,6 +8,7 @@
 #include "platform/thread_name.hpp"
 #include "session/flight_session.hpp"
 #include "worker/departure_check.hpp"
+#include "worker/filing_backoff.hpp"
 #include "worker/resume_state.hpp"
 
 namespace pelmora {
@@ -32,6 +33,7 @@ class TrackerRun {
         link_(std::move(link)),
         sink_(std::move(sink)),
         timings_(timings),
+        backoff_(timings.filing_retry_first_s, timings.filing_retry_longest_s),
         session_(std::move(session)),
         resumption_(resumption),
         recorder_(std::move(journal)) {
@@ -40,7 +42,7 @@ class TrackerRun {
 
   void run() {
     if (resumption_ ? resume_flight() : open_flight()) {
-      if (!filed_at_once()) {
+      if (!ended_at_once()) {
         if (auto text = departure_.lookup(*session_->site(), plan().Departure)) emit(ev::Log{*text});
         start_link();
         loop();
@@ -88,14 +90,12 @@ class TrackerRun {
   }
 
   // A flight that had parked before the restart needs no more samples, only its
-  // report; when the site refuses it, every sample tries again as usual.
-  bool filed_at_once() {
+  // report; when the site refuses it, the samples try again as usual.
+  bool ended_at_once() {
     if (!resumption_ || session_->phase() != Phase::Arrived || session_->state().finish_result) return false;
     auto result = session_->finish();
     send_log_lines();
-    const bool filed = result.has_value();
-    emit(ev::Filed{std::move(result)});
-    return filed;
+    return filed(std::move(result)) == Next::Leave;
   }
 
   void start_link() {
@@ -123,7 +123,7 @@ class TrackerRun {
         continue;
       }
       if (Clock::now() >= upload_deadline_) {
-        upload();
+        if (upload() == Next::Leave) return;
         // Samples may have stopped (a paused simulator): what waits is kept now.
         recorder_.flush(session_->state());
         send_journal_problem();
@@ -150,11 +150,11 @@ class TrackerRun {
   Next on_command(TrackerCommand command) {
     switch (command) {
       case TrackerCommand::FileReport: {
+        // The pilot's filing goes at once, and a refusal of it starts the waits afresh.
+        backoff_.reset();
         auto result = session_->finish();
         send_log_lines();
-        const bool filed = result.has_value();
-        emit(ev::Filed{std::move(result)});
-        return filed ? Next::Leave : Next::Continue;
+        return filed(std::move(result));
       }
       case TrackerCommand::Cancel: cancel(); return Next::Leave;
       case TrackerCommand::Quit: return Next::Leave;
@@ -162,15 +162,20 @@ class TrackerRun {
     return Next::Continue;
   }
 
+  // A flight the site no longer knows is ended here all the same: there is
+  // nothing left on the site to cancel.
   void cancel() {
     const SessionState& state = session_->state();
     if (state.flight_id && !state.finish_result) {
-      const auto id = *state.flight_id;
-      auto cancelled = session_->site()->cancel_flight(id);
-      if (cancelled) {
+      const std::string flight = "Flight #" + std::to_string(*state.flight_id);
+      auto cancelled = session_->site()->cancel_flight(*state.flight_id);
+      if (cancelled || cancelled.error().not_found()) {
+        const std::string line = cancelled ? flight + " cancelled."
+                                           : flight + " ended here: the site no longer knows it." +
+                                                 track_kept_text(recorder_.local_id().has_value());
         recorder_.cancelled(state);
         send_journal_problem();
-        emit(ev::Log{"Flight #" + std::to_string(id) + " cancelled."});
+        emit(ev::Log{line});
       } else {
         emit(ev::Log{"Cancel failed: " + cancelled.error().message});
       }
@@ -195,10 +200,11 @@ class TrackerRun {
     std::optional<SiteResult<FinishResult>> filing;
     if (!session_->state().finish_result) {
       session_->update(sample);
+      last_sample_t_ = sample.t;
       recorder_.sampled(*session_, sample.t);
       send_journal_problem();
       session_->queue_new_positions();
-      if (session_->phase() == Phase::Arrived) filing = session_->finish();
+      if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = session_->finish();
     }
     send_log_lines();
 
@@ -215,9 +221,37 @@ class TrackerRun {
     emit(ev::Progress{progress(sample, std::move(departure.away_from))});
 
     if (!filing) return Next::Continue;
-    const bool filed = filing->has_value();
-    emit(ev::Filed{std::move(*filing)});
-    return filed ? Next::Leave : Next::Continue;
+    return filed(std::move(*filing));
+  }
+
+  // Tells how a filing went. A success ends the flight here, and so does a site
+  // that no longer knows it; any other refusal waits for the next automatic try.
+  Next filed(SiteResult<FinishResult> result) {
+    const bool done = result.has_value();
+    const bool lost = !done && result.error().not_found();
+    if (done) {
+      backoff_.reset();
+    } else if (last_sample_t_) {
+      backoff_.failed(*last_sample_t_);
+    }
+    emit(ev::Filed{std::move(result)});
+    if (lost) lose_flight();
+    return done || lost ? Next::Leave : Next::Continue;
+  }
+
+  // Nothing more can go up for a flight the site has lost; what was flown stays in
+  // the journal, closed so it isn't offered for resuming.
+  void lose_flight() {
+    const std::int32_t id = session_->state().flight_id.value_or(0);
+    const bool journaled = recorder_.local_id().has_value();
+    recorder_.cancelled(session_->state());
+    send_journal_problem();
+    emit(ev::FlightLost{id, "Tracking stopped: the site no longer knows flight #" + std::to_string(id) +
+                                ", so it can't be filed." + track_kept_text(journaled)});
+  }
+
+  static std::string track_kept_text(bool journaled) {
+    return journaled ? " Its track is kept in the flight journal." : "";
   }
 
   FlightProgress progress(const FlightSample& sample, std::optional<std::string> away_from) const {
@@ -229,20 +263,25 @@ class TrackerRun {
                           .phase = state.phase};
   }
 
-  // Sends every pending point; a failure keeps them all for the next deadline.
-  void upload() {
+  // Sends every pending point; a failure keeps them all for the next deadline,
+  // unless the site no longer knows the flight.
+  Next upload() {
     upload_deadline_ = Clock::now() + timings_.upload_interval;
     const SessionState& state = session_->state();
-    if (!state.flight_id || state.pending_positions.empty() || state.finish_result) return;
+    if (!state.flight_id || state.pending_positions.empty() || state.finish_result) return Next::Continue;
     const std::vector<Position> batch = state.pending_positions;
     auto sent = session_->site()->upload_positions(*state.flight_id, batch);
     if (sent) {
       session_->positions_sent(batch.size());
       recorder_.positions_sent(batch.size(), session_->state());
       send_journal_problem();
+    } else if (sent.error().not_found()) {
+      lose_flight();
+      return Next::Leave;
     } else {
       emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
     }
+    return Next::Continue;
   }
 
   void send_journal_problem() {
@@ -261,6 +300,7 @@ class TrackerRun {
   std::unique_ptr<SimLink> link_;
   EventSink sink_;
   TrackerTimings timings_;
+  FilingBackoff backoff_;
   std::unique_ptr<FlightSession> session_;
   std::optional<Resumption> resumption_;
   FlightRecorder recorder_;
@@ -269,6 +309,8 @@ class TrackerRun {
   std::shared_ptr<Signal> signal_;
   Clock::time_point upload_deadline_{};
   std::optional<Clock::time_point> last_progress_;
+  // Of the last sample the session took: the automatic filings' clock.
+  std::optional<double> last_sample_t_;
 };
 
 Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::optional<Resumption> resumption,

@@ -17,6 +17,10 @@ namespace pelmora {
 struct TrackerTimings {
   std::chrono::steady_clock::duration upload_interval = std::chrono::seconds(30);
   std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(500);
+  // After arrival a refused report is filed again on its own, first this long after
+  // the refusal and then twice as long each time up to the longest; sample time.
+  double filing_retry_first_s = 1.0;
+  double filing_retry_longest_s = 30.0;
 };
 
 class Tracker {

@@ -56,6 +56,13 @@ struct Filed {
 struct JournalProblem {
   std::string text;
 };
+// The site answered that it doesn't know the flight (HTTP 404) to an upload or a
+// filing: nothing more can go up for it, and the tracker ends. `text` says so to
+// the pilot.
+struct FlightLost {
+  std::int32_t flight_id = 0;
+  std::string text;
+};
 struct Cancelled {};
 struct Ended {};
 }  // namespace tracker_event
@@ -64,7 +71,7 @@ using TrackerEvent =
     std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
                  tracker_event::Progress, tracker_event::DepartureWarning, tracker_event::Started,
                  tracker_event::StartFailed, tracker_event::Filed, tracker_event::JournalProblem,
-                 tracker_event::Cancelled, tracker_event::Ended>;
+                 tracker_event::FlightLost, tracker_event::Cancelled, tracker_event::Ended>;
 
 // Called on the tracker thread, once per event, in order.
 using EventSink = std::function<void(TrackerEvent)>;

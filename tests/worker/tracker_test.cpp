@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "support/fake_site_api.hpp"
@@ -169,22 +171,102 @@ TEST_F(TrackerTest, AcceptedPointsAreNotSentAgain) {
   EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a point went to the site twice";
 }
 
-TEST_F(TrackerTest, SiteDownAtArrivalRetriesWithEverySample) {
-  for (int i = 0; i < 3; ++i)
-    site_->script_finish(std::unexpected(SiteError{"The site took too long to answer.", 0}));
-  start_running();
-  send(whole_flight());  // the last parked samples file and fail three times, then succeed
-  expect_ended_last();
+bool has_line_starting(const std::vector<std::string>& logs, std::string_view start) {
+  return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.starts_with(start); });
+}
 
-  const auto filed = log_.all<ev::Filed>();
-  ASSERT_EQ(filed.size(), 4u);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(filed[i].result.has_value());
-  EXPECT_TRUE(filed[3].result.has_value());
+// A site that refuses every report while it is down, and records each one.
+struct UnwellSite : FakeSiteApi {
+  std::atomic<bool> down{true};
+  SiteResult<FinishResult> finish_flight(std::int32_t flight_id, const Json& report) override {
+    auto answer = FakeSiteApi::finish_flight(flight_id, report);
+    if (down) return std::unexpected(SiteError{"The site is down for maintenance.", 503});
+    return answer;
+  }
+};
+
+// The sample times of the filings that went out with a sample: that sample's
+// progress always comes right before the result.
+std::vector<double> filing_times(const std::vector<TrackerEvent>& events) {
+  std::vector<double> times;
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    if (!std::holds_alternative<ev::Filed>(events[i])) continue;
+    if (auto* p = std::get_if<ev::Progress>(&events[i - 1])) times.push_back(p->progress.sample.t);
+  }
+  return times;
+}
+
+// The rig's link takes these samples, and the test waits until the tracker has seen
+// them all (one progress each).
+void send_and_wait(TrackerRig& t, const Flight& f, std::size_t first = 0) {
+  for (std::size_t i = first; i < f.samples().size(); ++i) t.link_->send_sample(f.samples()[i]);
+  ASSERT_TRUE(t.log_.wait_until(
+      [&](const auto& events) { return EventLog::count_of<ev::Progress>(events) >= f.samples().size(); }));
+}
+
+TEST_F(TrackerTest, SiteDownAtArrivalIsAskedAfterWaitsThatDouble) {
+  auto site = std::make_shared<UnwellSite>();
+  site_ = site;
+  start_running();
+  Flight f = whole_flight();
+  f.hold(60);  // a minute of outage, parked
+  send_and_wait(*this, f);
+
+  // Not a filing with every sample: one after 1, 2, 4, 8, 16 and 30 s.
+  const auto refused = site->finish_calls().size();
+  EXPECT_GE(refused, 6u);
+  EXPECT_LE(refused, 8u);
+  const auto times = filing_times(log_.events());
+  ASSERT_EQ(times.size(), refused);
+  for (std::size_t i = 1; i < times.size(); ++i)
+    EXPECT_DOUBLE_EQ(times[i] - times[i - 1], std::min(30.0, std::pow(2.0, static_cast<double>(i - 1))))
+        << "after the filing at " << i - 1;
   const auto logs = log_.logs();
-  EXPECT_EQ(std::count(logs.begin(), logs.end(),
-                       "Filing failed: The site took too long to answer. Try 'File report' again."),
-            3);
-  EXPECT_EQ(site_->finish_calls().size(), 4u);
+  EXPECT_EQ(static_cast<std::size_t>(
+                std::count(logs.begin(), logs.end(),
+                           "Filing failed: The site is down for maintenance. Try 'File report' again.")),
+            refused);
+
+  // The site is back: the next try, at most 30 s on, files the flight.
+  site->down = false;
+  const std::size_t sent = f.samples().size();
+  f.hold(31);
+  for (std::size_t i = sent; i < f.samples().size(); ++i) link_->send_sample(f.samples()[i]);
+  expect_ended_last();
+  const auto filed = log_.all<ev::Filed>();
+  ASSERT_EQ(filed.size(), refused + 1);
+  EXPECT_TRUE(filed.back().result.has_value());
+  const auto all_times = filing_times(log_.events());
+  ASSERT_EQ(all_times.size(), refused + 1);
+  EXPECT_LE(all_times.back() - all_times[refused - 1], 30.0);
+  EXPECT_EQ(log_.logs().back(), "Report filed: score 87, earned 1,235 Cr.");
+}
+
+TEST_F(TrackerTest, FileReportNowGoesAtOnceDuringAWaitAndStartsTheWaitsAfresh) {
+  auto site = std::make_shared<UnwellSite>();
+  site_ = site;
+  start_running();
+  Flight f = whole_flight();
+  f.hold(20);  // the tries at 0, 1, 3, 7 and 15 s; the next would be 16 s after the last
+  send_and_wait(*this, f);
+  const auto refused = site->finish_calls().size();
+  ASSERT_GE(refused, 4u);
+
+  commands_.send(TrackerCommand::FileReport);
+  ASSERT_TRUE(log_.wait_for<ev::Filed>(refused + 1));
+  EXPECT_EQ(site->finish_calls().size(), refused + 1) << "the pilot's filing waits for nothing";
+
+  // Refused again, the tracker tries on its own a second later, not sixteen.
+  const std::size_t sent = f.samples().size();
+  f.hold(1);
+  send_and_wait(*this, f, sent);
+  EXPECT_EQ(site->finish_calls().size(), refused + 2);
+
+  site->down = false;
+  commands_.send(TrackerCommand::FileReport);
+  expect_ended_last();
+  EXPECT_TRUE(log_.all<ev::Filed>().back().result.has_value());
+  EXPECT_EQ(site->finish_calls().size(), refused + 3);
 }
 
 TEST_F(TrackerTest, FileReportBeforeMoving) {
@@ -224,6 +306,8 @@ TEST_F(TrackerTest, CancelWithAndWithoutTheSite) {
       {"accepted", std::nullopt, "Flight #42 cancelled."},
       {"unreachable", SiteError{"Can't reach the site: refused", 0},
        "Cancel failed: Can't reach the site: refused"},
+      {"no longer known to the site", SiteError{"No flight 42 on this site.", 404},
+       "Flight #42 ended here: the site no longer knows it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,6 +359,13 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
          t.commands_.send(TrackerCommand::Cancel);
        },
        FlightStatus::Cancelled, false},
+      {"cancelled, the site no longer knowing it",
+       [](TrackerRig& t) {
+         t.site_->script_cancel(std::unexpected(SiteError{"No flight 42 on this site.", 404}));
+         t.send(Flight().parked(2).taxi(40, 15));
+         t.commands_.send(TrackerCommand::Cancel);
+       },
+       FlightStatus::Cancelled, false},
       {"left for later",
        [](TrackerRig& t) {
          t.send(Flight().parked(2).taxi(40, 15).takeoff_roll().airborne(30, 1500));
@@ -311,6 +402,86 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
     if (c.status == FlightStatus::Open) {
       EXPECT_EQ(kept->state.phase, Phase::Climb);
     }
+  }
+}
+
+// The site answers 404 for the flight: it lost it. Nothing more goes up, the pilot
+// is told once, and the journal keeps the track but offers it no more for resuming.
+TEST_F(TrackerTest, AFlightTheSiteNoLongerKnowsEndsAndKeepsItsTrack) {
+  const SiteError gone{"No flight 42 on this site.", 404};
+  struct Case {
+    std::string_view name;
+    std::function<void(TrackerRig&)> fly;
+    std::size_t uploads;
+    std::size_t filings;
+  };
+  const Case cases[] = {
+      {"its points refused",
+       [&](TrackerRig& t) {
+         t.site_->script_upload(std::unexpected(gone));
+         t.start_running({.upload_interval = 5ms, .progress_interval = 0ms});
+         t.send(Flight().parked(2).taxi(60, 15));
+       },
+       1, 0},
+      {"its report refused on arrival",
+       [&](TrackerRig& t) {
+         t.site_->script_finish(std::unexpected(gone));
+         t.start_running();
+         t.send(whole_flight().hold(40));
+       },
+       0, 1},
+      {"its report refused when the pilot files",
+       [&](TrackerRig& t) {
+         t.site_->script_finish(std::unexpected(gone));
+         t.start_running();
+         send_and_wait(t, Flight().parked(2).taxi(40, 15));
+         t.commands_.send(TrackerCommand::FileReport);
+       },
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    auto opened = Journal::open(folder.path() / "flights.db");
+    ASSERT_TRUE(opened.has_value());
+    TrackerRig t;
+    t.journal_ = {opened->journal, "https://va.example/", 9};
+    c.fly(t);
+    t.expect_ended_last();
+
+    const auto events = t.log_.events();
+    ASSERT_GE(events.size(), 2u);
+    const auto* lost = std::get_if<ev::FlightLost>(&events[events.size() - 2]);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->flight_id, 42);
+    EXPECT_EQ(
+        lost->text,
+        "Tracking stopped: the site no longer knows flight #42, so it can't be filed. Its track is kept "
+        "in the flight journal.");
+    EXPECT_EQ(EventLog::count_of<ev::FlightLost>(events), 1u);
+    const auto logs = t.log_.logs();
+    EXPECT_FALSE(has_line_starting(logs, "Upload failed")) << testing::PrintToString(logs);
+    EXPECT_FALSE(has_line_starting(logs, "Filing failed")) << testing::PrintToString(logs);
+
+    const auto uploads = t.site_->upload_calls();
+    const auto filings = t.site_->finish_calls();
+    EXPECT_EQ(uploads.size(), c.uploads);
+    EXPECT_EQ(filings.size(), c.filings);
+    EXPECT_TRUE(t.site_->cancel_calls().empty());
+    EXPECT_EQ(t.link_->stop_count(), 1);
+
+    // Every point that was offered to the site is in the journal.
+    std::size_t flown = 0;
+    for (const auto& u : uploads) flown = std::max(flown, u.positions.size());
+    for (const auto& f : filings) flown = std::max(flown, f.report["points"].size());
+    auto kept = opened->journal->load_flight(1);
+    ASSERT_TRUE(kept.has_value()) << kept.error().message;
+    EXPECT_EQ(kept->status, FlightStatus::Cancelled);
+    EXPECT_GT(flown, 0u);
+    EXPECT_GE(kept->points.size(), flown);
+    auto unfinished = opened->journal->newest_unfinished("https://va.example/", 9);
+    ASSERT_TRUE(unfinished.has_value());
+    EXPECT_FALSE(unfinished->flight.has_value()) << "a lost flight can't be resumed";
   }
 }
 
@@ -355,10 +526,6 @@ struct InterruptedFlight {
     return f;
   }
 };
-
-bool has_line_starting(const std::vector<std::string>& logs, std::string_view start) {
-  return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.starts_with(start); });
-}
 
 TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
   InterruptedFlight first;
