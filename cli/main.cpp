@@ -60,6 +60,9 @@ int follow(Receiver<TrackerEvent>& events, const std::string& site) {
       err(journal->text);
     } else if (auto* failed = std::get_if<ev::StartFailed>(&*event)) {
       err("Couldn't start: " + failed->error.message);
+    } else if (auto* lost = std::get_if<ev::FlightLost>(&*event)) {
+      // The run ends without a report: the tracker stops, and Ended follows.
+      err(lost->text);
     } else if (auto* filed = std::get_if<ev::Filed>(&*event)) {
       if (filed->result) {
         print_filed(*filed->result, site);

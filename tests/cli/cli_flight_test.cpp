@@ -137,6 +137,37 @@ TEST_F(CliFlight, CtrlCFilesEarly) {
   ASSERT_EQ(site_.received().finished.size(), 1u);
 }
 
+// The site lost the flight: the filing is answered 404. The program says so once
+// on standard error and exits 1; the journal keeps the track, closed.
+TEST_F(CliFlight, AFlightTheSiteNoLongerKnowsEndsTheRun) {
+  site_.fail({.path = "finish",
+              .status = 404,
+              .count = 1,
+              .duration = std::nullopt,
+              .error = "No flight 1 on this site.",
+              .raw_body = std::nullopt});
+  auto cli = start_cli();
+  ASSERT_TRUE(cli->wait_for_line("Phase: taxi", 60s));
+  cli->signal(SIGINT);
+  ASSERT_EQ(cli->wait_exit(30s), 1) << testing::PrintToString(cli->out_lines());
+  EXPECT_EQ(cli->err_lines(),
+            std::vector<std::string>{"Tracking stopped: the site no longer knows flight #1, "
+                                     "so it can't be filed. Its track is kept in the flight "
+                                     "journal."});
+  const auto texts = log_texts(*cli);
+  EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](auto& t) {
+    return t.starts_with("Filing failed");
+  })) << testing::PrintToString(texts);
+  EXPECT_TRUE(site_.received().finished.empty());
+
+  auto journal = Journal::open(cli->state_home() / "Pelmora" / "flights.db");
+  ASSERT_TRUE(journal.has_value()) << journal.error().message;
+  auto kept = journal->journal->load_flight(1);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message;
+  EXPECT_EQ(kept->status, FlightStatus::Cancelled);
+  EXPECT_FALSE(kept->points.empty());
+}
+
 TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
   site_.fail({.path = "positions",
               .status = 503,
