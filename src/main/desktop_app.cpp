@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 #include "journal/user_journal.hpp"
 #include "main/app_log.hpp"
+#include "platform/desktop_notice.hpp"
 #include "platform/shell_open.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/auto/link_factory.hpp"
@@ -61,6 +62,8 @@ DesktopServices real_desktop_services() {
       .open_url = open_in_browser,
       .tracker_timings = {},
       .open_journal = [] { return open_user_journal(); },
+      .notify = [notifier = std::shared_ptr<DesktopNotifier>(make_desktop_notifier())](
+                    DesktopNotice notice) { notifier->show(std::move(notice)); },
   };
 }
 
@@ -77,6 +80,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   simulator.xplane_port = usable_port(settings.XPlanePort);
   simulator.sim_choice = settings.Simulator;
   flights.only_here = settings.TodayOnlyHere;
+  preferences.notifications = settings.Notifications;
   form.fill_from_plan(settings.LastPlan);
   if (loaded.notice) push_log(*loaded.notice);
   if (!trim(account.api_key).empty()) start_pilot_check();
@@ -118,6 +122,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.XPlanePort = simulator.xplane_port;
   s.LastPlan = plan_from_form();
   s.TodayOnlyHere = flights.only_here;
+  s.Notifications = preferences.notifications;
   return s;
 }
 

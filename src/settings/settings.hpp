@@ -27,6 +27,8 @@ struct Settings {
   std::uint16_t XPlanePort = default_xplane_port;
   FlightPlan LastPlan;
   bool TodayOnlyHere = false;
+  // Touchdown, filing and a lasting site outage shown by the desktop too.
+  bool Notifications = true;
   bool operator==(const Settings&) const = default;
 };
 

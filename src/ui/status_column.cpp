@@ -39,13 +39,19 @@ void draw_log(const std::vector<std::string>& log, float width, float height, co
 
 }  // namespace
 
-void draw_status_column(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
+StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
+                                      float height, const UiFonts& fonts) {
   const float top = ImGui::GetCursorScreenPos().y;
   text(tracking.sim_status);
   draw_now(tracking, width, fonts);
   ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
-  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top), fonts);
+  // The preferences line keeps its place at the bottom; the log takes the rest.
+  const float preferences_height = ImGui::GetFrameHeightWithSpacing();
+  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top) - preferences_height, fonts);
+  StatusColumnClicks clicks;
+  clicks.preferences_changed = ImGui::Checkbox("Desktop notifications", &preferences.notifications);
+  return clicks;
 }
 
 }  // namespace pelmora::ui

@@ -240,8 +240,10 @@ class TrackerRun {
       session_->positions_sent(batch.size());
       recorder_.positions_sent(batch.size(), session_->state());
       send_journal_problem();
+      emit(ev::SiteAnswer{true});
     } else {
       emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
+      emit(ev::SiteAnswer{false});
     }
   }
 

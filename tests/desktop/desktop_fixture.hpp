@@ -112,6 +112,7 @@ struct DesktopFixture {
               done(browser_opens);
             },
         .tracker_timings = {},
+        .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -165,6 +166,8 @@ struct DesktopFixture {
   std::optional<std::string> xplane_missing;
   std::vector<std::string> opened;
   bool browser_opens = true;
+  // What went out to the desktop's notices.
+  std::vector<DesktopNotice> notices;
   std::unique_ptr<DesktopApp> app;
 };
 

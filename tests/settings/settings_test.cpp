@@ -41,7 +41,8 @@ constexpr std::string_view full_file = R"({
     "AssignmentId": null,
     "FleetId": 9
   },
-  "TodayOnlyHere": true
+  "TodayOnlyHere": true,
+  "Notifications": false
 })";
 
 Settings full_settings() {
@@ -53,6 +54,7 @@ Settings full_settings() {
   s.XPlanePort = 49010;
   s.LastPlan = {"PM12", "EGLL", "LFPG", "A320 G-ABCD", true, 0, 4200, 75, std::nullopt, 9};
   s.TodayOnlyHere = true;
+  s.Notifications = false;
   return s;
 }
 
@@ -128,6 +130,7 @@ TEST_F(SettingsStore, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.XPlanePort, 49000);
   EXPECT_EQ(s.LastPlan, FlightPlan{});
   EXPECT_FALSE(s.TodayOnlyHere);
+  EXPECT_TRUE(s.Notifications);
 }
 
 TEST_F(SettingsStore, ReadsEveryField) {
@@ -189,6 +192,7 @@ TEST_F(SettingsStore, AnyBadFieldDropsTheWholeFile) {
       {"host as list", with(full_file, "\"192.168.1.20\"", "[]")},
       {"filter as text", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": \"true\"")},
       {"filter as number", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": 1")},
+      {"notifications as text", with(full_file, "\"Notifications\": false", "\"Notifications\": \"no\"")},
       {"not an object", "[1, 2]"},
       {"null", "null"},
       {"empty", ""},
@@ -364,7 +368,8 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
     "AssignmentId": null,
     "FleetId": null
   },
-  "TodayOnlyHere": false
+  "TodayOnlyHere": false,
+  "Notifications": true
 })");
 }
 
