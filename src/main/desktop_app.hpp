@@ -53,6 +53,8 @@ struct DesktopServices {
   std::function<JournalResult<OpenedJournal>()> open_journal;
   // Shows a notice outside the window; none when left empty.
   std::function<void(DesktopNotice)> notify;
+  // Whether the desktop asks for dark colours; nullopt when it doesn't say or when left empty.
+  std::function<std::optional<bool>()> system_prefers_dark;
 };
 
 DesktopServices real_desktop_services();

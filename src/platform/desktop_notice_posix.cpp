@@ -3,14 +3,12 @@
 // notification daemon never holds up the window.
 #include <gio/gio.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "core/channel.hpp"
 #include "platform/desktop_notice.hpp"
+#include "platform/session_bus.hpp"
 #include "platform/thread_name.hpp"
 
 namespace pelmora {
@@ -18,26 +16,6 @@ namespace pelmora {
 namespace {
 
 constexpr gint call_timeout_ms = 5000;
-
-// The session bus's address as the desktop set it. GLib's own lookup would start a
-// bus of its own through X11 where none runs; a notice is not worth a daemon.
-std::optional<std::string> session_bus_address() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::filesystem::path socket = std::filesystem::path(runtime) / "bus";
-    std::error_code error;
-    if (std::filesystem::exists(socket, error)) return "unix:path=" + socket.string();
-  }
-  return std::nullopt;
-}
-
-GDBusConnection* connect_session_bus() {
-  const auto address = session_bus_address();
-  if (!address) return nullptr;
-  constexpr auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  return g_dbus_connection_new_for_address_sync(address->c_str(), flags, nullptr, nullptr, nullptr);
-}
 
 // Valid UTF-8 for the bus, and the body's markup characters escaped: servers may
 // read the body as markup, and it can carry the site's words.

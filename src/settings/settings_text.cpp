@@ -92,7 +92,7 @@ std::optional<Settings> decode(std::string_view text) {
                   read_text(*json, "Simulator", simulator) && read_text(*json, "XPlaneHost", s.XPlaneHost) &&
                   read_port(*json, "XPlanePort", s.XPlanePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
                   read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
-                  read_flag(*json, "Notifications", s.Notifications);
+                  read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
   return s;
@@ -132,6 +132,7 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["LastPlan"] = flight_plan_to_json(s.LastPlan);
   j["TodayOnlyHere"] = s.TodayOnlyHere;
   j["Notifications"] = s.Notifications;
+  j["Theme"] = s.Theme;
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

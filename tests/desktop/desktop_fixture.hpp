@@ -113,6 +113,7 @@ struct DesktopFixture {
             },
         .tracker_timings = {},
         .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
+        .system_prefers_dark = [this] { return system_dark; },
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -168,6 +169,8 @@ struct DesktopFixture {
   bool browser_opens = true;
   // What went out to the desktop's notices.
   std::vector<DesktopNotice> notices;
+  // What the desktop says about dark colours.
+  std::optional<bool> system_dark;
   std::unique_ptr<DesktopApp> app;
 };
 

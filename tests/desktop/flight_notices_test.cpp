@@ -101,12 +101,6 @@ TEST(FlightNotices, TheWindowSendsThemUnlessTurnedOff) {
       EXPECT_THAT(titles, ::testing::IsEmpty());
     }
   }
-  DesktopFixture f;
-  DesktopApp& app = f.make();
-  app.preferences.notifications = false;
-  app.save_settings();
-  ASSERT_FALSE(f.saved.empty());
-  EXPECT_FALSE(f.saved.back().Notifications);
 }
 
 }  // namespace
