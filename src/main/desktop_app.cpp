@@ -11,7 +11,9 @@
 #include "core/text.hpp"
 #include "journal/user_journal.hpp"
 #include "main/app_log.hpp"
+#include "platform/desktop_notice.hpp"
 #include "platform/shell_open.hpp"
+#include "platform/system_theme.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/auto/link_factory.hpp"
 #include "sim/xplane/xplane_link.hpp"
@@ -61,6 +63,9 @@ DesktopServices real_desktop_services() {
       .open_url = open_in_browser,
       .tracker_timings = {},
       .open_journal = [] { return open_user_journal(); },
+      .notify = [notifier = std::shared_ptr<DesktopNotifier>(make_desktop_notifier())](
+                    DesktopNotice notice) { notifier->show(std::move(notice)); },
+      .system_prefers_dark = system_prefers_dark,
   };
 }
 
@@ -77,6 +82,9 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   simulator.xplane_port = usable_port(settings.XPlanePort);
   simulator.sim_choice = settings.Simulator;
   flights.only_here = settings.TodayOnlyHere;
+  preferences.notifications = settings.Notifications;
+  preferences.theme = theme_from_key(settings.Theme);
+  if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
   if (loaded.notice) push_log(*loaded.notice);
   if (!trim(account.api_key).empty()) start_pilot_check();
@@ -118,6 +126,8 @@ Settings DesktopApp::settings_with_current_values() const {
   s.XPlanePort = simulator.xplane_port;
   s.LastPlan = plan_from_form();
   s.TodayOnlyHere = flights.only_here;
+  s.Notifications = preferences.notifications;
+  s.Theme = std::string(theme_option(preferences.theme).key);
   return s;
 }
 

@@ -19,7 +19,9 @@
 #include "main/app_message.hpp"
 #include "main/desktop_site.hpp"
 #include "main/flight_form_model.hpp"
+#include "main/flight_notices.hpp"
 #include "main/pending_dialog.hpp"
+#include "main/preferences.hpp"
 #include "main/simulator_setup.hpp"
 #include "main/site_account.hpp"
 #include "main/todays_flights.hpp"
@@ -49,6 +51,10 @@ struct DesktopServices {
   TrackerTimings tracker_timings;
   // The flight journal, opened at the first flight; none when left empty.
   std::function<JournalResult<OpenedJournal>()> open_journal;
+  // Shows a notice outside the window; none when left empty.
+  std::function<void(DesktopNotice)> notify;
+  // Whether the desktop asks for dark colours; nullopt when it doesn't say or when left empty.
+  std::function<std::optional<bool>()> system_prefers_dark;
 };
 
 DesktopServices real_desktop_services();
@@ -120,6 +126,7 @@ class DesktopApp {
   TodaysFlights flights;
   FlightFormModel form;
   TrackingModel tracking;
+  Preferences preferences;
   std::optional<PendingDialog> dialog;
   // The pilot said yes to closing while a flight was tracked.
   bool close_confirmed = false;
@@ -145,6 +152,8 @@ class DesktopApp {
   bool simulator_found();
   // Filing goes out now; "File report now" waits for its result.
   void send_file_report();
+  // Out to the desktop unless the pilot turned notices off.
+  void show_notice(std::optional<DesktopNotice> notice);
   Settings settings_with_current_values() const;
   // Builds a client now, then runs `call` on it on a job thread and sends `wrap` of the result.
   template <typename Message, typename Call>
@@ -155,6 +164,7 @@ class DesktopApp {
   DesktopServices services_;
   // Numbers the trackers started by this window; the running one has this number.
   std::uint64_t tracker_number_ = 0;
+  FlightNotices notices_;
   std::shared_ptr<Journal> journal_;
   bool journal_tried_ = false;
 };

@@ -27,6 +27,7 @@
 #include "platform/error_box.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/theme.hpp"
 
 namespace pelmora {
 
@@ -182,10 +183,7 @@ ui::UiFonts apply_scale(float scale) {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
   const ui::UiFonts fonts = ui::load_fonts(*io.Fonts, scale);
-  ImGuiStyle style;
-  ImGui::StyleColorsLight(&style);
-  style.ScaleAllSizes(scale);
-  ImGui::GetStyle() = style;
+  ui::apply_style(ui::style_is_dark(), scale);
   return fonts;
 }
 
@@ -242,6 +240,8 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     if (activity.count != seen) frames_left = settle_frames;
     seen = activity.count;
     if (std::exchange(activity.scale_changed, false)) rescale(window, fonts);
+    if (app.preferences.dark() != ui::style_is_dark())
+      ui::apply_style(app.preferences.dark(), ui::ui_scale());
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -277,6 +277,7 @@ int run_desktop_window() {
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the layout is remembered
+  ImGui::StyleColorsLight();
   ui::UiFonts fonts = apply_scale(content_scale(window));
   ImGui_ImplGlfw_InitForOpenGL(window, false);
   ImGui_ImplOpenGL3_Init("#version 130");

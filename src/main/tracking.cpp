@@ -37,6 +37,7 @@ void DesktopApp::start_tracking() {
   tracking.phase.reset();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
+  notices_.flight_started();
   const std::uint64_t number = ++tracker_number_;
   EventSink sink = [tx = messages_tx, toolkit = toolkit, number](TrackerEvent event) {
     tx.send(TrackerUpdate{number, std::move(event)});
@@ -96,6 +97,10 @@ void DesktopApp::file_report_now() {
   send_file_report();
 }
 
+void DesktopApp::show_notice(std::optional<DesktopNotice> notice) {
+  if (notice && preferences.notifications && services_.notify) services_.notify(std::move(*notice));
+}
+
 void DesktopApp::send_file_report() {
   tracking.can_file = false;
   send_command(TrackerCommand::FileReport);
@@ -120,6 +125,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.phase = e.progress.phase;
                    tracking.headline = phase_headline(e.progress.phase);
                    tracking.figures = figures_text(e.progress);
+                   show_notice(notices_.on_progress(e.progress, FlightNotices::Clock::now()));
                  },
                  [this](ev::DepartureWarning& e) {
                    dialog = dialog::Notice{"Wrong airport?", e.text};
@@ -131,6 +137,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    stop_tracking();
                  },
                  [this](ev::Filed& e) {
+                   show_notice(notices_.on_filed(e.result, FlightNotices::Clock::now()));
                    if (!e.result) {
                      // The tracker has logged the failure; the pilot may file again.
                      tracking.can_file = true;
@@ -148,6 +155,9 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    push_log(e.text);
                    stop_tracking();
                    tracking.headline = "–";
+                 },
+                 [this](ev::SiteAnswer& e) {
+                   show_notice(notices_.on_site_answer(e.accepted, FlightNotices::Clock::now()));
                  },
                  [this](ev::Cancelled&) {
                    stop_tracking();

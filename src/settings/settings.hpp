@@ -27,6 +27,10 @@ struct Settings {
   std::uint16_t XPlanePort = default_xplane_port;
   FlightPlan LastPlan;
   bool TodayOnlyHere = false;
+  // Touchdown, filing and a lasting site outage shown by the desktop too.
+  bool Notifications = true;
+  // "system" (follow the desktop), "light" or "dark"; any other word counts as "system".
+  std::string Theme{"system"};
   bool operator==(const Settings&) const = default;
 };
 

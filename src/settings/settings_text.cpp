@@ -91,7 +91,8 @@ std::optional<Settings> decode(std::string_view text) {
   const bool ok = read_text(*json, "SiteUrl", s.SiteUrl) && read_text(*json, "ApiKey", s.ApiKey) &&
                   read_text(*json, "Simulator", simulator) && read_text(*json, "XPlaneHost", s.XPlaneHost) &&
                   read_port(*json, "XPlanePort", s.XPlanePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
-                  read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere);
+                  read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
+                  read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
   return s;
@@ -130,6 +131,8 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["XPlanePort"] = s.XPlanePort;
   j["LastPlan"] = flight_plan_to_json(s.LastPlan);
   j["TodayOnlyHere"] = s.TodayOnlyHere;
+  j["Notifications"] = s.Notifications;
+  j["Theme"] = s.Theme;
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

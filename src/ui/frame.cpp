@@ -64,7 +64,10 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   ImGui::EndChild();
   ImGui::SameLine(0.0f, dp(column_gap));
   ImGui::BeginChild("##right", ImVec2(column, height), false, ImGuiWindowFlags_NoScrollbar);
-  draw_status_column(app.tracking, ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y, fonts);
+  const StatusColumnClicks status =
+      draw_status_column(app.tracking, app.preferences, ImGui::GetContentRegionAvail().x,
+                         ImGui::GetContentRegionAvail().y, fonts);
+  if (status.preferences_changed) app.save_settings();
   ImGui::EndChild();
 
   ImGui::EndDisabled();

@@ -9,6 +9,7 @@
 
 #include "main/flight_form_model.hpp"
 #include "main/pending_dialog.hpp"
+#include "main/preferences.hpp"
 #include "main/simulator_setup.hpp"
 #include "main/site_account.hpp"
 #include "main/todays_flights.hpp"
@@ -53,7 +54,12 @@ struct TrackingClicks {
 // Shown below the buttons only while a report URL is present.
 TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, const UiFonts& fonts);
 
-void draw_status_column(const TrackingModel& tracking, float width, float height, const UiFonts& fonts);
+struct StatusColumnClicks {
+  bool preferences_changed = false;
+};
+// The simulator status, the "Now" box, the "Log", and the pilot's preferences under it.
+StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
+                                      float height, const UiFonts& fonts);
 
 // The modal dialog; nullopt while unanswered, else true for "  Yes  "/"  OK  ".
 std::optional<bool> draw_dialog(const PendingDialog& dialog);

@@ -37,15 +37,45 @@ void draw_log(const std::vector<std::string>& log, float width, float height, co
   ImGui::EndChild();
 }
 
+// One line: the theme and the notices; true when the pilot changed either.
+bool draw_preferences(Preferences& preferences) {
+  bool changed = false;
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("Theme");
+  ImGui::SameLine();
+  const std::string current(theme_option(preferences.theme).label);
+  ImGui::SetNextItemWidth(ImGui::CalcTextSize("Like the system").x + ImGui::GetFrameHeight() * 2.0f);
+  if (ImGui::BeginCombo("##theme", current.c_str())) {
+    for (const ThemeOption& option : theme_options) {
+      const std::string label(option.label);
+      if (ImGui::Selectable(label.c_str(), option.choice == preferences.theme) &&
+          option.choice != preferences.theme) {
+        preferences.theme = option.choice;
+        changed = true;
+      }
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x * 3.0f);
+  changed |= ImGui::Checkbox("Desktop notifications", &preferences.notifications);
+  return changed;
+}
+
 }  // namespace
 
-void draw_status_column(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
+StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
+                                      float height, const UiFonts& fonts) {
   const float top = ImGui::GetCursorScreenPos().y;
   text(tracking.sim_status);
   draw_now(tracking, width, fonts);
   ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
-  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top), fonts);
+  // The preferences line keeps its place at the bottom; the log takes the rest.
+  const float preferences_height = ImGui::GetFrameHeightWithSpacing();
+  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top) - preferences_height, fonts);
+  StatusColumnClicks clicks;
+  clicks.preferences_changed = draw_preferences(preferences);
+  return clicks;
 }
 
 }  // namespace pelmora::ui

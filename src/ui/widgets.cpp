@@ -1,5 +1,6 @@
 // Shared drawing helpers.
 #include "ui/widgets.hpp"
+#include "ui/theme.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -49,8 +50,14 @@ int upper_case_edit(ImGuiInputTextCallbackData* data) {
 
 }  // namespace
 
+// The models' colours are picked for a light background; on a dark one they are
+// lifted toward white so they keep their contrast.
 ImVec4 colour(Rgb rgb) {
-  return ImVec4(rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f);
+  const ImVec4 picked(rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f);
+  if (!style_is_dark()) return picked;
+  constexpr float lift = 0.35f;
+  return ImVec4(picked.x + (1.0f - picked.x) * lift, picked.y + (1.0f - picked.y) * lift,
+                picked.z + (1.0f - picked.z) * lift, 1.0f);
 }
 
 GroupBox::GroupBox(const char* title, float width, ImFont* bold) : width_(width) {

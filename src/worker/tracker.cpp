@@ -275,11 +275,13 @@ class TrackerRun {
       session_->positions_sent(batch.size());
       recorder_.positions_sent(batch.size(), session_->state());
       send_journal_problem();
+      emit(ev::SiteAnswer{true});
     } else if (sent.error().not_found()) {
       lose_flight();
       return Next::Leave;
     } else {
       emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
+      emit(ev::SiteAnswer{false});
     }
     return Next::Continue;
   }

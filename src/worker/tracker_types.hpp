@@ -63,15 +63,20 @@ struct FlightLost {
   std::int32_t flight_id = 0;
   std::string text;
 };
+// The site took the track's last batch, or didn't: a front end can tell an
+// outage that lasts from a single failed upload.
+struct SiteAnswer {
+  bool accepted = false;
+};
 struct Cancelled {};
 struct Ended {};
 }  // namespace tracker_event
 
-using TrackerEvent =
-    std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
-                 tracker_event::Progress, tracker_event::DepartureWarning, tracker_event::Started,
-                 tracker_event::StartFailed, tracker_event::Filed, tracker_event::JournalProblem,
-                 tracker_event::FlightLost, tracker_event::Cancelled, tracker_event::Ended>;
+using TrackerEvent = std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
+                                  tracker_event::Progress, tracker_event::DepartureWarning,
+                                  tracker_event::Started, tracker_event::StartFailed, tracker_event::Filed,
+                                  tracker_event::JournalProblem, tracker_event::FlightLost,
+                                  tracker_event::SiteAnswer, tracker_event::Cancelled, tracker_event::Ended>;
 
 // Called on the tracker thread, once per event, in order.
 using EventSink = std::function<void(TrackerEvent)>;

@@ -112,6 +112,8 @@ struct DesktopFixture {
               done(browser_opens);
             },
         .tracker_timings = {},
+        .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
+        .system_prefers_dark = [this] { return system_dark; },
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -165,6 +167,10 @@ struct DesktopFixture {
   std::optional<std::string> xplane_missing;
   std::vector<std::string> opened;
   bool browser_opens = true;
+  // What went out to the desktop's notices.
+  std::vector<DesktopNotice> notices;
+  // What the desktop says about dark colours.
+  std::optional<bool> system_dark;
   std::unique_ptr<DesktopApp> app;
 };
 

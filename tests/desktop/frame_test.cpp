@@ -17,6 +17,8 @@
 #include "desktop_fixture.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/theme.hpp"
+#include "ui/widgets.hpp"
 
 namespace pelmora::test {
 namespace {
@@ -480,6 +482,30 @@ TEST_F(FrameTest, TheOnlyHereBoxSavesAtOnce) {
   EXPECT_TRUE(app.flights.only_here);
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_TRUE(f.saved[0].TodayOnlyHere);
+}
+
+// The preferences under the log: each change is kept at once, and a dark theme
+// lifts the models' colours so they stay readable.
+TEST_F(FrameTest, ThePreferencesLineSavesAtOnce) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  frames(app, 2);
+  ImGuiWindow* right = window_named("##right");
+  ASSERT_NE(right, nullptr);
+  const auto box = find(app, id_in(right, {"Desktop notifications"}), right->Rect());
+  ASSERT_TRUE(box);
+  click(app, *box);
+  EXPECT_FALSE(app.preferences.notifications);
+  ASSERT_EQ(f.saved.size(), 1u);
+  EXPECT_FALSE(f.saved[0].Notifications);
+
+  const Rgb here{46, 139, 87};
+  const ImVec4 on_light = ui::colour(here);
+  ui::apply_style(true, 1.0f);
+  frames(app, 2);
+  EXPECT_TRUE(ui::style_is_dark());
+  const ImVec4 on_dark = ui::colour(here);
+  EXPECT_GT(on_dark.y, on_light.y + 0.1f);
 }
 
 TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {

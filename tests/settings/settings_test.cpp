@@ -41,7 +41,9 @@ constexpr std::string_view full_file = R"({
     "AssignmentId": null,
     "FleetId": 9
   },
-  "TodayOnlyHere": true
+  "TodayOnlyHere": true,
+  "Notifications": false,
+  "Theme": "dark"
 })";
 
 Settings full_settings() {
@@ -53,6 +55,8 @@ Settings full_settings() {
   s.XPlanePort = 49010;
   s.LastPlan = {"PM12", "EGLL", "LFPG", "A320 G-ABCD", true, 0, 4200, 75, std::nullopt, 9};
   s.TodayOnlyHere = true;
+  s.Notifications = false;
+  s.Theme = "dark";
   return s;
 }
 
@@ -128,6 +132,8 @@ TEST_F(SettingsStore, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.XPlanePort, 49000);
   EXPECT_EQ(s.LastPlan, FlightPlan{});
   EXPECT_FALSE(s.TodayOnlyHere);
+  EXPECT_TRUE(s.Notifications);
+  EXPECT_EQ(s.Theme, "system");
 }
 
 TEST_F(SettingsStore, ReadsEveryField) {
@@ -143,7 +149,7 @@ TEST_F(SettingsStore, ToleratesWhatTheFileMayHold) {
   const Case cases[] = {
       {"byte-order mark", bom + std::string(full_file)},
       {"several byte-order marks", bom + bom + bom + std::string(full_file)},
-      {"unknown key", with(full_file, "\"TodayOnlyHere\"", "\"Theme\": [1, {}], \"TodayOnlyHere\"")},
+      {"unknown key", with(full_file, "\"TodayOnlyHere\"", "\"Colours\": [1, {}], \"TodayOnlyHere\"")},
       {"keys in another order, compact", Json::parse(full_file).dump()},
       {"port 0", with(full_file, "49010", "0")},
       {"port 65535", with(full_file, "49010", "65535")},
@@ -189,6 +195,8 @@ TEST_F(SettingsStore, AnyBadFieldDropsTheWholeFile) {
       {"host as list", with(full_file, "\"192.168.1.20\"", "[]")},
       {"filter as text", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": \"true\"")},
       {"filter as number", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": 1")},
+      {"theme as a flag", with(full_file, "\"Theme\": \"dark\"", "\"Theme\": true")},
+      {"notifications as text", with(full_file, "\"Notifications\": false", "\"Notifications\": \"no\"")},
       {"not an object", "[1, 2]"},
       {"null", "null"},
       {"empty", ""},
@@ -364,7 +372,9 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
     "AssignmentId": null,
     "FleetId": null
   },
-  "TodayOnlyHere": false
+  "TodayOnlyHere": false,
+  "Notifications": true,
+  "Theme": "system"
 })");
 }
 
@@ -425,9 +435,9 @@ TEST_F(SettingsStore, PlainKeyFromTheFileIsProtectedAtTheNextSave) {
 }
 
 TEST_F(SettingsStore, UnknownKeysAreLostAtTheNextSave) {
-  const Settings s = load_text(with(full_file, "{", "{\"Theme\": \"dark\","));
+  const Settings s = load_text(with(full_file, "{", "{\"Colours\": \"dark\","));
   ASSERT_EQ(save(s), std::nullopt);
-  EXPECT_THAT(read_file(file), Not(HasSubstr("Theme")));
+  EXPECT_THAT(read_file(file), Not(HasSubstr("Colours")));
 }
 
 TEST_F(SettingsStore, TrimsAddressAndHostAndFillsABlankHost) {
