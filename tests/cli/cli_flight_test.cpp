@@ -251,6 +251,11 @@ const CrashCase crash_cases[] = {
      false},
 };
 
+// Its name, for the test's name and messages.
+void PrintTo(const CrashCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // A crash loses at most this much of the flight; in the air the session makes a
 // point every 10 s, and a point's time is cut to the whole second.
 constexpr double at_most_lost_s = 5.0;
