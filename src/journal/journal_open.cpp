@@ -48,10 +48,31 @@ OpenFailure failure_of(const DbError& e) {
   return {e.damaged() ? Refusal::Damaged : Refusal::None, e.message};
 }
 
+std::filesystem::path with_suffix(std::filesystem::path file, std::string_view suffix) {
+  file += std::string(suffix);
+  return file;
+}
+
+// SQLite deletes the log beside an empty database file without a word. The journal
+// never leaves one (the file's first page is written before anything goes to the
+// log), so this is a file cut short, and its log may hold flights.
+bool log_without_database(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > 0) return false;
+  const auto log_size = std::filesystem::file_size(with_suffix(file, "-wal"), ec);
+  return !ec && log_size > 0;
+}
+
 std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& file) {
   if (auto problem = create_private_file(file)) return std::unexpected(OpenFailure{Refusal::None, *problem});
+  if (log_without_database(file))
+    return std::unexpected(OpenFailure{Refusal::Damaged, "it is empty but its log isn't"});
   auto db = Database::open(file);
   if (!db) return std::unexpected(failure_of(db.error()));
+  // Until the file is found sound, closing must not fold its log into it: a file
+  // that is refused is kept aside exactly as the crash left it, log and all.
+  if (auto r = db->checkpoint_on_close(false); !r) return std::unexpected(failure_of(r.error()));
   // Reads every page's structure: a few milliseconds for a long flight's journal,
   // and a damaged file is found before anything is written into it.
   auto check = db->query_text("PRAGMA quick_check");
@@ -65,6 +86,7 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
   if (!objects) return std::unexpected(failure_of(objects.error()));
   if (*version == 0 && *objects > 0)
     return std::unexpected(OpenFailure{Refusal::Damaged, "it is not a flight journal"});
+  if (auto r = db->checkpoint_on_close(true); !r) return std::unexpected(failure_of(r.error()));
   // WAL: a commit appends to the log instead of rewriting pages, and readers never
   // wait for the writer. A file system without it keeps the rollback journal.
   if (auto mode = db->query_text("PRAGMA journal_mode = WAL"); !mode)
@@ -97,11 +119,6 @@ std::string utc_stamp() {
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
   return text;
-}
-
-std::filesystem::path with_suffix(std::filesystem::path file, std::string_view suffix) {
-  file += std::string(suffix);
-  return file;
 }
 
 // Moves the file and its log aside under a name not yet taken; the new name.

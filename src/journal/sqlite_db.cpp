@@ -139,6 +139,12 @@ DbError Database::error(int code) const {
   return error_of(db_, code);
 }
 
+DbResult<void> Database::checkpoint_on_close(bool on) {
+  const int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+  if (rc != SQLITE_OK) return std::unexpected(error(rc));
+  return {};
+}
+
 DbResult<Statement> Database::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,

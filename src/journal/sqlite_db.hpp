@@ -76,6 +76,9 @@ class Database {
   // The single text value of a statement such as a PRAGMA.
   DbResult<std::string> query_text(const char* sql);
   DbResult<std::int64_t> query_int(const char* sql);
+  // Whether closing folds the log into the database file and removes it, as SQLite
+  // does by default.
+  DbResult<void> checkpoint_on_close(bool on);
   void close();
 
  private:

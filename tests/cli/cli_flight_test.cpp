@@ -6,6 +6,8 @@
 #include <set>
 
 #include "airline_site.hpp"
+#include "api/position.hpp"
+#include "core/json.hpp"
 #include "journal/journal.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_folder.hpp"
@@ -255,6 +257,160 @@ TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
   for (const auto& p : kept.points)
     EXPECT_TRUE(on_site.contains(p.position.t)) << "point at " << p.position.t;
 }
+
+// Killed while the site refuses part of the flight, the program is started again
+// with --resume once the site is back. Each case is a flight of its own.
+struct CrashCase {
+  std::string_view name;
+  std::string refused;  // the routes the site refuses until the kill, by part of their path
+  // Log texts the first run shows, in this order, before it is killed.
+  std::vector<std::string> kill_after;
+  FlightStatus journaled;  // what the journal says after the kill
+  bool lands_after_resume;
+};
+
+const CrashCase crash_cases[] = {
+    {"UploadsRefusedKilledMidCruise",
+     "positions",
+     {"Upload failed, will retry: ", "Phase: cruise"},
+     FlightStatus::Open,
+     true},
+    {"ReportRefusedKilledAfterArrival",
+     "finish",
+     {"Phase: arrived", "Filing failed: "},
+     FlightStatus::Arrived,
+     false},
+};
+
+// Its name, for the test's name and messages.
+void PrintTo(const CrashCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A crash loses at most this much of the flight; in the air the session makes a
+// point every 10 s, and a point's time is cut to the whole second.
+constexpr double at_most_lost_s = 5.0;
+constexpr double airborne_point_every_s = 10.0;
+
+double wall_clock_now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Track points as the site received them: accepted uploads, then the report's.
+std::vector<Json> track_on_site(const airline_site::Received& received) {
+  std::vector<Json> track;
+  for (const auto& batch : received.positions)
+    for (const auto& p : batch.points) track.push_back(p);
+  for (const auto& filed : received.finished)
+    for (const auto& p : filed.report["points"]) track.push_back(p);
+  return track;
+}
+
+// The points of uploads the site refused.
+std::vector<Json> refused_points(const airline_site::Received& received) {
+  std::vector<Json> points;
+  for (const auto& request : received.requests) {
+    if (request.status == 200 || request.target.find("/positions") == std::string::npos) continue;
+    auto body = parse_json(request.body);
+    if (!body || !body->contains("points")) continue;
+    for (const auto& p : (*body)["points"]) points.push_back(p);
+  }
+  return points;
+}
+
+class CliCrash : public CliFlight, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(CliCrash, KilledWhileTheSiteRefusesThenResumedFilesOneFlight) {
+  const CrashCase& c = GetParam();
+  site_.fail({.path = c.refused,
+              .status = 503,
+              .count = std::nullopt,
+              .duration = flight_time_limit,
+              .error = "The site is down for maintenance. Try again later.",
+              .raw_body = std::nullopt});
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
+                                              flight_args(site_.base_url(), xplane_port_), env);
+  for (const auto& text : c.kill_after) {
+    ASSERT_TRUE(first->wait_for_line(text, flight_time_limit)) << testing::PrintToString(first->out_lines());
+  }
+  const double killed_at = wall_clock_now();
+  first->signal(SIGKILL);
+  ASSERT_EQ(first->wait_exit(10s), 128 + SIGKILL);
+  const auto before_resume = site_.received();
+  ASSERT_TRUE(before_resume.finished.empty());
+
+  JournaledFlight kept;
+  {
+    auto journal = Journal::open(state.path() / "Pelmora" / "flights.db");
+    ASSERT_TRUE(journal.has_value()) << journal.error().message;
+    EXPECT_FALSE(journal->notice) << *journal->notice;
+    auto flight = journal->journal->load_flight(1);
+    ASSERT_TRUE(flight.has_value()) << flight.error().message;
+    kept = std::move(*flight);
+  }
+  ASSERT_EQ(kept.status, c.journaled);
+  ASSERT_TRUE(kept.state.block_off.has_value());
+  ASSERT_FALSE(kept.points.empty());
+  std::vector<Json> kept_json;
+  for (const auto& p : kept.points) kept_json.push_back(position_to_json(p.position));
+  // The next point after the journal's last would have been made within the
+  // spacing; had it been made more than 5 s before the kill, it would be there.
+  EXPECT_GE(static_cast<double>(kept.points.back().position.t) + 1.0 + airborne_point_every_s,
+            killed_at - at_most_lost_s);
+  // What the first run had offered the site long before the kill is all kept.
+  for (const auto& p : refused_points(before_resume)) {
+    EXPECT_NE(std::find(kept_json.begin(), kept_json.end(), p), kept_json.end())
+        << "refused point at " << p["t"] << " is lost";
+  }
+
+  site_.clear_failures();
+  ChildProcess second(bin_dir + "/pelmora-cli",
+                      {"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
+                       std::to_string(xplane_port_)},
+                      env);
+  ASSERT_EQ(second.wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(second.out_lines()) << testing::PrintToString(second.err_lines());
+  const auto out = second.out_lines();
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[1], "Resuming flight #1: EGLL to EGLL, " + std::to_string(kept.points.size()) +
+                        " track points kept.");
+  EXPECT_TRUE(out[2].starts_with("Tracking. ")) << out[2];
+  EXPECT_TRUE(out[out.size() - 2].starts_with("Approved: score ")) << out[out.size() - 2];
+  EXPECT_TRUE(second.err_lines().empty()) << testing::PrintToString(second.err_lines());
+  const auto texts = log_texts(second);
+  EXPECT_EQ(has(texts, "Resumed after 0 min."), c.lands_after_resume) << testing::PrintToString(texts);
+  EXPECT_EQ(std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Touchdown: "); }),
+            c.lands_after_resume);
+
+  const auto received = site_.received();
+  ASSERT_EQ(received.started.size(), 1u);
+  ASSERT_EQ(received.finished.size(), 1u);
+  const auto& report = received.finished[0].report;
+  EXPECT_EQ(report["block_off"], static_cast<std::int64_t>(*kept.state.block_off));
+  if (!c.lands_after_resume) {
+    ASSERT_TRUE(kept.state.block_on.has_value());
+    EXPECT_EQ(report["block_on"], static_cast<std::int64_t>(*kept.state.block_on));
+  }
+  EXPECT_TRUE(report["landing"].is_object());
+  EXPECT_FALSE(report["flags"]["slew_used"].get<bool>());
+  // The site's track starts with the journaled one, each point once, and goes on
+  // in time order.
+  const auto track = track_on_site(received);
+  ASSERT_GE(track.size(), kept_json.size());
+  for (std::size_t i = 0; i < kept_json.size(); ++i) EXPECT_EQ(track[i], kept_json[i]) << "point " << i;
+  for (std::size_t i = 1; i < track.size(); ++i) EXPECT_LE(track[i - 1]["t"], track[i]["t"]) << "point " << i;
+
+  auto journal = Journal::open(state.path() / "Pelmora" / "flights.db");
+  ASSERT_TRUE(journal.has_value()) << journal.error().message;
+  auto filed = journal->journal->load_flight(1);
+  ASSERT_TRUE(filed.has_value()) << filed.error().message;
+  EXPECT_EQ(filed->status, FlightStatus::Filed);
+}
+
+INSTANTIATE_TEST_SUITE_P(SiteRefusing, CliCrash, ::testing::ValuesIn(crash_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliResume, NothingToResume) {
   airline_site::AirlineSite site;
