@@ -829,8 +829,17 @@ TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
   EXPECT_EQ(app.tracking.headline, "APPROVED · 1,235 Cr");
 
   // The filed flight's report opens from the button that appeared under the row.
-  const ImVec2 report = button(app, "Open flight report");
-  click(app, report);
+  // The answers of the reloads after the filing move it, possibly mid-click: the
+  // pointer follows it, and a click that lost it goes again.
+  ASSERT_TRUE(settle(app, [&] { return !app.flights.busy && !app.account.pilot_busy; }));
+  for (int attempt = 0; attempt < 3 && f.opened.empty(); ++attempt) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (const bool down : {false, true, false, false}) {
+      io.MousePos = button(app, "Open flight report");
+      io.MouseDown[0] = down;
+      frame(app);
+    }
+  }
   EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/42"));
 }
 
