@@ -1,6 +1,8 @@
 // Filtering, counting and wording of today's flights.
 #include "main/flight_picker.hpp"
 
+#include <algorithm>
+
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
@@ -38,10 +40,23 @@ bool matches_search(const Assignment& assignment, std::string_view query) {
 
 std::vector<std::size_t> visible_rows(const std::vector<Assignment>& assignments, bool only_here,
                                       std::string_view search) {
-  std::vector<std::size_t> rows;
+  std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < assignments.size(); ++i) {
     const auto& a = assignments[i];
-    if ((!only_here || a.here) && matches_search(a, search)) rows.push_back(i);
+    if ((!only_here || a.here) && matches_search(a, search)) shown.push_back(i);
+  }
+  // One block per rank, so that no rank's header comes twice. Rows without a rank
+  // get no header and go first, where they cannot be taken for another rank's.
+  std::vector<std::string_view> ranks{""};
+  for (const std::size_t i : shown) {
+    if (std::ranges::find(ranks, assignments[i].rank) == ranks.end()) ranks.push_back(assignments[i].rank);
+  }
+  std::vector<std::size_t> rows;
+  rows.reserve(shown.size());
+  for (const std::string_view rank : ranks) {
+    for (const std::size_t i : shown) {
+      if (assignments[i].rank == rank) rows.push_back(i);
+    }
   }
   return rows;
 }
@@ -100,11 +115,19 @@ std::string route_text(const Assignment& a) {
   return printable(a.dep + " → " + a.arr);
 }
 
-std::string row_detail_text(const Assignment& a) {
+std::vector<std::string> row_detail_parts(const Assignment& a) {
   const std::string load =
       (a.cargo_kg >= 1 && a.pax == 0) ? format_thousands(a.cargo_kg) + " kg" : std::to_string(a.pax) + " pax";
-  return printable(a.aircraft + ' ' + a.registration + "  ·  " + format_thousands(a.distance_nm) +
-                   " nm  ·  " + load);
+  return {printable(a.aircraft + ' ' + a.registration), format_thousands(a.distance_nm) + " nm", load};
+}
+
+std::string row_detail_text(const Assignment& a) {
+  std::string text;
+  for (const std::string& part : row_detail_parts(a)) {
+    if (!text.empty()) text += std::string(row_detail_separator);
+    text += part;
+  }
+  return text;
 }
 
 std::string row_away_text(const Assignment& a) {

@@ -14,7 +14,8 @@ namespace pelmora {
 // "{dep} {arr} {dep_name} {arr_name} {aircraft} {registration} {rank}" lower-cased.
 bool matches_search(const Assignment& assignment, std::string_view query);
 
-// Indexes of the rows to show, in list order.
+// Indexes of the rows to show: the rows without a rank, then each rank's rows in
+// the order the ranks first come in the list; the list's order within each.
 std::vector<std::size_t> visible_rows(const std::vector<Assignment>& assignments, bool only_here,
                                       std::string_view search);
 
@@ -32,8 +33,12 @@ std::string loaded_flights_status(const AssignmentList& list, std::size_t open, 
 std::string failed_flights_status(std::string_view error);
 
 // Row texts.
-std::string route_text(const Assignment& a);               // "{dep} → {arr}"
-std::string row_detail_text(const Assignment& a);          // "{aircraft} {reg}  ·  {n} nm  ·  {load}"
+std::string route_text(const Assignment& a);       // "{dep} → {arr}"
+std::string row_detail_text(const Assignment& a);  // "{aircraft} {reg}  ·  {n} nm  ·  {load}"
+// The parts of row_detail_text without the separators, for a list too narrow to
+// keep them on one line.
+std::vector<std::string> row_detail_parts(const Assignment& a);
+inline constexpr std::string_view row_detail_separator = "  ·  ";
 std::string row_away_text(const Assignment& a);            // "{away} nm · {fare} Cr" or "… · free"
 std::string only_here_caption(std::string_view location);  // "Only from {location}"
 std::string selection_line_text(const Assignment& a);      // "Flying {dep} to {arr} in {reg}…"

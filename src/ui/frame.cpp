@@ -2,6 +2,12 @@
 // app's models to the panels and turns their clicks into the app's handlers.
 #include "ui/frame.hpp"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/printable.hpp"
+#include "main/flight_picker.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -18,28 +24,82 @@ void space(float points) {
   ImGui::Dummy(ImVec2(0.0f, points));
 }
 
-void draw_left_column(DesktopApp& app, float width, const UiFonts& fonts) {
-  const float groups = width - dp(group_inset);
+// During a flight the groups the pilot filled in before it stand as one line each,
+// so the flight's own things keep the room; a click unfolds one. Between flights
+// every group is open.
+bool unfolded(const char* title, std::string_view summary, bool flying, bool took_off) {
+  if (!flying) return true;
+  if (took_off) ImGui::SetNextItemOpen(false, ImGuiCond_Always);
+  const std::string label = printable(std::string(title) + " · " + std::string(summary)) + "###fold " + title;
+  return ImGui::CollapsingHeader(label.c_str());
+}
+
+std::string flight_summary(const FlightFormModel& form) {
+  std::string text = form.flight_number;
+  const auto add = [&](const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += "  ";
+    text += part;
+  };
+  add(form.from + " → " + form.to);
+  add(form.aircraft);
+  return text;
+}
+
+std::string flights_summary(const TodaysFlights& flights) {
+  const Assignment* picked = flights.selected_record();
+  return picked ? selection_line_text(*picked) : flights.status;
+}
+
+// The groups, in a scroll area of their own.
+void draw_groups(DesktopApp& app, const UiFonts& fonts) {
+  const float groups = ImGui::GetContentRegionAvail().x - dp(group_inset);
   const bool locked = app.tracking.active;
-  const SitePanelClicks site = draw_site_panel(app.account, locked, groups, fonts);
-  if (site.test) app.start_pilot_check();
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID flying_id = ImGui::GetID("##flying");
+  const bool took_off = locked && !storage->GetBool(flying_id);
+  storage->SetBool(flying_id, locked);
+  if (unfolded("Airline website", app.account.pilot_line, locked, took_off)) {
+    const SitePanelClicks site = draw_site_panel(app.account, locked, groups, fonts);
+    if (site.test) app.start_pilot_check();
+  }
   space(dp(group_gap));
   draw_simulator_panel(app.simulator, locked, groups, fonts);
   space(dp(group_gap));
 
-  const FlightsPanelClicks flights = draw_flights_panel(app.flights, locked, groups, fonts);
-  if (flights.only_here_changed) app.save_settings();
-  if (flights.refresh) app.start_assignments_load();
-  if (flights.pick) app.pick_assignment(*flights.pick);
+  if (unfolded("Today's flights (25% bonus)", flights_summary(app.flights), locked, took_off)) {
+    const FlightsPanelClicks flights = draw_flights_panel(app.flights, locked, groups, fonts);
+    if (flights.only_here_changed) app.save_settings();
+    if (flights.refresh) app.start_assignments_load();
+    if (flights.pick) app.pick_assignment(*flights.pick);
+  }
   space(dp(group_gap));
 
-  const FlightFormLocks form_locks{.locked = locked, .flight_picked = app.flight_locked()};
-  const FlightFormClicks form = draw_flight_form(app.form, form_locks, groups, fonts);
-  if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
-  if (form.from_left && !app.flight_locked()) app.start_fleet_load();
-  space(dp(buttons_gap));
+  if (unfolded("Flight", flight_summary(app.form), locked, took_off)) {
+    const FlightFormLocks form_locks{.locked = locked, .flight_picked = app.flight_locked()};
+    const FlightFormClicks form = draw_flight_form(app.form, form_locks, groups, fonts);
+    if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
+    if (form.from_left && !app.flight_locked()) app.start_fleet_load();
+  }
+}
 
-  const TrackingClicks tracking = draw_tracking_buttons(app.tracking, fonts);
+// The groups scroll; the tracking buttons stay below them, inside the window at
+// any size. While the groups fit, the buttons follow right under them.
+void draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
+  const float buttons = tracking_buttons_height(app.tracking, size.x - dp(group_inset), fonts);
+  const float most = std::max(dp(60.0f), size.y - dp(buttons_gap) - buttons);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID content_id = ImGui::GetID("##left content height");
+  const float content = storage->GetFloat(content_id, most);
+  ImGui::BeginChild("##left", ImVec2(size.x, std::min(most, content)));
+  draw_groups(app, fonts);
+  storage->SetFloat(content_id, ImGui::GetCursorPosY());
+  ImGui::EndChild();
+
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + dp(buttons_gap));
+  ImGui::BeginChild("##buttons", ImVec2(size.x, buttons), false, ImGuiWindowFlags_NoScrollbar);
+  const TrackingClicks tracking = draw_tracking_buttons(app.tracking, size.x - dp(group_inset), fonts);
+  ImGui::EndChild();
   if (tracking.start) app.start_tracking();
   if (tracking.file) app.file_report_now();
   if (tracking.cancel) app.dialog = dialog::ConfirmCancel{};
@@ -59,9 +119,9 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float column = std::max(1.0f, (avail.x - dp(column_gap)) * 0.5f);
   const float height = std::max(1.0f, avail.y);
-  ImGui::BeginChild("##left", ImVec2(column, height));
-  draw_left_column(app, ImGui::GetContentRegionAvail().x, fonts);
-  ImGui::EndChild();
+  ImGui::BeginGroup();
+  draw_left_column(app, ImVec2(column, height), fonts);
+  ImGui::EndGroup();
   ImGui::SameLine(0.0f, dp(column_gap));
   ImGui::BeginChild("##right", ImVec2(column, height), false, ImGuiWindowFlags_NoScrollbar);
   const StatusColumnClicks status =

@@ -51,8 +51,10 @@ struct TrackingClicks {
   bool cancel = false;
   bool open_report = false;
 };
-// Shown below the buttons only while a report URL is present.
-TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, const UiFonts& fonts);
+// "Open flight report" is shown below the buttons only while a report URL is present.
+TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, float width, const UiFonts& fonts);
+// The height the buttons take at this width.
+float tracking_buttons_height(const TrackingModel& tracking, float width, const UiFonts& fonts);
 
 struct StatusColumnClicks {
   bool preferences_changed = false;

@@ -11,7 +11,10 @@ namespace {
 
 void draw_now(const TrackingModel& tracking, float width, const UiFonts& fonts) {
   GroupBox group("Now", width, fonts.bold);
+  // A filed result is longer than the narrowest column.
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.inner_width());
   bold_text(tracking.headline, fonts.headline);
+  ImGui::PopTextWrapPos();
   if (!tracking.figures.empty()) {
     ImGui::PushFont(fonts.figures);
     text(tracking.figures);

@@ -1,31 +1,88 @@
-// The row of tracking buttons under the "Flight" group, and "Open flight report".
+// The tracking buttons and "Open flight report", under the groups of the left
+// column. They wrap onto more rows where the column is too narrow for one.
 #include <imgui.h>
 
+#include <array>
+#include <string_view>
+
+#include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
 namespace pelmora::ui {
 
-TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, const UiFonts& fonts) {
+namespace {
+
+constexpr const char* start_caption = "  Start tracking  ";
+constexpr const char* file_caption = "File report now";
+constexpr const char* cancel_caption = "Cancel flight";
+constexpr const char* report_caption = "Open flight report";
+
+// Widths of the buttons in the order drawn; the report's only while it is offered.
+std::array<float, 4> widths(const TrackingModel& tracking, const UiFonts& fonts) {
+  ImGui::PushFont(fonts.bold);
+  const float start = button_width(start_caption);
+  ImGui::PopFont();
+  return {start, button_width(file_caption), button_width(cancel_caption),
+          tracking.report_url ? button_width(report_caption) : 0.0f};
+}
+
+// Whether the button `w` wide goes beside the one before it.
+bool fits_beside(float line_end, float w, float right) {
+  return line_end + ImGui::GetStyle().ItemSpacing.x + w <= right;
+}
+
+}  // namespace
+
+float tracking_buttons_height(const TrackingModel& tracking, float width, const UiFonts& fonts) {
+  const auto w = widths(tracking, fonts);
+  int lines = 1;
+  float line_end = w[0];
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (w[i] == 0.0f) continue;
+    // "Open flight report" always starts a row of its own.
+    if (i == 3 || !fits_beside(line_end, w[i], width)) {
+      ++lines;
+      line_end = w[i];
+    } else {
+      line_end += ImGui::GetStyle().ItemSpacing.x + w[i];
+    }
+  }
+  return lines * ImGui::GetFrameHeight() + (lines - 1) * ImGui::GetStyle().ItemSpacing.y;
+}
+
+TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, float width, const UiFonts& fonts) {
   TrackingClicks clicks;
+  const auto w = widths(tracking, fonts);
+  const float right = ImGui::GetCursorScreenPos().x + width;
+  const auto beside = [&](float button) {
+    if (fits_beside(ImGui::GetItemRectMax().x, button, right)) ImGui::SameLine();
+  };
+
   // Only an open dialog disables these; the lock of the groups above does not.
   ImGui::BeginDisabled(tracking.active || tracking.travel_busy);
   ImGui::PushFont(fonts.bold);
-  clicks.start = ImGui::Button("  Start tracking  ");
+  clicks.start = ImGui::Button(start_caption);
   ImGui::PopFont();
   ImGui::EndDisabled();
+  report_last_item(LaidOutKind::Button, start_caption);
 
-  ImGui::SameLine();
+  beside(w[1]);
   ImGui::BeginDisabled(!(tracking.active && tracking.can_file));
-  clicks.file = ImGui::Button("File report now");
+  clicks.file = ImGui::Button(file_caption);
   ImGui::EndDisabled();
+  report_last_item(LaidOutKind::Button, file_caption);
 
-  ImGui::SameLine();
+  beside(w[2]);
   ImGui::BeginDisabled(!tracking.active);
-  clicks.cancel = ImGui::Button("Cancel flight");
+  clicks.cancel = ImGui::Button(cancel_caption);
   ImGui::EndDisabled();
+  report_last_item(LaidOutKind::Button, cancel_caption);
 
-  if (tracking.report_url) clicks.open_report = ImGui::Button("Open flight report");
+  if (tracking.report_url) {
+    clicks.open_report = ImGui::Button(report_caption);
+    report_last_item(LaidOutKind::Button, report_caption);
+  }
   return clicks;
 }
 

@@ -5,6 +5,9 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/text.hpp"
 #include "platform/text_case.hpp"
 
@@ -48,6 +51,19 @@ int upper_case_edit(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+float linear(float channel) {
+  return channel <= 0.04045f ? channel / 12.92f : std::pow((channel + 0.055f) / 1.055f, 2.4f);
+}
+
+float luminance(ImVec4 c) {
+  return 0.2126f * linear(c.x) + 0.7152f * linear(c.y) + 0.0722f * linear(c.z);
+}
+
+ImVec4 mix(ImVec4 from, ImVec4 to, float t) {
+  return ImVec4(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t,
+                1.0f);
+}
+
 }  // namespace
 
 // The models' colours are picked for a light background; on a dark one they are
@@ -58,6 +74,33 @@ ImVec4 colour(Rgb rgb) {
   constexpr float lift = 0.35f;
   return ImVec4(picked.x + (1.0f - picked.x) * lift, picked.y + (1.0f - picked.y) * lift,
                 picked.z + (1.0f - picked.z) * lift, 1.0f);
+}
+
+ImVec4 over(ImVec4 top, ImVec4 bottom) {
+  const float a = top.w;
+  return ImVec4(top.x * a + bottom.x * (1 - a), top.y * a + bottom.y * (1 - a),
+                top.z * a + bottom.z * (1 - a), 1.0f);
+}
+
+float contrast(ImVec4 a, ImVec4 b) {
+  const float la = luminance(a);
+  const float lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+ImVec4 readable_on(ImVec4 text, ImVec4 background, float min_contrast) {
+  const ImVec4 theme_text = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+  const ImVec4 black(0, 0, 0, 1);
+  const ImVec4 white(1, 1, 1, 1);
+  const ImVec4 extreme = contrast(black, background) >= contrast(white, background) ? black : white;
+  for (const ImVec4 towards : {theme_text, extreme}) {
+    constexpr int steps = 10;
+    for (int i = 0; i <= steps; ++i) {
+      const ImVec4 mixed = mix(text, towards, static_cast<float>(i) / steps);
+      if (contrast(mixed, background) >= min_contrast) return mixed;
+    }
+  }
+  return extreme;
 }
 
 GroupBox::GroupBox(const char* title, float width, ImFont* bold) : width_(width) {

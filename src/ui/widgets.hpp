@@ -18,6 +18,13 @@ inline constexpr float label_cell_width = 105.0f;
 inline constexpr float label_cell_height = 20.0f;
 
 ImVec4 colour(Rgb rgb);
+// `top` painted over the opaque `bottom`, by `top`'s alpha.
+ImVec4 over(ImVec4 top, ImVec4 bottom);
+// Contrast of two opaque colours as the web's accessibility rules define it, 1 to 21.
+float contrast(ImVec4 a, ImVec4 b);
+// `text` as close to itself as it can stay while reading on `background` at
+// `min_contrast`: mixed towards the theme's text colour, then towards black or white.
+ImVec4 readable_on(ImVec4 text, ImVec4 background, float min_contrast = 4.5f);
 
 // A framed box `width` wide whose first line is `title` in bold. Rows inside lay out
 // a 105-point label cell and then a widget that fills the rest of the row.

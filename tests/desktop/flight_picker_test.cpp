@@ -54,6 +54,27 @@ TEST(VisibleRows, FilterAndSearchTogether) {
   EXPECT_EQ(visible_rows(list, false, "eddf"), (std::vector<std::size_t>{1, 2}));
 }
 
+TEST(VisibleRows, EachRankComesOnceInTheOrderOfItsFirstRow) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> ranks;
+    std::vector<std::size_t> rows;
+  };
+  const Case cases[] = {
+      {"adjacent already", {"A", "A", "B"}, {0, 1, 2}},
+      {"a rank that comes back joins its first block", {"A", "A", "B", "A"}, {0, 1, 3, 2}},
+      {"interleaved", {"B", "A", "B", "A", "C"}, {0, 2, 1, 3, 4}},
+      {"rows without a rank go first", {"A", "", "B", ""}, {1, 3, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Assignment> list;
+    for (const auto& rank : c.ranks)
+      list.push_back(flight(static_cast<int>(list.size()), "EGLL", "LFPG", rank));
+    EXPECT_EQ(visible_rows(list, false, ""), c.rows);
+  }
+}
+
 TEST(RankHeaders, CountRowsOfTheRankAnywhereInTheList) {
   std::vector<Assignment> list{flight(1, "EGLL", "LFPG", "A"), flight(2, "EGLL", "LFPG", "A", false),
                                flight(3, "EGLL", "LFPG", "B"), flight(4, "EGLL", "LFPG", "A")};
@@ -104,6 +125,7 @@ TEST(RowTexts, Cases) {
   EXPECT_EQ(route_text(cargo), "EGLL → EDDF");
   EXPECT_EQ(row_detail_text(cargo), "Airbus A320 G-T1  ·  1,235 nm  ·  15,000 kg");
   EXPECT_EQ(row_detail_text(away), "Airbus A320 G-T2  ·  200 nm  ·  150 pax");
+  EXPECT_EQ(row_detail_parts(cargo), (std::vector<std::string>{"Airbus A320 G-T1", "1,235 nm", "15,000 kg"}));
   EXPECT_EQ(row_away_text(away), "25 nm · 1,500 Cr");
   EXPECT_EQ(row_away_text(free), "25 nm · free");
   EXPECT_EQ(only_here_caption(""), "Only from here");

@@ -1,6 +1,8 @@
 // Whole frames of the window drawn with an ImGui context and no window: every panel
 // in every state it can be in (ImGui asserts on layout mistakes, which ends the
-// test), and clicks and typing fed through the toolkit's input fields.
+// test), where the frame put the buttons and the rows of the flight list, and
+// clicks and typing fed through the toolkit's input fields. A picture of each state
+// of the window is kept in build/screenshots/frames.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -13,10 +15,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "main/flight_picker.hpp"
 
 #include "desktop_fixture.hpp"
+#include "frame_picture.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/layout_probe.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
 
@@ -35,6 +42,7 @@ class FrameTest : public ::testing::Test {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
+    io.UserData = &laid_out;
     io.DisplaySize = ImVec2(940, 760);
     io.DeltaTime = 1.0f / 60.0f;
     io.KeyMap[ImGuiKey_Escape] = escape_key;
@@ -51,6 +59,7 @@ class FrameTest : public ::testing::Test {
 
   // One frame as the shell runs it; true when the window would close.
   bool frame(DesktopApp& app, bool close_requested = false) {
+    laid_out.items.clear();
     ImGui::NewFrame();
     const bool closing = ui::run_frame(app, fonts, close_requested);
     ImGui::Render();
@@ -124,6 +133,23 @@ class FrameTest : public ::testing::Test {
     press(app, end_key);
     for (int i = 0; i < n; ++i) press(app, backspace_key);
   }
+  // The middle of a tracking button, where the last frame put it.
+  ImVec2 button(DesktopApp& app, std::string_view caption) {
+    frames(app, 2);
+    for (const auto& item : laid_out.items) {
+      if (item.kind == ui::LaidOutKind::Button && item.label == caption)
+        return ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2);
+    }
+    ADD_FAILURE() << "no button " << caption;
+    return ImVec2(0, 0);
+  }
+  std::vector<ui::LaidOut> laid_out_as(ui::LaidOutKind kind) const {
+    std::vector<ui::LaidOut> items;
+    for (const auto& item : laid_out.items) {
+      if (item.kind == kind) items.push_back(item);
+    }
+    return items;
+  }
   ImVec2 find_in_left(DesktopApp& app, std::initializer_list<const char*> path) {
     frames(app, 2);
     ImGuiWindow* left = window_named("##left");
@@ -134,6 +160,7 @@ class FrameTest : public ::testing::Test {
   }
 
   ui::UiFonts fonts;
+  ui::LayoutProbe laid_out;
 };
 
 AssignmentList busy_day() {
@@ -263,6 +290,267 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
       frames(app, 2);
     }
   }
+}
+
+// Rows that push the list: long names, figures in the thousands, a ticket, cargo,
+// and ranks that come back after another rank. Every route is its own.
+AssignmentList long_day() {
+  Assignment far = flight(1, "EGLL", "YSSY", "First Officer");
+  far.arr_name = "Sydney Kingsford Smith International Airport, New South Wales";
+  far.distance_nm = 9353;
+  far.aircraft = "Boeing 777-300ER";
+  Assignment away = flight(2, "EGKK", "KJFK", "Captain", false);
+  away.arr_name = "New York John F. Kennedy";
+  away.away_nm = 12345;
+  away.fare = 71;
+  away.distance_nm = 3000;
+  Assignment cargo = flight(3, "EGSS", "OMDB", "First Officer", false);
+  cargo.pax = 0;
+  cargo.cargo_kg = 105000;
+  cargo.away_nm = 45;
+  cargo.fare = 12345;
+  cargo.military = true;
+  Assignment unranked = flight(4, "EGLL", "LFPG");
+  unranked.arr_name = "Paris";
+  Assignment again = flight(5, "EGKK", "LEMD", "Captain", false);
+  again.away_nm = 22;
+  std::vector<Assignment> list{far, away, cargo, unranked, again};
+  for (int i = 6; i < 12; ++i) {
+    Assignment a =
+        flight(i, "EGLL", "ED" + std::string(1, static_cast<char>('A' + i)) + "X", "Cadet", i % 2 == 0);
+    a.away_nm = 1234;
+    a.fare = 1500;
+    list.push_back(a);
+  }
+  return AssignmentList{.day = "2026-03-01", .location = "EGLL", .assignments = list};
+}
+
+bool overlap(ImVec2 a_min, ImVec2 a_max, ImVec2 b_min, ImVec2 b_max) {
+  constexpr float e = 0.01f;
+  return a_min.x < b_max.x - e && b_min.x < a_max.x - e && a_min.y < b_max.y - e && b_min.y < a_max.y - e;
+}
+bool inside(ImVec2 min, ImVec2 max, ImVec2 outer_min, ImVec2 outer_max) {
+  constexpr float e = 0.01f;
+  return min.x >= outer_min.x - e && min.y >= outer_min.y - e && max.x <= outer_max.x + e &&
+         max.y <= outer_max.y + e;
+}
+
+// A row and the texts drawn in it, as the frame reported them.
+struct LaidOutRow {
+  ui::LaidOut row;
+  std::vector<ui::LaidOut> texts;
+  std::string joined() const {
+    std::string s;
+    for (const auto& t : texts) s += t.label + "|";
+    return s;
+  }
+};
+
+std::vector<LaidOutRow> rows_of(const ui::LayoutProbe& probe) {
+  std::vector<LaidOutRow> rows;
+  for (const auto& item : probe.items) {
+    if (item.kind == ui::LaidOutKind::Row) rows.push_back({item, {}});
+    if (item.kind == ui::LaidOutKind::RowText && !rows.empty()) rows.back().texts.push_back(item);
+  }
+  return rows;
+}
+
+// No two rows share a pixel; each text lies inside its row and apart from the others.
+void expect_rows_apart(const std::vector<LaidOutRow>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    for (std::size_t j = i + 1; j < rows.size(); ++j) {
+      EXPECT_FALSE(overlap(r.row.min, r.row.max, rows[j].row.min, rows[j].row.max))
+          << r.row.label << " and " << rows[j].row.label;
+    }
+    for (std::size_t a = 0; a < r.texts.size(); ++a) {
+      EXPECT_TRUE(inside(r.texts[a].min, r.texts[a].max, r.row.min, r.row.max))
+          << "\"" << r.texts[a].label << "\" outside its row " << r.row.label;
+      for (std::size_t b = a + 1; b < r.texts.size(); ++b) {
+        EXPECT_FALSE(overlap(r.texts[a].min, r.texts[a].max, r.texts[b].min, r.texts[b].max))
+            << "\"" << r.texts[a].label << "\" over \"" << r.texts[b].label << "\"";
+      }
+    }
+  }
+}
+
+// The figures of each row are there whole: distance, load and ticket.
+void expect_figures_whole(const std::vector<LaidOutRow>& rows, const std::vector<Assignment>& assignments) {
+  for (const auto& r : rows) {
+    const auto a =
+        std::ranges::find_if(assignments, [&](const Assignment& x) { return route_text(x) == r.row.label; });
+    ASSERT_NE(a, assignments.end()) << r.row.label;
+    const std::vector<std::string> parts = row_detail_parts(*a);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      EXPECT_THAT(r.joined(), ::testing::HasSubstr(parts[i])) << r.row.label;
+    }
+    if (!a->here) {
+      EXPECT_THAT(r.joined(), ::testing::HasSubstr(row_away_text(*a))) << r.row.label;
+    }
+  }
+}
+
+std::string file_name(std::string_view name) {
+  std::string s(name);
+  std::ranges::replace(s, ' ', '-');
+  return s;
+}
+
+TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFullScreen) {
+  const auto signed_in = [](DesktopApp& app) {
+    app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .balance_cr = 12345, .current_icao = "EGLL"});
+    app.on_assignments_loaded(long_day());
+  };
+  const auto flying = [&](DesktopApp& app, Phase phase) {
+    signed_in(app);
+    app.pick_assignment(0);
+    app.tracking.active = app.tracking.can_file = true;
+    app.tracking.sim_status = "Connected to X-Plane.";
+    FlightProgress p;
+    p.phase = phase;
+    p.sample.alt_ft = 35000;
+    p.sample.gs_kts = 480;
+    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+    for (int i = 0; i < 40; ++i) app.push_log("Phase: climb, a line of the log number " + std::to_string(i));
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(DesktopApp&)> set;
+    bool report = false;
+  };
+  const Case cases[] = {
+      {"signed out", [](DesktopApp&) {}},
+      {"flight list",
+       [&](DesktopApp& app) {
+         signed_in(app);
+         app.pick_assignment(1);
+       }},
+      {"tracking", [&](DesktopApp& app) { flying(app, Phase::Cruise); }},
+      {"arrived", [&](DesktopApp& app) { flying(app, Phase::Arrived); }},
+      {"filed",
+       [&](DesktopApp& app) {
+         flying(app, Phase::Arrived);
+         app.tracking.active = app.tracking.can_file = false;
+         app.tracking.headline = "APPROVED · 1,235 Cr (incl. 250 bonus)";
+         app.tracking.report_url = "/flights/7";
+       },
+       true},
+  };
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.name) + "-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y));
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = size;
+      DesktopFixture f;
+      f.site->assignments = long_day();  // the reload after the sign-in
+      DesktopApp& app = f.make();
+      c.set(app);
+      ASSERT_TRUE(settle(app, [&] { return !app.flights.busy; }));
+      frames(app);
+
+      std::vector<std::string_view> wanted{"  Start tracking  ", "File report now", "Cancel flight"};
+      if (c.report) wanted.push_back("Open flight report");
+      for (const std::string_view caption : wanted) {
+        SCOPED_TRACE(caption);
+        const auto buttons = laid_out_as(ui::LaidOutKind::Button);
+        const auto b =
+            std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
+        ASSERT_NE(b, buttons.end());
+        EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
+        EXPECT_TRUE(inside(b->min, b->max, ImVec2(0, 0), size)) << "outside the window";
+      }
+      const auto rows = rows_of(laid_out);
+      expect_rows_apart(rows);
+      expect_figures_whole(rows, app.flights.assignments);
+      if (c.name == "flight list") {
+        EXPECT_FALSE(rows.empty());
+      }
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / (file_name(name) + ".png"));
+    }
+  }
+}
+
+TEST_F(FrameTest, FlightRowsKeepApartAndWholeAtEveryWidth) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(long_day());
+  app.pick_assignment(2);
+  for (int width = 760; width <= 1920; width += 20) {
+    SCOPED_TRACE(width);
+    ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), 700);
+    frames(app, 2);
+    const auto rows = rows_of(laid_out);
+    ASSERT_EQ(rows.size(), app.flights.assignments.size());
+    expect_rows_apart(rows);
+    expect_figures_whole(rows, app.flights.assignments);
+  }
+}
+
+TEST_F(FrameTest, EachRankHasOneHeadingAndItsFlightsTogether) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(long_day());
+  frames(app);
+  std::vector<std::string> ranks;
+  for (const auto& r : rows_of(laid_out)) {
+    const auto a = std::ranges::find_if(app.flights.assignments,
+                                        [&](const Assignment& x) { return route_text(x) == r.row.label; });
+    ASSERT_NE(a, app.flights.assignments.end());
+    if (ranks.empty() || ranks.back() != a->rank) ranks.push_back(a->rank);
+  }
+  EXPECT_THAT(ranks, ElementsAre("", "First Officer", "Captain", "Cadet"));
+}
+
+TEST_F(FrameTest, TextsOfAHoveredOrSelectedRowStayReadable) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(long_day());
+  app.pick_assignment(1);
+  frames(app);
+  const ImVec4 plain =
+      ui::over(ImGui::GetStyleColorVec4(ImGuiCol_ChildBg), ImGui::GetStyleColorVec4(ImGuiCol_WindowBg));
+  int highlighted = 0;
+  for (const auto& target : rows_of(laid_out)) {
+    SCOPED_TRACE(target.row.label);
+    ImGui::GetIO().MousePos =
+        ImVec2((target.row.min.x + target.row.max.x) / 2, (target.row.min.y + target.row.max.y) / 2);
+    frames(app, 2);
+    for (const auto& row : rows_of(laid_out)) {
+      for (const auto& t : row.texts) {
+        const bool on_plain =
+            t.background.x == plain.x && t.background.y == plain.y && t.background.z == plain.z;
+        if (on_plain) continue;
+        ++highlighted;
+        EXPECT_GE(ui::contrast(t.colour, t.background), 4.5f) << "\"" << t.label << "\" in " << row.row.label;
+      }
+    }
+  }
+  EXPECT_GT(highlighted, 20);
+}
+
+TEST_F(FrameTest, DuringAFlightTheFilledInGroupsFoldToALineAndUnfoldOnAClick) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_assignments_loaded(long_day());
+  app.pick_assignment(0);
+  frames(app);
+  EXPECT_FALSE(rows_of(laid_out).empty());
+  app.tracking.active = true;
+  frames(app);
+  EXPECT_TRUE(rows_of(laid_out).empty()) << "the list folded";
+  ImGuiWindow* left = window_named("##left");
+  ASSERT_NE(left, nullptr);
+  const auto header = find(app, id_in(left, {"###fold Today's flights (25% bonus)"}), left->Rect());
+  ASSERT_TRUE(header);
+  click(app, *header);
+  EXPECT_FALSE(rows_of(laid_out).empty()) << "unfolded";
+  app.tracking.active = false;
+  frames(app);
+  app.tracking.active = true;
+  frames(app);
+  EXPECT_TRUE(rows_of(laid_out).empty()) << "folded again at the next flight";
 }
 
 TEST_F(FrameTest, TheBuiltInFontServesWhenNoSystemFontIsThere) {
@@ -467,7 +755,7 @@ TEST_F(FrameTest, FileReportNowAfterArrivalFilesWithoutAsking) {
   FlightProgress arrived;
   arrived.phase = Phase::Arrived;
   app.handle(TrackerUpdate{0, tracker_event::Progress{arrived}});
-  click(app, find_in_left(app, {"File report now"}));
+  click(app, button(app, "File report now"));
   EXPECT_FALSE(app.dialog);
   const auto [status, command] = rx.try_recv();
   ASSERT_EQ(status, RecvStatus::Value);
@@ -533,30 +821,32 @@ TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
   app.form.to = "EGWU";
   app.form.aircraft = "A320";
   app.form.load = 90;
-  const ImVec2 start = find_in_left(app, {"  Start tracking  "});
-  const ImVec2 file = find_in_left(app, {"File report now"});
-  const ImVec2 cancel = find_in_left(app, {"Cancel flight"});
+  // The buttons move up when a flight folds the groups above them: each click
+  // looks for its button again.
+  const auto start = [&] { return button(app, "  Start tracking  "); };
+  const auto file = [&] { return button(app, "File report now"); };
+  const auto cancel = [&] { return button(app, "Cancel flight"); };
 
-  click(app, file);
-  click(app, cancel);
+  click(app, file());
+  click(app, cancel());
   EXPECT_FALSE(app.dialog) << "nothing to file or cancel before a flight";
   app.tracking.travel_busy = true;
-  click(app, start);
+  click(app, start());
   EXPECT_FALSE(app.tracking.active) << "not while a ticket is being bought";
   app.tracking.travel_busy = false;
 
-  click(app, start);
+  click(app, start());
   ASSERT_TRUE(app.tracking.active);
-  click(app, cancel);
+  click(app, cancel());
   ASSERT_TRUE(app.dialog);
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmCancel>(*app.dialog));
   app.answer_dialog(false);
 
   app.tracking.can_file = false;  // as while a filing is on its way
-  click(app, file);
+  click(app, file());
   EXPECT_FALSE(app.dialog);
   app.tracking.can_file = true;
-  click(app, file);
+  click(app, file());
   ASSERT_TRUE(app.dialog);
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
   app.answer_dialog(true);
@@ -564,8 +854,17 @@ TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
   EXPECT_EQ(app.tracking.headline, "APPROVED · 1,235 Cr");
 
   // The filed flight's report opens from the button that appeared under the row.
-  const ImVec2 report = find_in_left(app, {"Open flight report"});
-  click(app, report);
+  // The answers of the reloads after the filing move it, possibly mid-click: the
+  // pointer follows it, and a click that lost it goes again.
+  ASSERT_TRUE(settle(app, [&] { return !app.flights.busy && !app.account.pilot_busy; }));
+  for (int attempt = 0; attempt < 3 && f.opened.empty(); ++attempt) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (const bool down : {false, true, false, false}) {
+      io.MousePos = button(app, "Open flight report");
+      io.MouseDown[0] = down;
+      frame(app);
+    }
+  }
   EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/42"));
 }
 
