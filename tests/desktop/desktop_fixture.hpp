@@ -2,7 +2,7 @@
 // answers the test sets, settings kept in memory, a flight site and a simulator
 // link the test scripts (the tracker itself is the real one), an X-Plane PC lookup
 // that answers as told, and a browser that only notes the addresses it was asked to
-// open and answers as told.
+// open and answers as told. The flight journal is left out unless a test sets one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -111,7 +111,8 @@ struct DesktopFixture {
               opened.push_back(std::move(url));
               done(browser_opens);
             },
-        .tracker_timings = {},
+        .tracker_timings = tracker_timings,
+        .open_journal = open_journal,
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -165,6 +166,9 @@ struct DesktopFixture {
   std::optional<std::string> xplane_missing;
   std::vector<std::string> opened;
   bool browser_opens = true;
+  TrackerTimings tracker_timings;
+  // No journal unless the test gives one.
+  std::function<JournalResult<OpenedJournal>()> open_journal;
   std::unique_ptr<DesktopApp> app;
 };
 
