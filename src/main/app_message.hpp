@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "api/records.hpp"
+#include "api/site_error.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora {
@@ -46,7 +48,14 @@ struct ReportNotOpened {
   std::string url;
 };
 
+// The site's answer to cancelling a flight of the journal: none when it took it.
+struct JournaledFlightCancelled {
+  std::int64_t local_id = 0;
+  std::int32_t flight_id = 0;
+  std::optional<SiteError> error;
+};
+
 using AppMessage = std::variant<TrackerUpdate, PilotLoaded, PilotRefreshed, AssignmentsLoaded, FleetLoaded,
-                                TravelDone, ReportNotOpened>;
+                                TravelDone, ReportNotOpened, JournaledFlightCancelled>;
 
 }  // namespace pelmora

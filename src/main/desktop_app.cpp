@@ -2,6 +2,7 @@
 // dialog answers.
 #include "main/desktop_app.hpp"
 
+#include <chrono>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -107,6 +108,7 @@ void DesktopApp::handle(AppMessage message) {
                  [this](FleetLoaded& m) { on_fleet_loaded(std::move(m.result)); },
                  [this](TravelDone& m) { on_travel_done(std::move(m.result)); },
                  [this](ReportNotOpened& m) { on_report_not_opened(m); },
+                 [this](JournaledFlightCancelled& m) { on_journaled_flight_cancelled(m); },
              },
              message);
 }
@@ -143,18 +145,62 @@ CloseDecision DesktopApp::on_close_request() {
     return CloseDecision::KeepOpen;
   }
   save_settings();
-  // The flight stays open on the website; the tracker just stops reading.
+  // The flight stays open on the website and in the journal, to be resumed at the
+  // next start; the tracker just stops reading.
   send_command(TrackerCommand::Quit);
+  wait_for_tracker_end();
   return CloseDecision::Close;
+}
+
+void DesktopApp::wait_for_tracker_end() {
+  if (!commands) return;
+  // The tracker may be inside a site call that takes its time-out; the window
+  // doesn't wait for that. The journal then lacks at most its last batch.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    auto [status, message] = messages_rx.recv_until(deadline);
+    if (status != RecvStatus::Value) return;
+    // The window is going: nothing else that arrives is shown any more.
+    const auto* update = std::get_if<TrackerUpdate>(&*message);
+    if (update && update->tracker == tracker_number_ &&
+        std::holds_alternative<tracker_event::Ended>(update->event))
+      return;
+  }
+}
+
+void DesktopApp::press_dialog_button(std::size_t index) {
+  if (!dialog) return;
+  if (const auto* offer = std::get_if<dialog::UnfinishedFlight>(&*dialog)) {
+    const dialog::UnfinishedFlight answered = *offer;
+    const auto choices = unfinished_choices(answered);
+    if (index >= choices.size()) return;
+    dialog.reset();
+    choose_for_unfinished(answered, choices[index]);
+    return;
+  }
+  answer_dialog(index == 0);
 }
 
 void DesktopApp::answer_dialog(bool yes) {
   if (!dialog) return;
   const PendingDialog answered = std::move(*dialog);
   dialog.reset();
+  if (const auto* offer = std::get_if<dialog::UnfinishedFlight>(&answered)) {
+    choose_for_unfinished(*offer, yes ? unfinished_choices(*offer).front() : UnfinishedChoice::Later);
+    return;
+  }
+  if (const auto* cancel = std::get_if<dialog::ConfirmCancel>(&answered); cancel && cancel->journaled) {
+    if (yes) {
+      start_journaled_cancel(*cancel->journaled);
+    } else {
+      dialog = *cancel->journaled;
+    }
+    return;
+  }
   if (!yes) return;
   std::visit(Overloaded{
                  [](const dialog::Notice&) {},
+                 [](const dialog::UnfinishedFlight&) {},
                  [this](const dialog::ConfirmFileEarly&) { send_file_report(); },
                  [this](const dialog::ConfirmCancel&) { send_command(TrackerCommand::Cancel); },
                  [this](const dialog::ConfirmClose&) {

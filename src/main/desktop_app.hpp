@@ -76,8 +76,11 @@ class DesktopApp {
   void save_settings();
   // The window's close button: KeepOpen asks first while a flight is tracked.
   CloseDecision on_close_request();
-  // The dialog's answer: "  Yes  "/"  OK  " is true.
+  // The dialog's answer: "  Yes  "/"  OK  " is true. For an unfinished flight, yes
+  // is its first choice and no leaves it for later.
   void answer_dialog(bool yes);
+  // The dialog's button `index`, counted from the left as dialog_buttons lists them.
+  void press_dialog_button(std::size_t index);
   // To the running tracker; nothing happens when none runs or it has ended.
   void send_command(TrackerCommand command);
 
@@ -98,6 +101,13 @@ class DesktopApp {
   void on_travel_done(JobOutcome<TravelResult> result);
   void on_tracker_update(TrackerUpdate update);
   void on_report_not_opened(const ReportNotOpened& failure);
+  void on_journaled_flight_cancelled(const JournaledFlightCancelled& answer);
+
+  // --- unfinished flights ---
+  // The newest unfinished flight of the signed-in pilot on this site, in a dialog;
+  // looked for once per site and pilot, unless `again` (after one was dealt with).
+  void offer_unfinished_flight(bool again = false);
+  void choose_for_unfinished(const dialog::UnfinishedFlight& offer, UnfinishedChoice choice);
 
   // --- tracking ---
   // "  Start tracking  ": asks about travel first when the picked flight is elsewhere.
@@ -154,12 +164,23 @@ class DesktopApp {
   void send_file_report();
   // Out to the desktop unless the pilot turned notices off.
   void show_notice(std::optional<DesktopNotice> notice);
+  // The sink of the next tracker, which gets the next number.
+  EventSink next_tracker_sink();
+  // Carries a journaled flight on with the tracker; with `file_now` its report goes
+  // out at once instead (an arrived flight's does anyway).
+  void resume_journaled(const dialog::UnfinishedFlight& offer, bool file_now);
+  void start_journaled_cancel(const dialog::UnfinishedFlight& offer);
+  // After Quit: lets the tracker let go of the simulator and write its last batch
+  // before the process ends, for a little while at most.
+  void wait_for_tracker_end();
   Settings settings_with_current_values() const;
   // Builds a client now, then runs `call` on it on a job thread and sends `wrap` of the result.
   template <typename Message, typename Call>
   void run_job(Call call);
   // Where the next flight is journaled; the journal is opened on first use.
   JournalTarget journal_target();
+  // The journal, opened on first use; null when it can't be.
+  std::shared_ptr<Journal> journal();
 
   DesktopServices services_;
   // Numbers the trackers started by this window; the running one has this number.
@@ -167,6 +188,8 @@ class DesktopApp {
   FlightNotices notices_;
   std::shared_ptr<Journal> journal_;
   bool journal_tried_ = false;
+  // The site and pilot whose unfinished flights were last looked for.
+  std::optional<std::string> unfinished_looked_for_;
 };
 
 }  // namespace pelmora

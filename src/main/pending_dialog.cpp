@@ -7,10 +7,40 @@
 
 namespace pelmora {
 
+namespace {
+
+std::string unfinished_text(const dialog::UnfinishedFlight& u) {
+  std::string text = "An unfinished flight was found: #" + std::to_string(u.flight_id) + " " + u.dep +
+                     " to " + u.arr + ", " + std::to_string(u.points) +
+                     (u.points == 1 ? " track point" : " track points") + " kept.";
+  // The first sample after a resume is checked against where the track ends.
+  if (u.arrived) return text + " It has arrived; only its report is still to be filed.";
+  return text + " To resume, have the aircraft where tracking stopped: a jump counts as slew.";
+}
+
+}  // namespace
+
+std::vector<UnfinishedChoice> unfinished_choices(const dialog::UnfinishedFlight& offer) {
+  if (offer.arrived) return {UnfinishedChoice::FileNow, UnfinishedChoice::Later, UnfinishedChoice::Cancel};
+  return {UnfinishedChoice::Resume, UnfinishedChoice::FileNow, UnfinishedChoice::Later,
+          UnfinishedChoice::Cancel};
+}
+
+std::string_view unfinished_choice_caption(UnfinishedChoice choice) {
+  switch (choice) {
+    case UnfinishedChoice::Resume: return "Resume tracking";
+    case UnfinishedChoice::FileNow: return "File report now";
+    case UnfinishedChoice::Later: return "Leave for later";
+    case UnfinishedChoice::Cancel: return "Cancel flight";
+  }
+  return {};
+}
+
 std::string dialog_title(const PendingDialog& d) {
   return std::visit(Overloaded{
                         [](const dialog::Notice& n) { return n.title; },
                         [](const dialog::ConfirmTravel&) { return std::string("Travel first?"); },
+                        [](const dialog::UnfinishedFlight&) { return std::string("Unfinished flight"); },
                         [](const auto&) { return std::string("Pelmora"); },
                     },
                     d);
@@ -31,6 +61,7 @@ std::string dialog_text(const PendingDialog& d) {
                        return std::string(
                            "A flight is still being tracked. Close anyway? The flight will stay unfinished.");
                      },
+                     [](const dialog::UnfinishedFlight& u) { return unfinished_text(u); },
                      [](const dialog::ConfirmTravel& t) {
                        if (t.fare > 0.0) {
                          return t.registration + " is parked at " + t.dep + ". Buy a ticket to " + t.dep +
@@ -45,6 +76,12 @@ std::string dialog_text(const PendingDialog& d) {
 
 std::vector<std::string_view> dialog_buttons(const PendingDialog& d) {
   if (std::holds_alternative<dialog::Notice>(d)) return {ok_caption};
+  if (const auto* offer = std::get_if<dialog::UnfinishedFlight>(&d)) {
+    std::vector<std::string_view> captions;
+    for (UnfinishedChoice choice : unfinished_choices(*offer))
+      captions.push_back(unfinished_choice_caption(choice));
+    return captions;
+  }
   return {yes_caption, no_caption};
 }
 

@@ -1,6 +1,9 @@
 // The one modal question or notice the window may show, with its exact texts.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,7 +17,20 @@ struct Notice {
   std::string text;
 };
 struct ConfirmFileEarly {};
-struct ConfirmCancel {};
+// A flight of the journal that was neither filed nor cancelled, offered at start.
+struct UnfinishedFlight {
+  std::int64_t local_id = 0;  // its row in the journal
+  std::int32_t flight_id = 0;
+  std::string dep;
+  std::string arr;
+  std::size_t points = 0;
+  bool arrived = false;  // parked, only the report is missing
+};
+struct ConfirmCancel {
+  // The journaled flight to cancel on the site; none for the flight being tracked.
+  // "  No  " goes back to its offer.
+  std::optional<UnfinishedFlight> journaled;
+};
 struct ConfirmClose {};
 struct ConfirmTravel {
   std::string dep;
@@ -24,7 +40,13 @@ struct ConfirmTravel {
 }  // namespace dialog
 
 using PendingDialog = std::variant<dialog::Notice, dialog::ConfirmFileEarly, dialog::ConfirmCancel,
-                                   dialog::ConfirmClose, dialog::ConfirmTravel>;
+                                   dialog::ConfirmClose, dialog::ConfirmTravel, dialog::UnfinishedFlight>;
+
+// What the pilot may do with an unfinished flight, in the order of its buttons.
+enum class UnfinishedChoice { Resume, FileNow, Later, Cancel };
+// An arrived flight has nothing left to track: resuming is not offered.
+std::vector<UnfinishedChoice> unfinished_choices(const dialog::UnfinishedFlight& offer);
+std::string_view unfinished_choice_caption(UnfinishedChoice choice);
 
 inline constexpr std::string_view yes_caption = "  Yes  ";
 inline constexpr std::string_view no_caption = "  No  ";
@@ -32,7 +54,8 @@ inline constexpr std::string_view ok_caption = "  OK  ";
 
 std::string dialog_title(const PendingDialog& d);
 std::string dialog_text(const PendingDialog& d);
-// "  OK  " for a notice; "  Yes  ", "  No  " for the questions. The first answers yes.
+// "  OK  " for a notice; "  Yes  ", "  No  " for the questions, where the first
+// answers yes; the choices of an unfinished flight.
 std::vector<std::string_view> dialog_buttons(const PendingDialog& d);
 
 }  // namespace pelmora

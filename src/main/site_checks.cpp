@@ -49,6 +49,9 @@ void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
   if (trim(form.from).empty() && result->current_icao) form.from = *result->current_icao;
   save_settings();
   start_assignments_load();
+  // The journal keeps flights per site and pilot, so this is the first moment to
+  // look for one left unfinished.
+  offer_unfinished_flight();
 }
 
 void DesktopApp::start_travel(const std::string& icao) {

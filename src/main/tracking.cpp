@@ -37,19 +37,22 @@ void DesktopApp::start_tracking() {
   tracking.phase.reset();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
-  notices_.flight_started();
-  const std::uint64_t number = ++tracker_number_;
-  EventSink sink = [tx = messages_tx, toolkit = toolkit, number](TrackerEvent event) {
-    tx.send(TrackerUpdate{number, std::move(event)});
-    toolkit->request_repaint();
-  };
-  commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), std::move(sink),
+  commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), next_tracker_sink(),
                             services_.tracker_timings, journal_target());
   tracking.active = true;
   tracking.can_file = true;
 }
 
-JournalTarget DesktopApp::journal_target() {
+EventSink DesktopApp::next_tracker_sink() {
+  notices_.flight_started();
+  const std::uint64_t number = ++tracker_number_;
+  return [tx = messages_tx, toolkit = toolkit, number](TrackerEvent event) {
+    tx.send(TrackerUpdate{number, std::move(event)});
+    toolkit->request_repaint();
+  };
+}
+
+std::shared_ptr<Journal> DesktopApp::journal() {
   if (!journal_tried_ && services_.open_journal) {
     journal_tried_ = true;
     auto opened = services_.open_journal();
@@ -60,8 +63,12 @@ JournalTarget DesktopApp::journal_target() {
       journal_ = std::move(opened->journal);
     }
   }
+  return journal_;
+}
+
+JournalTarget DesktopApp::journal_target() {
   return JournalTarget{
-      .journal = journal_, .site = account.site_address, .pilot_id = account.pilot_id.value_or(0)};
+      .journal = journal(), .site = account.site_address, .pilot_id = account.pilot_id.value_or(0)};
 }
 
 bool DesktopApp::simulator_found() {

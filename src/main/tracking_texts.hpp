@@ -23,6 +23,7 @@ std::string filed_result_text(const FinishResult& result);
 inline constexpr std::string_view start_tip_text =
     "Tip: pick a fleet aircraft so the plane moves with you and builds hours.";
 inline constexpr std::string_view couldnt_start_title = "Couldn't start the flight";
+inline constexpr std::string_view couldnt_resume_title = "Couldn't resume the flight";
 // A tracker that ended without filing, cancelling or failing to start: the
 // simulator link went away under it.
 inline constexpr std::string_view tracker_stopped_text =

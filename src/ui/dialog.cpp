@@ -11,7 +11,7 @@ constexpr float text_width_limit = 380.0f;
 constexpr const char* popup_id = "###pelmora_dialog";
 }  // namespace
 
-std::optional<bool> draw_dialog(const PendingDialog& dialog) {
+std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
   const std::string title = dialog_title(dialog) + popup_id;
   if (!ImGui::IsPopupOpen(popup_id)) ImGui::OpenPopup(popup_id);
   const ImVec2 centre(ImGui::GetIO().DisplaySize.x * 0.5f, ImGui::GetIO().DisplaySize.y * 0.5f);
@@ -20,7 +20,7 @@ std::optional<bool> draw_dialog(const PendingDialog& dialog) {
                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
     return std::nullopt;
   }
-  std::optional<bool> answer;
+  std::optional<std::size_t> answer;
   const std::string body = dialog_text(dialog);
   const float wrap = std::min(dp(text_width_limit), ImGui::CalcTextSize(body.c_str()).x);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
@@ -31,7 +31,7 @@ std::optional<bool> draw_dialog(const PendingDialog& dialog) {
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (i > 0) ImGui::SameLine();
     const std::string caption(buttons[i]);
-    if (ImGui::Button(caption.c_str())) answer = (i == 0);
+    if (ImGui::Button(caption.c_str())) answer = i;
   }
   if (answer) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();

@@ -139,7 +139,7 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
 void draw_window(DesktopApp& app, const UiFonts& fonts) {
   draw_central_panel(app, fonts);
   if (app.dialog) {
-    if (const auto answer = draw_dialog(*app.dialog)) app.answer_dialog(*answer);
+    if (const auto pressed = draw_dialog(*app.dialog)) app.press_dialog_button(*pressed);
   }
 }
 

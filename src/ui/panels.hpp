@@ -63,7 +63,8 @@ struct StatusColumnClicks {
 StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
                                       float height, const UiFonts& fonts);
 
-// The modal dialog; nullopt while unanswered, else true for "  Yes  "/"  OK  ".
-std::optional<bool> draw_dialog(const PendingDialog& dialog);
+// The modal dialog; nullopt while unanswered, else the index of the button pressed
+// (0 for "  Yes  "/"  OK  ").
+std::optional<std::size_t> draw_dialog(const PendingDialog& dialog);
 
 }  // namespace pelmora::ui

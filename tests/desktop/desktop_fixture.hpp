@@ -2,7 +2,7 @@
 // answers the test sets, settings kept in memory, a flight site and a simulator
 // link the test scripts (the tracker itself is the real one), an X-Plane PC lookup
 // that answers as told, and a browser that only notes the addresses it was asked to
-// open and answers as told.
+// open and answers as told. The flight journal is left out unless a test sets one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -111,7 +111,8 @@ struct DesktopFixture {
               opened.push_back(std::move(url));
               done(browser_opens);
             },
-        .tracker_timings = {},
+        .tracker_timings = tracker_timings,
+        .open_journal = open_journal,
         .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
         .system_prefers_dark = [this] { return system_dark; },
     };
@@ -171,6 +172,9 @@ struct DesktopFixture {
   std::vector<DesktopNotice> notices;
   // What the desktop says about dark colours.
   std::optional<bool> system_dark;
+  TrackerTimings tracker_timings;
+  // No journal unless the test gives one.
+  std::function<JournalResult<OpenedJournal>()> open_journal;
   std::unique_ptr<DesktopApp> app;
 };
 

@@ -268,6 +268,16 @@ TEST_F(FrameTest, DrawsEveryPanelInEveryState) {
        [](DesktopApp& app) {
          app.dialog = dialog::ConfirmTravel{"EGKK", "G-ABC", 1500};
        }},
+      {"unfinished flight",
+       [](DesktopApp& app) {
+         app.dialog = dialog::UnfinishedFlight{
+             .local_id = 1, .flight_id = 12, .dep = "EGLL", .arr = "EGWU", .points = 345};
+       }},
+      {"arrived unfinished flight",
+       [](DesktopApp& app) {
+         app.dialog = dialog::UnfinishedFlight{
+             .local_id = 1, .flight_id = 12, .dep = "EGLL", .arr = "EGWU", .points = 1, .arrived = true};
+       }},
       {"numbers out of range",
        [](DesktopApp& app) {
          app.form.load = -5;
@@ -651,6 +661,58 @@ TEST_F(FrameTest, AnOpenDialogBlocksTheWindowUntilAnswered) {
   ASSERT_TRUE(settle(app, [&] { return !app.tracking.travel_busy; }));
   ASSERT_FALSE(f.site->calls().empty());
   EXPECT_EQ(f.site->calls().front(), "travel EGKK");
+}
+
+// The offer of an unfinished flight: its four answers in one row inside the window
+// at its smallest, cancelling asked about first, and "Leave for later" closing it.
+TEST_F(FrameTest, TheUnfinishedFlightsChoicesSitInOneRow) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  const dialog::UnfinishedFlight offer{
+      .local_id = 3, .flight_id = 12, .dep = "EGLL", .arr = "EGWU", .points = 345};
+  app.dialog = offer;
+  frames(app);
+  ImGuiWindow* modal = window_named("###pelmora_dialog");
+  ASSERT_NE(modal, nullptr);
+  EXPECT_THAT(modal->Name, ::testing::StartsWith("Unfinished flight"));
+  EXPECT_LE(modal->Size.x, 760.0f);
+  float last_x = 0.0f;
+  std::optional<float> row_y;
+  for (const char* caption : {"Resume tracking", "File report now", "Leave for later", "Cancel flight"}) {
+    SCOPED_TRACE(caption);
+    const auto at = find(app, id_in(modal, {caption}), modal->Rect());
+    ASSERT_TRUE(at);
+    EXPECT_GT(at->x, last_x);
+    last_x = at->x;
+    // each button is found at the top of its row; the row is one line
+    if (row_y) {
+      EXPECT_NEAR(at->y, *row_y, 4.0f);
+    }
+    row_y = at->y;
+  }
+
+  click(app, *find(app, id_in(modal, {"Cancel flight"}), modal->Rect()));
+  ASSERT_TRUE(app.dialog);
+  ASSERT_TRUE(std::holds_alternative<dialog::ConfirmCancel>(*app.dialog));
+  frames(app);
+  modal = window_named("###pelmora_dialog");
+  const auto no = find(app, id_in(modal, {"  No  "}), modal->Rect());
+  ASSERT_TRUE(no);
+  click(app, *no);
+  ASSERT_TRUE(app.dialog);
+  ASSERT_TRUE(std::holds_alternative<dialog::UnfinishedFlight>(*app.dialog)) << "back to the offer";
+
+  frames(app);
+  modal = window_named("###pelmora_dialog");
+  const auto later = find(app, id_in(modal, {"Leave for later"}), modal->Rect());
+  ASSERT_TRUE(later);
+  click(app, *later);
+  EXPECT_FALSE(app.dialog);
+  EXPECT_FALSE(app.tracking.active);
+  ASSERT_EQ(app.tracking.log.size(), 1u);
+  EXPECT_THAT(app.tracking.log[0],
+              ::testing::EndsWith("  The unfinished flight #12 is offered again at the next start."));
 }
 
 TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {

@@ -817,7 +817,10 @@ TEST(Flight, ClosingTheWindowQuitsWithoutFilingOrCancelling) {
   ASSERT_TRUE(f.link_started());
   app.close_confirmed = true;
   EXPECT_EQ(app.on_close_request(), CloseDecision::Close);
-  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  // The window has waited for the tracker's end: the simulator is let go and the
+  // journal has its last batch before the program ends.
+  EXPECT_EQ(f.link->stop_count(), 1);
+  EXPECT_TRUE(f.nothing_pending());
   EXPECT_TRUE(f.flight_site->cancel_calls().empty());
   EXPECT_TRUE(f.flight_site->finish_calls().empty());
   EXPECT_EQ(f.link->stop_count(), 1);

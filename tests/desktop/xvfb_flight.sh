@@ -2,8 +2,11 @@
 # A whole flight flown from the desktop window under Xvfb, driven by synthetic input:
 # the local airline site (pilot at EGKK) and the X-Plane stand-in run on 127.0.0.1;
 # the pilot types the site address and key and presses Test, searches for the
-# EGLL → EGWU flight, picks it, answers the travel question, and the stand-in's
-# quick flight runs to the automatic filing. Then: the site holds the approved
+# EGLL → EGWU flight, picks it, answers the travel question, and the stand-in flies
+# the quick flight. In the cruise the window is closed (answering the question
+# about the flight being tracked), pelmora is started again, offers the unfinished
+# flight once the pilot is signed in, and the pilot resumes it from there; the
+# flight runs on to the automatic filing. Then: the site holds the one approved
 # report, the window shows "APPROVED · {revenue} Cr", "Open flight report" hands the
 # report address to xdg-open as one argument, and the settings file holds the last
 # plan and a protected key (empty here: no keyring runs).
@@ -188,16 +191,54 @@ except Exception as e:
 EOF
 }
 
+# Sends the window the message a window manager sends for its close button.
+ask_to_close() {
+  python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+event = ClientMessage()
+event.type = 33  # ClientMessage
+event.window = int(sys.argv[1])
+event.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.format = 32
+event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x.XSendEvent(display, event.window, 0, 0, ctypes.byref(event)):
+    sys.exit("not sent")
+x.XFlush(display)
+x.XCloseDisplay(display)
+EOF
+}
+
 # CPU time used by the program so far, in clock ticks (under Wine, by the process
 # that runs the Windows program).
 ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }
 
+start_pelmora() {
+  env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME="$work" PATH="$work/bin:$PATH" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "${launcher[@]}" "$pelmora" >>"$work/pelmora.out" 2>&1 &
+  pelmora_pid=$!
+  pids+=("$pelmora_pid")
+}
+
 # --- 1: the window opens, nobody signed in ---
 started=$(now_ms)
-env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME="$work" PATH="$work/bin:$PATH" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "${launcher[@]}" "$pelmora" >"$work/pelmora.out" 2>&1 &
-pelmora_pid=$!
-pids+=("$pelmora_pid")
+start_pelmora
 first_frame=
 for _ in $(seq 300); do
   kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
@@ -281,9 +322,76 @@ if [ -n "$windows" ]; then
   kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora closed after No"
 fi
 
-# --- 6: the stand-in flies to Northolt and parks; the report is filed by itself ---
-wait_for 90 shows "Phase: climb" || fail "the flight never climbed"
+# --- 6: the stand-in flies to Northolt, and in the cruise the window is closed ---
+# The stand-in's cruise lasts 15 s: the screen is read only after the close.
+wait_for 90 grep -q ": cruise\.$" "$work/standin.err" || fail "the stand-in never reached the cruise"
 step 07-airborne
+if [ -n "$windows" ]; then
+  close_window
+else
+  # No window manager runs here: the close button's message is sent by hand.
+  ask_to_close "$window" || fail "the close message could not be sent"
+fi
+# The cruise lasts 15 s: the question is answered at once and read afterwards from
+# its screenshot.
+sleep 0.5
+step 07a-close-asked
+click_word Yes
+closed=
+for _ in $(seq 100); do
+  kill -0 "$pelmora_pid" 2>/dev/null || { closed=yes; break; }
+  sleep 0.1
+done
+[ -n "$closed" ] || fail "pelmora did not end within 10 s of Yes"
+wait "$pelmora_pid" || fail "pelmora ended with a failure status after closing"
+# The window let the tracker let go of X-Plane before it went: the stand-in's flight
+# waits where it was, still in the air.
+for _ in $(seq 50); do
+  grep -q "Subscription cancelled, flight paused" "$work/standin.err" && break
+  sleep 0.1
+done
+grep -q "Subscription cancelled, flight paused" "$work/standin.err" ||
+  fail "the stand-in was not told that tracking stopped: $(tail -n 5 "$work/standin.err")"
+stage=$(sed -n 's/^At [0-9.]* s: \(.*\)\.$/\1/p' "$work/standin.err" | tail -n1)
+[ "$stage" = cruise ] || fail "the window was closed in the $stage, not in the cruise"
+# What the screenshots show, read from them afterwards.
+shot_shows() {
+  cp "$shots/pelmora-flight-$1.png" "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    text_read | grep -q -- "$2" && return 0
+  done
+  return 1
+}
+shot_shows 07-airborne "Phase: climb" || fail "the flight never climbed: $(text_read)"
+shot_shows 07a-close-asked "still being tracked" || fail "closing while tracking did not ask: $(text_read)"
+
+# --- 7: started again, the unfinished flight is offered once the pilot is known ---
+start_pelmora
+window_found() {
+  window=$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n1)
+  [ -n "$window" ]
+}
+wait_for 20 window_found || fail "no window named Pelmora after the restart"
+xdotool windowfocus --sync "$window" 2>/dev/null
+if [ -z "$windows" ]; then
+  # Without a keyring the key wasn't kept: the pilot types it again.
+  wait_for 20 shows "Not checked yet" || fail "the restarted window did not show the sign-in line"
+  click_word key 150
+  xdotool key End
+  sleep 0.3
+  type_text "$key"
+  click_word Test
+fi
+wait_for 20 shows "unfinished flight was found" || fail "no unfinished flight offered: $(screen_text)"
+step 07b-unfinished-offer
+wait_for 10 shows "EGLL to EGWU" || fail "the offer names another flight: $(screen_text)"
+click_word Resume
+wait_for 20 shows "Resumed after" || fail "the log does not say the flight was resumed: $(screen_text)"
+step 07c-resumed
+grep -q "Resuming flight #1" <(screen_text) || fail "the log does not name the resumed flight: $(screen_text)"
+
+# --- 8: the resumed flight lands and parks; the report is filed by itself ---
 # The report page of the flight, as plain words; "In progress" until it is filed.
 report_text() {
   http_get "${url}flights/1/report" | sed 's/<[^>]*>/ /g' | tr -s ' \n' ' ' >"$work/report.txt"
@@ -303,7 +411,11 @@ grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after
 wait_for 20 shows "Cr.\{0,4\}at EGWU" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
 wait_for 10 shows "Not connected" || fail "the simulator status of the flight stayed: $(screen_text)"
 
-# --- 7: "Open flight report" hands the joined address to the browser, as one argument ---
+# --- 9: "Open flight report" hands the joined address to the browser, as one argument ---
+# The restarted window shows the top of its left column; the button is at its foot.
+read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+xdotool mousemove $((wx + 60)) $((wy + 700)) click --repeat 15 --delay 30 5
+sleep 0.5
 click_word Open
 wait_for 10 test -s "$work/opened" || fail "xdg-open was not started"
 opened=$(cat "$work/opened")
@@ -311,7 +423,7 @@ expected=$(printf '1\n%sflights/1/report' "$url")
 [ "$opened" = "$expected" ] || fail "xdg-open got \"$opened\", wanted \"$expected\""
 step 09-report-opened
 
-# --- 8: the settings hold the last plan and no plain key ---
+# --- 10: the settings hold the last plan and no plain key ---
 python3 - "$settings" "$key" "${windows:-no}" <<'EOF' || fail "settings file: $(cat "$settings")"
 import json, sys
 settings = json.load(open(sys.argv[1]))
@@ -326,7 +438,7 @@ if sys.argv[3] == "yes":  # Windows always has its data protection
     assert key.startswith("dpapi:") and len(key) > len("dpapi:"), key
 EOF
 
-# --- 9: Alt+F4 after the flight closes at once, saving the settings on the way ---
+# --- 11: Alt+F4 after the flight closes at once, saving the settings on the way ---
 if [ -n "$windows" ]; then
   close_window
   closed=
@@ -345,9 +457,16 @@ assert settings["ApiKey"].startswith("dpapi:"), settings["ApiKey"]
 EOF
 fi
 
-# The flight was journaled in the state folder the program was given.
+# One flight on the site, journaled in the state folder the program was given and
+# closed there as filed.
+http_get "${url}flights/2/report" >/dev/null && fail "the site has a second flight"
 if [ -z "$windows" ]; then
   [ -s "$work/state/Pelmora/flights.db" ] || fail "no flight journal in $work/state/Pelmora"
+  python3 - "$work/state/Pelmora/flights.db" <<'EOF' || fail "the journal does not hold the one filed flight"
+import sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("SELECT flight_id, status FROM flights").fetchall()
+assert rows == [(1, "filed")], rows
+EOF
 fi
 
 echo "screenshots in $shots/pelmora-flight-*.png"
