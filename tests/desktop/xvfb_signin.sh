@@ -3,8 +3,11 @@
 # it signs in with the stored key, loads today's flights, and the screenshot taken
 # then is not blank. Also prints the start-up time, idle CPU and resident memory.
 #
-#   xvfb_signin.sh PELMORA AIRLINE_SITE SCREENSHOT_FOLDER
+#   xvfb_signin.sh PELMORA AIRLINE_SITE SCREENSHOT_FOLDER [THEME]
 #
+# THEME ("light" or "dark", light when left out) goes into the settings file, and
+# the signed-in window must then be bright or dark on the whole; its screenshots
+# carry the theme in their names when it is dark.
 # Exits 77 (skipped) when Xvfb, the screenshot tools or the site program are missing.
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
@@ -12,6 +15,9 @@ source "$(dirname "$0")/../support/xvfb.sh"
 pelmora=$1
 site=$2
 shots=$3
+theme=${4:-light}
+suffix=
+[ "$theme" = dark ] && suffix=-dark
 skip=77
 
 for tool in Xvfb xdpyinfo xwd convert; do
@@ -52,7 +58,7 @@ key=$(sed -n 's|^Airline site listening on .* (API key \(.*\))$|\1|p' "$work/sit
 # A key without the "dpapi:" prefix is read as the plain key.
 mkdir -p "$work/config/Pelmora"
 settings="$work/config/Pelmora/settings.json"
-printf '{\n  "SiteUrl": "%s",\n  "ApiKey": "%s"\n}' "$url" "$key" >"$settings"
+printf '{\n  "SiteUrl": "%s",\n  "ApiKey": "%s",\n  "Theme": "%s"\n}' "$url" "$key" "$theme" >"$settings"
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
@@ -91,11 +97,19 @@ for _ in $(seq 40); do
 done
 
 mkdir -p "$shots"
-cp "$work/first.png" "$shots/pelmora-first-frame.png"
-cp "$work/now.png" "$shots/pelmora-signed-in.png"
-blank "$shots/pelmora-signed-in.png" && fail "the signed-in screenshot is blank"
-colours=$(convert "$shots/pelmora-signed-in.png" -format '%k' info:)
+signed_in_shot="$shots/pelmora-signed-in$suffix.png"
+cp "$work/first.png" "$shots/pelmora-first-frame$suffix.png"
+cp "$work/now.png" "$signed_in_shot"
+blank "$signed_in_shot" && fail "the signed-in screenshot is blank"
+colours=$(convert "$signed_in_shot" -format '%k' info:)
 [ "$colours" -gt 16 ] || fail "the signed-in screenshot has only $colours colours"
+# The window fills the screen's top left; its mean brightness tells the theme.
+brightness=$(convert "$signed_in_shot" -crop 760x600+0+0 -colorspace Gray -format '%[fx:mean]' info:)
+if [ "$theme" = dark ]; then
+  awk -v b="$brightness" 'BEGIN { exit !(b < 0.35) }' || fail "the dark window is bright (mean $brightness)"
+else
+  awk -v b="$brightness" 'BEGIN { exit !(b > 0.65) }' || fail "the light window is dark (mean $brightness)"
+fi
 
 # Idle: nothing moves, so the process should use no CPU at all.
 ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }
@@ -111,6 +125,6 @@ rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pelmora_pid/status")
   echo "start to first frame: ${first_frame} ms"
   echo "idle CPU over ${idle_seconds} s: ${idle_cpu} % of one core"
   echo "resident memory: $((rss_kb / 1024)) MB"
-} | tee "$shots/figures.txt"
+} | tee "$shots/figures$suffix.txt"
 echo "screenshots in $shots"
 echo "PASS"
