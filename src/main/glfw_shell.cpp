@@ -277,6 +277,8 @@ int run_desktop_window() {
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the layout is remembered
+  // Tab, the arrow keys, Space and Enter reach every widget.
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::StyleColorsLight();
   ui::UiFonts fonts = apply_scale(content_scale(window));
   ImGui_ImplGlfw_InitForOpenGL(window, false);

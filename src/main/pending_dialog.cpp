@@ -85,4 +85,13 @@ std::vector<std::string_view> dialog_buttons(const PendingDialog& d) {
   return {yes_caption, no_caption};
 }
 
+std::size_t dialog_escape_button(const PendingDialog& d) {
+  if (const auto* offer = std::get_if<dialog::UnfinishedFlight>(&d)) {
+    const auto choices = unfinished_choices(*offer);
+    for (std::size_t i = 0; i < choices.size(); ++i)
+      if (choices[i] == UnfinishedChoice::Later) return i;
+  }
+  return dialog_buttons(d).size() - 1;
+}
+
 }  // namespace pelmora

@@ -57,5 +57,7 @@ std::string dialog_text(const PendingDialog& d);
 // "  OK  " for a notice; "  Yes  ", "  No  " for the questions, where the first
 // answers yes; the choices of an unfinished flight.
 std::vector<std::string_view> dialog_buttons(const PendingDialog& d);
+// The button Esc presses: the one that changes nothing ("  No  ", "Leave for later").
+std::size_t dialog_escape_button(const PendingDialog& d);
 
 }  // namespace pelmora

@@ -33,6 +33,16 @@ std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
     const std::string caption(buttons[i]);
     if (ImGui::Button(caption.c_str())) answer = i;
   }
+  // Enter presses the first button, Esc the one that changes nothing. Not in the
+  // frame the dialog appears: the key that opened it must not answer it too.
+  if (!answer && !ImGui::IsWindowAppearing()) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
+      answer = 0;
+    } else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+      answer = dialog_escape_button(dialog);
+    }
+  }
   if (answer) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
   return answer;

@@ -32,10 +32,12 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
   const float test_width = button_width("Test");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - test_width - spacing));
-  ImGui::InputText("##api_key", &account.api_key, ImGuiInputTextFlags_Password);
+  // Enter in the key field is "Test", as pilots paste the key and press Enter.
+  const bool entered = ImGui::InputText("##api_key", &account.api_key,
+                                        ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
   ImGui::SameLine();
   ImGui::BeginDisabled(account.pilot_busy);
-  clicks.test = ImGui::Button("Test");
+  clicks.test = ImGui::Button("Test") || (entered && !account.pilot_busy && !locked);
   ImGui::EndDisabled();
   ImGui::EndDisabled();
 

@@ -35,6 +35,8 @@ using ::testing::ElementsAre;
 constexpr int escape_key = 256;
 constexpr int backspace_key = 257;
 constexpr int end_key = 258;
+constexpr int enter_key = 259;
+constexpr int tab_key = 260;
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -48,6 +50,8 @@ class FrameTest : public ::testing::Test {
     io.KeyMap[ImGuiKey_Escape] = escape_key;
     io.KeyMap[ImGuiKey_Backspace] = backspace_key;
     io.KeyMap[ImGuiKey_End] = end_key;
+    io.KeyMap[ImGuiKey_Enter] = enter_key;
+    io.KeyMap[ImGuiKey_Tab] = tab_key;
     ImGui::StyleColorsLight();
     fonts = ui::load_fonts(*io.Fonts);
     unsigned char* pixels = nullptr;
@@ -856,6 +860,72 @@ TEST_F(FrameTest, ThePreferencesLineSavesAtOnce) {
   EXPECT_TRUE(ui::style_is_dark());
   const ImVec4 on_dark = ui::colour(here);
   EXPECT_GT(on_dark.y, on_light.y + 0.1f);
+}
+
+// Enter answers a dialog with its first button and Esc with the one that changes
+// nothing; the key press that opens a dialog doesn't answer it.
+TEST_F(FrameTest, DialogsAnswerEnterAndEsc) {
+  dialog::UnfinishedFlight offer{.local_id = 1, .flight_id = 7, .dep = "EGLL", .arr = "EGWU", .points = 3};
+  struct Case {
+    std::string_view name;
+    PendingDialog dialog;
+    int key;
+    std::optional<TrackerCommand> sent;
+    bool still_open;
+  };
+  const Case cases[] = {
+      {"Enter on cancel: yes", dialog::ConfirmCancel{}, enter_key, TrackerCommand::Cancel, false},
+      {"Esc on cancel: no", dialog::ConfirmCancel{}, escape_key, std::nullopt, false},
+      {"Enter on filing early: yes", dialog::ConfirmFileEarly{}, enter_key, TrackerCommand::FileReport,
+       false},
+      {"Esc on filing early: no", dialog::ConfirmFileEarly{}, escape_key, std::nullopt, false},
+      {"Esc on a notice: OK", dialog::Notice{"Pelmora", "Something."}, escape_key, std::nullopt, false},
+      {"Esc on an unfinished flight: later", offer, escape_key, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    auto [tx, rx] = make_channel<TrackerCommand>();
+    app.commands = std::move(tx);
+    app.tracking.active = app.tracking.can_file = true;
+    app.dialog = c.dialog;
+    // Held down as the dialog appears: that press is not an answer.
+    ImGui::GetIO().KeysDown[c.key] = true;
+    frame(app);
+    ImGui::GetIO().KeysDown[c.key] = false;
+    frames(app, 2);
+    EXPECT_TRUE(app.dialog.has_value()) << "answered by the key that opened it";
+    press(app, c.key);
+    EXPECT_EQ(app.dialog.has_value(), c.still_open);
+    const auto [status, command] = rx.try_recv();
+    if (c.sent) {
+      ASSERT_EQ(status, RecvStatus::Value);
+      EXPECT_EQ(*command, *c.sent);
+    } else {
+      EXPECT_NE(status, RecvStatus::Value);
+    }
+  }
+}
+
+// Enter in the key field tests the key, with keyboard navigation on as in the program.
+TEST_F(FrameTest, EnterInTheKeyFieldTestsIt) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // Navigation needs these keys mapped, as the window's back end does.
+  int key = 300;
+  for (ImGuiKey nav_key : {ImGuiKey_Space, ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
+                           ImGuiKey_DownArrow, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Home})
+    io.KeyMap[nav_key] = key++;
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.account.site_address = "https://va.example";
+  click(app, find_in_left(app, {"Airline website", "##api_key"}));
+  type(app, "key-1");
+  press(app, enter_key);
+  ASSERT_TRUE(settle(app, [&] { return !f.site->calls().empty(); }));
+  EXPECT_EQ(f.site->calls().front(), "pilot");
+  EXPECT_EQ(app.account.api_key, "key-1");
 }
 
 TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
