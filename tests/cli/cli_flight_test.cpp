@@ -49,6 +49,15 @@ class CliFlight : public ::testing::Test {
                                             flight_args(site_.base_url(), xplane_port_));
   }
 
+  // `pelmora-cli --resume` against the same site and stand-in, with the journal of `env`.
+  std::unique_ptr<ChildProcess> start_resume(const std::vector<std::string>& env) {
+    return std::make_unique<ChildProcess>(
+        bin_dir + "/pelmora-cli",
+        std::vector<std::string>{"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
+                                 std::to_string(xplane_port_)},
+        env);
+  }
+
   // Log lines without their "[hh:mm:ss] " stamp.
   static std::vector<std::string> log_texts(const ChildProcess& cli) {
     std::vector<std::string> texts;
@@ -224,10 +233,8 @@ TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
   ASSERT_EQ(kept.status, FlightStatus::Open);
   ASSERT_TRUE(kept.state.block_off.has_value());
 
-  ChildProcess second(bin_dir + "/pelmora-cli",
-                      {"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
-                       std::to_string(xplane_port_)},
-                      env);
+  const auto resumed = start_resume(env);
+  ChildProcess& second = *resumed;
   ASSERT_EQ(second.wait_exit(flight_time_limit), 0)
       << testing::PrintToString(second.out_lines()) << testing::PrintToString(second.err_lines());
   const auto out = second.out_lines();
@@ -366,10 +373,8 @@ TEST_P(CliCrash, KilledWhileTheSiteRefusesThenResumedFilesOneFlight) {
   }
 
   site_.clear_failures();
-  ChildProcess second(bin_dir + "/pelmora-cli",
-                      {"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
-                       std::to_string(xplane_port_)},
-                      env);
+  const auto resumed = start_resume(env);
+  ChildProcess& second = *resumed;
   ASSERT_EQ(second.wait_exit(flight_time_limit), 0)
       << testing::PrintToString(second.out_lines()) << testing::PrintToString(second.err_lines());
   const auto out = second.out_lines();
