@@ -40,14 +40,39 @@ void draw_log(const std::vector<std::string>& log, float width, float height, co
   ImGui::EndChild();
 }
 
-// One line: the theme and the notices; true when the pilot changed either.
-bool draw_preferences(Preferences& preferences) {
+constexpr const char* notifications_caption = "Desktop notifications";
+constexpr const char* widest_theme = "Like the system";
+
+float theme_combo_width() {
+  return ImGui::CalcTextSize(widest_theme).x + ImGui::GetFrameHeight() * 2.0f;
+}
+
+float checkbox_gap() {
+  return ImGui::GetStyle().ItemSpacing.x * 3.0f;
+}
+
+// Whether the theme and the notices fit side by side in `width`.
+bool preferences_in_one_line(float width) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float theme = ImGui::CalcTextSize("Theme").x + style.ItemSpacing.x + theme_combo_width();
+  const float checkbox =
+      ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(notifications_caption).x;
+  return theme + checkbox_gap() + checkbox <= width;
+}
+
+float preferences_height(float width) {
+  return ImGui::GetFrameHeightWithSpacing() * (preferences_in_one_line(width) ? 1.0f : 2.0f);
+}
+
+// The theme and the notices, on one line where they fit; true when the pilot
+// changed either.
+bool draw_preferences(Preferences& preferences, float width) {
   bool changed = false;
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Theme");
   ImGui::SameLine();
   const std::string current(theme_option(preferences.theme).label);
-  ImGui::SetNextItemWidth(ImGui::CalcTextSize("Like the system").x + ImGui::GetFrameHeight() * 2.0f);
+  ImGui::SetNextItemWidth(theme_combo_width());
   if (ImGui::BeginCombo("##theme", current.c_str())) {
     for (const ThemeOption& option : theme_options) {
       const std::string label(option.label);
@@ -59,8 +84,8 @@ bool draw_preferences(Preferences& preferences) {
     }
     ImGui::EndCombo();
   }
-  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x * 3.0f);
-  changed |= ImGui::Checkbox("Desktop notifications", &preferences.notifications);
+  if (preferences_in_one_line(width)) ImGui::SameLine(0.0f, checkbox_gap());
+  changed |= ImGui::Checkbox(notifications_caption, &preferences.notifications);
   return changed;
 }
 
@@ -74,10 +99,10 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
   ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
   // The preferences line keeps its place at the bottom; the log takes the rest.
-  const float preferences_height = ImGui::GetFrameHeightWithSpacing();
-  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top) - preferences_height, fonts);
+  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top) - preferences_height(width),
+           fonts);
   StatusColumnClicks clicks;
-  clicks.preferences_changed = draw_preferences(preferences);
+  clicks.preferences_changed = draw_preferences(preferences, width);
   return clicks;
 }
 
