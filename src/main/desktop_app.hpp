@@ -155,6 +155,8 @@ class DesktopApp {
   void apply_assignment();
   void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);
+  // A flight is about to start: the result and phase of the one before go.
+  void clear_last_flight();
   // Back to idle: the tracker is done with this flight, one way or another.
   void stop_tracking();
   // The start of a flight whose X-Plane PC can't be found would leave it open on the

@@ -32,9 +32,7 @@ void DesktopApp::start_tracking() {
     dialog = dialog::Notice{std::string(couldnt_start_title), site.error().message};
     return;
   }
-  tracking.report_url.reset();
-  tracking.headline = "–";
-  tracking.phase.reset();
+  clear_last_flight();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
   commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), next_tracker_sink(),
@@ -82,6 +80,12 @@ bool DesktopApp::simulator_found() {
   push_log("Couldn't start: " + *problem);
   dialog = dialog::Notice{std::string(couldnt_start_title), *problem};
   return false;
+}
+
+void DesktopApp::clear_last_flight() {
+  tracking.report_url.reset();
+  tracking.headline = "–";
+  tracking.phase.reset();
 }
 
 void DesktopApp::stop_tracking() {

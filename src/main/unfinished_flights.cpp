@@ -80,9 +80,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
     dialog = dialog::Notice{std::string(couldnt_resume_title), site.error().message};
     return;
   }
-  tracking.report_url.reset();
-  tracking.headline = "–";
-  tracking.phase.reset();
+  clear_last_flight();
   const dialog::UnfinishedFlight now = offer_of(*flight);
   push_log("Resuming flight #" + std::to_string(now.flight_id) + ": " + now.dep + " to " + now.arr + ", " +
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
@@ -122,7 +120,7 @@ void DesktopApp::start_journaled_cancel(const dialog::UnfinishedFlight& offer) {
 void DesktopApp::on_journaled_flight_cancelled(const JournaledFlightCancelled& answer) {
   // A site that doesn't know the flight has nothing left to cancel: kept, it would
   // be offered at every start with no way out.
-  const bool gone = answer.error && answer.error->status == 404;
+  const bool gone = answer.error && answer.error->not_found();
   if (answer.error && !gone) {
     push_log("Cancel failed: " + answer.error->message);
     dialog = dialog::Notice{"Couldn't cancel the flight", answer.error->message};

@@ -5,16 +5,11 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "platform/text_case.hpp"
 
 namespace pelmora {
 
 namespace {
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // "key = value" of a line, both trimmed and the key in lower case; nullopt for
 // sections, comments and other lines.
@@ -24,8 +19,8 @@ std::optional<std::pair<std::string, std::string>> ini_entry(std::string_view li
     return {};
   const auto equals = trimmed.find('=');
   if (equals == std::string::npos) return {};
-  return std::pair{ascii_lower(trim(std::string_view(trimmed).substr(0, equals))),
-                   ascii_lower(trim(std::string_view(trimmed).substr(equals + 1)))};
+  return std::pair{to_lower_full(trim(std::string_view(trimmed).substr(0, equals))),
+                   to_lower_full(trim(std::string_view(trimmed).substr(equals + 1)))};
 }
 
 }  // namespace
