@@ -92,6 +92,13 @@ std::map<std::string, std::string> read_option_values(std::span<const std::strin
   return values;
 }
 
+CliInfo requested_info(std::span<const std::string> args) {
+  const auto values = read_option_values(args);
+  if (values.contains("help")) return CliInfo::help;
+  if (values.contains("version")) return CliInfo::version;
+  return CliInfo::none;
+}
+
 std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   const auto values = read_option_values(args);
   const auto* site = find(values, "site");

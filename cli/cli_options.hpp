@@ -23,6 +23,16 @@ inline constexpr std::string_view cli_usage =
     "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
     "[--xplane-port PORT]";
 
+// The line above the usage in --help's answer.
+inline constexpr std::string_view cli_purpose =
+    "pelmora-cli tracks one flight from X-Plane or Microsoft Flight Simulator and files its report "
+    "with your virtual airline's website.";
+
+// --help and --version are answered at once, whatever else is on the line; help
+// wins when both are asked for.
+enum class CliInfo { none, help, version };
+CliInfo requested_info(std::span<const std::string> args);
+
 struct CliOptions {
   std::string site;
   std::string key;

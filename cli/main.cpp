@@ -13,6 +13,7 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "journal/user_journal.hpp"
+#include "pelmora_version.hpp"
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
 #include "platform/local_time.hpp"
@@ -40,6 +41,15 @@ void out(const std::string& line) {
 }
 void err(const std::string& line) {
   print_line(std::cerr, line);
+}
+
+// One line at a time: a line break inside a line would be shown as unprintable.
+void print_lines(void (*print)(const std::string&), std::string_view text) {
+  for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    print(std::string(text.substr(0, end)));
+    text.remove_prefix(end + 1);
+  }
+  print(std::string(text));
 }
 
 void print_filed(const FinishResult& r, const std::string& site) {
@@ -111,15 +121,17 @@ std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
 }
 
 int run(const std::vector<std::string>& args) {
+  switch (requested_info(args)) {
+    case CliInfo::help:
+      out(std::string(cli_purpose));
+      print_lines(out, cli_usage);
+      return 0;
+    case CliInfo::version: out("pelmora-cli " + std::string(program_version)); return 0;
+    case CliInfo::none: break;
+  }
   auto options = read_cli_options(args);
   if (!options) {
-    // One line at a time: a line break inside a line would be shown as unprintable.
-    std::string_view usage = cli_usage;
-    for (auto end = usage.find('\n'); end != std::string_view::npos; end = usage.find('\n')) {
-      err(std::string(usage.substr(0, end)));
-      usage.remove_prefix(end + 1);
-    }
-    err(std::string(usage));
+    print_lines(err, cli_usage);
     return 1;
   }
   if (auto problem = options->resume ? std::nullopt : check_plan(options->plan)) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "pelmora_version.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -89,6 +90,21 @@ bool draw_preferences(Preferences& preferences, float width) {
   return changed;
 }
 
+// Which Pelmora this is, small and out of the way at the foot of the column, for
+// the pilot who is asked by a helper.
+float version_line_height(const UiFonts& fonts) {
+  return fonts.log ? fonts.log->FontSize + ImGui::GetStyle().ItemSpacing.y
+                   : ImGui::GetTextLineHeightWithSpacing();
+}
+
+void draw_version_line(float width, const UiFonts& fonts) {
+  if (fonts.log) ImGui::PushFont(fonts.log);
+  const std::string line = "Pelmora " + std::string(program_version);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, width - ImGui::CalcTextSize(line.c_str()).x));
+  dimmed_text(line);
+  if (fonts.log) ImGui::PopFont();
+}
+
 }  // namespace
 
 StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
@@ -98,11 +114,15 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
   draw_now(tracking, width, fonts);
   ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
-  // The preferences line keeps its place at the bottom; the log takes the rest.
-  draw_log(tracking.log, width, height - (ImGui::GetCursorScreenPos().y - top) - preferences_height(width),
-           fonts);
+  // The preferences line and the version keep their place at the bottom; the log
+  // takes the rest.
+  draw_log(
+      tracking.log, width,
+      height - (ImGui::GetCursorScreenPos().y - top) - preferences_height(width) - version_line_height(fonts),
+      fonts);
   StatusColumnClicks clicks;
   clicks.preferences_changed = draw_preferences(preferences, width);
+  draw_version_line(width, fonts);
   return clicks;
 }
 

@@ -169,6 +169,29 @@ TEST(CliOptions, ResumeKeepsTheLinkSettingsAndMakesNoPlan) {
   EXPECT_FALSE(read(required)->resume);
 }
 
+TEST(CliOptions, HelpAndVersionAreFoundAnywhereOnTheLine) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> args;
+    CliInfo info;
+  };
+  const Case cases[] = {
+      {"nothing", {}, CliInfo::none},
+      {"a flight", required, CliInfo::none},
+      {"help alone", {"--help"}, CliInfo::help},
+      {"version alone", {"--version"}, CliInfo::version},
+      {"after a flight's options", with({"--version"}), CliInfo::version},
+      {"where a value would be", {"--site", "--help", "--key", "k"}, CliInfo::help},
+      {"help wins", {"--version", "--help"}, CliInfo::help},
+      {"a value that only looks alike", {"--aircraft", "version", "--flight", "help"}, CliInfo::none},
+      {"one dash", {"-version", "-help"}, CliInfo::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(requested_info(c.args), c.info);
+  }
+}
+
 // A simulator added to the table must be offered on both usage lines too.
 TEST(CliOptions, UsageOffersEverySimulatorKey) {
   constexpr std::string_view opening = "[--sim ";

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "pelmora_version.hpp"
 #include "support/child_process.hpp"
 #include "support/raw_http_server.hpp"
 
@@ -218,6 +219,46 @@ TEST(CliWarning, PlainHttpToAnotherHostIsWarnedAboutOnce) {
   PelmoraProcess here(bin_dir + "/pelmora-cli", flight_args(local.url()));
   ASSERT_EQ(here.wait_exit(30s), 1);
   EXPECT_EQ(here.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
+}
+
+// --help and --version answer on standard output with 0 and nothing else happens,
+// even with a whole flight on the line: the site hears nothing.
+TEST(CliInfo, HelpAndVersionAnswerWithoutFlying) {
+  RawHttpServer site(
+      [](const std::string&) { return http_answer("HTTP/1.1 500 Internal Server Error", "{}"); });
+  const std::vector<std::string> help = {
+      "pelmora-cli tracks one flight from X-Plane or Microsoft Flight Simulator and files its report with "
+      "your virtual airline's website.",
+      "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] [--pax N | "
+      "--cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] "
+      "[--xplane-port PORT]",
+      "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
+      "[--xplane-port PORT]"};
+  const std::vector<std::string> version = {"pelmora-cli " + std::string(program_version)};
+  auto with_flight = [&](const std::string& option) {
+    auto args = flight_args(site.url());
+    args.push_back(option);
+    return args;
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, help},
+      {"version", {"--version"}, version},
+      {"help with a flight", with_flight("--help"), help},
+      {"version with a flight", with_flight("--version"), version},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelmoraProcess cli(bin_dir + "/pelmora-cli", c.args);
+    ASSERT_EQ(cli.wait_exit(30s), 0);
+    EXPECT_EQ(cli.out_lines(), c.out);
+    EXPECT_TRUE(cli.err_lines().empty()) << ::testing::PrintToString(cli.err_lines());
+  }
+  EXPECT_TRUE(site.requests().empty());
 }
 
 }  // namespace
