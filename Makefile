@@ -1,5 +1,5 @@
 # The two commands of the README, and a few for developers.
-.PHONY: deps build build-asan windows demo test test-release test-asan test-windows test-fuzz fuzz bench format clean
+.PHONY: deps build build-asan windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench format clean
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -25,6 +25,14 @@ windows: deps
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DPELMORA_BUILD_BENCH=OFF -DPELMORA_NATIVE_BIN=$(CURDIR)/$(BUILD)/bin $(CMAKE_FLAGS)
 	cmake --build $(WIN_BUILD)
+
+# build/pelmora_<version>_amd64.deb
+package: build
+	cmake --build $(BUILD) --target package
+
+# build-windows/Pelmora-<version>-win64.zip and Pelmora-<version>-setup.exe
+windows-package: windows
+	cmake --build $(WIN_BUILD) --target windows-package
 
 demo: build
 	bash scripts/demo.sh $(BUILD)

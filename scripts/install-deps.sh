@@ -16,6 +16,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
   tcl
+  lintian desktop-file-utils appstream nsis libxml2-utils
 )
 
 missing=()
