@@ -12,6 +12,7 @@
 #include "cli_options.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
+#include "journal/track_export.hpp"
 #include "journal/user_journal.hpp"
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
@@ -110,6 +111,32 @@ std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
   return found->flight;
 }
 
+// Writes a logbook flight's track; the site isn't needed for it.
+int export_flight(const ExportOptions& options) {
+  auto opened = open_user_journal();
+  if (!opened) {
+    err(opened.error().message);
+    return 1;
+  }
+  if (opened->notice) err(*opened->notice);
+  auto found = opened->journal->logbook_flight_by_site_id(options.flight_id);
+  if (!found) {
+    err(found.error().message);
+    return 1;
+  }
+  if (!*found) {
+    err("No such flight in the logbook.");
+    return 1;
+  }
+  if (auto problem = export_track(**found, options.format, options.out)) {
+    err("Couldn't write " + options.out.string() + ": " + *problem + ".");
+    return 1;
+  }
+  out("Flight #" + std::to_string(options.flight_id) + " written to " + options.out.string() + " (" +
+      std::to_string((*found)->track.size()) + " track points).");
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   auto options = read_cli_options(args);
   if (!options) {
@@ -122,6 +149,7 @@ int run(const std::vector<std::string>& args) {
     err(std::string(usage));
     return 1;
   }
+  if (options->export_track) return export_flight(*options->export_track);
   if (auto problem = options->resume ? std::nullopt : check_plan(options->plan)) {
     err(*problem);
     return 1;
