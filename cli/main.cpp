@@ -128,11 +128,14 @@ int export_flight(const ExportOptions& options) {
     err("No such flight in the logbook.");
     return 1;
   }
+  // As typed: a narrow conversion of the path could fail on Windows.
+  const std::u8string typed = options.out.u8string();
+  const std::string file(typed.begin(), typed.end());
   if (auto problem = export_track(**found, options.format, options.out)) {
-    err("Couldn't write " + options.out.string() + ": " + *problem + ".");
+    err("Couldn't write " + file + ": " + *problem + ".");
     return 1;
   }
-  out("Flight #" + std::to_string(options.flight_id) + " written to " + options.out.string() + " (" +
+  out("Flight #" + std::to_string(options.flight_id) + " written to " + file + " (" +
       std::to_string((*found)->track.size()) + " track points).");
   return 0;
 }
