@@ -71,6 +71,17 @@ const std::string* find(const std::map<std::string, std::string>& values, const 
   return it == values.end() ? nullptr : &it->second;
 }
 
+std::optional<ExportOptions> read_export_options(const std::map<std::string, std::string>& values) {
+  const auto* id = find(values, "export");
+  const auto* format = find(values, "format");
+  const auto* out = find(values, "out");
+  if (!id || !format || !out || out->empty()) return std::nullopt;
+  const auto flight_id = parse_i32(*id);
+  const auto track_format = track_format_named(*format);
+  if (!flight_id || *flight_id <= 0 || !track_format) return std::nullopt;
+  return ExportOptions{.flight_id = *flight_id, .format = *track_format, .out = path_from_utf8(*out)};
+}
+
 }  // namespace
 
 std::optional<std::int32_t> parse_i32(std::string_view text) {
@@ -101,6 +112,13 @@ CliInfo requested_info(std::span<const std::string> args) {
 
 std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   const auto values = read_option_values(args);
+  if (values.contains("export")) {
+    auto exporting = read_export_options(values);
+    if (!exporting) return std::nullopt;
+    CliOptions o;
+    o.export_track = std::move(*exporting);
+    return o;
+  }
   const auto* site = find(values, "site");
   const auto* key = find(values, "key");
   const auto* key_file = find(values, "key-file");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "api/records.hpp"
+#include "journal/track_export.hpp"
 #include "sim/sim_choice.hpp"
 #include "sim/sim_table.hpp"
 
@@ -21,7 +23,15 @@ inline constexpr std::string_view cli_usage =
     "[--pax N | --cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] "
     "[--xplane-host HOST] [--xplane-port PORT]\n"
     "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
-    "[--xplane-port PORT]";
+    "[--xplane-port PORT]\n"
+    "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE";
+
+// --export: a flight of the logbook written to a file; the site isn't asked.
+struct ExportOptions {
+  std::int32_t flight_id = 0;  // the site's number, as the logbook shows it
+  TrackFormat format = TrackFormat::Gpx;
+  std::filesystem::path out;
+};
 
 // The line above the usage in --help's answer.
 inline constexpr std::string_view cli_purpose =
@@ -47,6 +57,7 @@ struct CliOptions {
   std::string sim_key{sim_choice_key(SimChoice::XPlane)};
   std::string xplane_host{default_xplane_host};
   std::uint16_t xplane_port = default_xplane_port;
+  std::optional<ExportOptions> export_track;
 };
 
 // "--name value" pairs: a following argument is the value when it is shorter than
@@ -54,7 +65,8 @@ struct CliOptions {
 std::map<std::string, std::string> read_option_values(std::span<const std::string> args);
 
 // nullopt when one of --site, --key (or --key-file), --dep or --arr is missing
-// (empty counts as given); with --resume, --dep and --arr are not needed.
+// (empty counts as given); with --resume, --dep and --arr are not needed. --export
+// needs none of them, but a flight number, a known --format and an --out file.
 std::optional<CliOptions> read_cli_options(std::span<const std::string> args);
 
 // The key in the first line of the file, white space around it removed; otherwise a

@@ -12,6 +12,7 @@
 #include "cli_options.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
+#include "journal/track_export.hpp"
 #include "journal/user_journal.hpp"
 #include "pelmora_version.hpp"
 #include "platform/console_interrupt.hpp"
@@ -120,6 +121,35 @@ std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
   return found->flight;
 }
 
+// Writes a logbook flight's track; the site isn't needed for it.
+int export_flight(const ExportOptions& options) {
+  auto opened = open_user_journal();
+  if (!opened) {
+    err(opened.error().message);
+    return 1;
+  }
+  if (opened->notice) err(*opened->notice);
+  auto found = opened->journal->logbook_flight_by_site_id(options.flight_id);
+  if (!found) {
+    err(found.error().message);
+    return 1;
+  }
+  if (!*found) {
+    err("No such flight in the logbook.");
+    return 1;
+  }
+  // As typed: a narrow conversion of the path could fail on Windows.
+  const std::u8string typed = options.out.u8string();
+  const std::string file(typed.begin(), typed.end());
+  if (auto problem = export_track(**found, options.format, options.out)) {
+    err("Couldn't write " + file + ": " + *problem + ".");
+    return 1;
+  }
+  out("Flight #" + std::to_string(options.flight_id) + " written to " + file + " (" +
+      std::to_string((*found)->track.size()) + " track points).");
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   switch (requested_info(args)) {
     case CliInfo::help:
@@ -134,6 +164,7 @@ int run(const std::vector<std::string>& args) {
     print_lines(err, cli_usage);
     return 1;
   }
+  if (options->export_track) return export_flight(*options->export_track);
   if (auto problem = options->resume ? std::nullopt : check_plan(options->plan)) {
     err(*problem);
     return 1;

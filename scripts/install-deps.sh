@@ -13,6 +13,7 @@ packages=(
   libimgui-dev libglfw3-dev libstb-dev libgl-dev fonts-dejavu-core
   xvfb x11-apps x11-utils imagemagick xdotool tesseract-ocr
   python3 procps time
+  gpsbabel libxml2-utils
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
   tcl

@@ -62,6 +62,14 @@ void FlightRecorder::flush(const SessionState& state) {
   commit(state, last_commit_t_);
 }
 
+void FlightRecorder::filed(const SessionState& state, const RouteAirports& airports) {
+  if (!active()) return;
+  flush(state);
+  // Committed apart from the state: a line lost to a crash in between is entered
+  // from the filed state when the journal is next opened.
+  if (auto r = target_.journal->add_to_logbook(*local_id_, state, airports); !r) failed(r.error());
+}
+
 void FlightRecorder::cancelled(const SessionState& state) {
   if (!active()) return;
   flush(state);

@@ -49,6 +49,9 @@ class FlightRecorder {
   // Commits whatever waits, with the state: the report filed, or the flight left
   // as it is (quit, link gone, a wall-clock pause in the samples).
   void flush(const SessionState& state);
+  // The site took the report (the state holds its answer): the state is committed
+  // and the flight entered in the logbook with the route's airports where known.
+  void filed(const SessionState& state, const RouteAirports& airports);
   // The flight ended without a report, cancelled or no longer known to the site:
   // its row is closed, so it isn't offered for resuming, its track stays, and
   // nothing more is written.

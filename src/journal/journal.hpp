@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/position.hpp"
+#include "journal/logbook.hpp"
 #include "journal/sqlite_db.hpp"
 #include "session/session_state.hpp"
 
@@ -95,7 +96,8 @@ struct OpenedJournal {
 
 class Journal {
  public:
-  static constexpr std::int64_t schema_version = 1;
+  // 2 added the logbook; a file of version 1 is brought up to it in place.
+  static constexpr std::int64_t schema_version = 2;
 
   // Opens or creates the file. A file of a newer schema or a damaged one is never
   // written: it is renamed aside ("flights.db.damaged-20250101-120000", UTC) and
@@ -120,6 +122,21 @@ class Journal {
   // The newest unfinished flight that decodes, after any that don't.
   JournalResult<FoundFlight> newest_unfinished(std::string_view site, std::int32_t pilot_id);
 
+  // --- the logbook ---
+  // Enters a filed flight (its state holds the site's answer to the report); a
+  // flight entered again has its line replaced. An error when the state isn't filed.
+  JournalResult<void> add_to_logbook(std::int64_t flight, const SessionState& state,
+                                     const RouteAirports& airports);
+  // Every filed flight, newest first.
+  JournalResult<std::vector<LogbookEntry>> logbook_entries();
+  // One flight with its track and touchdown evidence; nullopt when the logbook has
+  // no such flight.
+  JournalResult<std::optional<LogbookFlight>> logbook_flight(std::int64_t local_id);
+  // The same, found by the site's flight number; the newest when two sites gave
+  // the same number.
+  JournalResult<std::optional<LogbookFlight>> logbook_flight_by_site_id(std::int32_t flight_id);
+  JournalResult<LogbookTotals> logbook_totals();
+
   const std::filesystem::path& file() const { return file_; }
 
  private:
@@ -136,6 +153,14 @@ class Journal {
   JournalResult<void> write_locked(const JournalBatch& batch);
   JournalResult<JournaledFlight> load_locked(std::int64_t flight);
   JournalError error(std::string_view doing, const DbError& e) const;
+  JournalResult<void> insert_logbook_line(std::int64_t flight, const LogbookEntry& entry,
+                                          const TouchdownEvidence& evidence, const RouteAirports& airports,
+                                          double filed_at);
+  // Filed flights without a line (a crash between the filing and its line, or a
+  // file from before the logbook) are entered from their stored state.
+  JournalResult<void> complete_logbook();
+  JournalResult<std::optional<LogbookFlight>> logbook_flight_where(std::string_view condition,
+                                                                   std::int64_t value);
 
   std::mutex mutex_;
   std::filesystem::path file_;

@@ -37,6 +37,43 @@ PRAGMA user_version = 1;
 COMMIT;
 )sql";
 
+// Version 2: the logbook, one line per filed flight. Its figures are columns so that
+// totals are sums; what is shown only whole (the rule figures, the site's reasons,
+// the touchdown evidence) is the journal's JSON.
+constexpr const char* logbook_sql = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE logbook (
+  flight INTEGER PRIMARY KEY REFERENCES flights (id) ON DELETE CASCADE,
+  flight_id INTEGER NOT NULL,
+  filed_at REAL NOT NULL,
+  flight_number TEXT NOT NULL,
+  departure TEXT NOT NULL,
+  arrival TEXT NOT NULL,
+  aircraft TEXT NOT NULL,
+  block_off REAL,
+  block_on REAL,
+  distance_nm REAL NOT NULL,
+  landing_fpm INTEGER,
+  landing_g REAL,
+  bounces INTEGER NOT NULL,
+  rules TEXT NOT NULL,
+  approved INTEGER NOT NULL,
+  reasons TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  revenue_cr REAL NOT NULL,
+  bonus_cr REAL NOT NULL,
+  report_url TEXT NOT NULL,
+  evidence TEXT NOT NULL,
+  departure_lat REAL,
+  departure_lon REAL,
+  arrival_lat REAL,
+  arrival_lon REAL
+);
+CREATE INDEX logbook_by_flight_id ON logbook (flight_id);
+PRAGMA user_version = 2;
+COMMIT;
+)sql";
+
 enum class Refusal { None, Damaged, Newer };
 
 struct OpenFailure {
@@ -97,8 +134,10 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
   // cost is one sync per batch, and batches are seconds apart.
   if (auto r = db->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !r)
     return std::unexpected(failure_of(r.error()));
-  if (*version == 0) {
-    if (auto made = db->exec(schema_sql); !made) {
+  // A new file is made as version 1 and brought up like any older one.
+  for (const auto& [below, sql] : {std::pair{1, schema_sql}, std::pair{2, logbook_sql}}) {
+    if (*version >= below) continue;
+    if (auto made = db->exec(sql); !made) {
       (void)db->exec("ROLLBACK");
       return std::unexpected(failure_of(made.error()));
     }
@@ -163,6 +202,9 @@ JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
   }
   auto journal = from_database(file, std::move(*db));
   if (!journal) return std::unexpected(journal.error());
+  // Not being able to complete the logbook loses nothing: the flights stay in the
+  // journal and the next start tries again.
+  (void)(*journal)->complete_logbook();
   return OpenedJournal{std::move(*journal), std::move(notice)};
 }
 

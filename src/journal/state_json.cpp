@@ -67,6 +67,44 @@ Json window_json(const SampleWindow& window) {
   return j;
 }
 
+// Samples as arrays: a window of them goes with every state the journal saves.
+Json evidence_sample_json(const EvidenceSample& s) {
+  return Json{real(s.t),       real(s.alt_ft), real(s.vs_fpm),
+              real(s.ias_kts), real(s.gs_kts), real(s.pitch),
+              real(s.g),       s.on_ground,    real_or_null(s.touchdown_fpm)};
+}
+
+Json lead_in_json(const EvidenceWindow& window) {
+  Json j(Json::value_t::array);
+  for (std::size_t i = 0; i < window.size(); ++i) j.push_back(evidence_sample_json(window[i]));
+  return j;
+}
+
+Json touchdown_json(const Touchdown& d) {
+  Json j(Json::value_t::object);
+  j["t"] = real(d.t);
+  j["vs_fpm"] = real(d.vs_fpm);
+  j["sim_fpm"] = real_or_null(d.sim_fpm);
+  j["g"] = real(d.g);
+  j["bounce"] = d.bounce;
+  j["liftoff_t"] = real_or_null(d.liftoff_t);
+  return j;
+}
+
+Json evidence_json(const TouchdownEvidence& e) {
+  Json j(Json::value_t::object);
+  Json samples(Json::value_t::array);
+  for (const EvidenceSample& s : e.samples) samples.push_back(evidence_sample_json(s));
+  Json touchdowns(Json::value_t::array);
+  for (const Touchdown& d : e.touchdowns) touchdowns.push_back(touchdown_json(d));
+  j["samples"] = std::move(samples);
+  j["touchdowns"] = std::move(touchdowns);
+  j["scored"] = optional_of(e.scored, [](std::size_t i) { return Json(static_cast<std::int64_t>(i)); });
+  j["scored_by"] = std::string(scored_by_name(e.scored_by));
+  j["bounces"] = e.bounces;
+  return j;
+}
+
 Json landing_json(const Landing& l) {
   return Json{{"fpm", l.fpm}, {"g", real(l.g)}, {"pitch", real(l.pitch)}};
 }
@@ -110,6 +148,9 @@ Json plan_json(const FlightPlan& plan) {
 bool read(const Json& v, FlightSample& s);
 bool read(const Json& v, SampleWindow& window);
 bool read(const Json& v, Landing& l);
+bool read(const Json& v, EvidenceWindow& window);
+bool read(const Json& v, ScoredBy& out);
+bool read(const Json& v, TouchdownEvidence& e);
 bool read(const Json& v, RuleCounters& c);
 bool read(const Json& v, FinishResult& r);
 bool read(const Json& v, FlightPlan& plan);
@@ -247,6 +288,70 @@ bool read(const Json& v, SampleWindow& window) {
   return true;
 }
 
+bool read(const Json& v, EvidenceSample& s) {
+  if (!v.is_array() || v.size() != 9) return false;
+  return read(v[0], s.t) && read(v[1], s.alt_ft) && read(v[2], s.vs_fpm) && read(v[3], s.ias_kts) &&
+         read(v[4], s.gs_kts) && read(v[5], s.pitch) && read(v[6], s.g) && read(v[7], s.on_ground) &&
+         read(v[8], s.touchdown_fpm);
+}
+
+bool read(const Json& v, EvidenceWindow& window) {
+  if (!v.is_array()) return false;
+  window = EvidenceWindow{};
+  for (const Json& item : v) {
+    EvidenceSample s;
+    if (!read(item, s)) return false;
+    window.push_back(s);
+  }
+  return true;
+}
+
+bool read(const Json& v, Touchdown& d) {
+  std::string problem;
+  return Fields(v, problem)("t", d.t)("vs_fpm", d.vs_fpm)("sim_fpm", d.sim_fpm)("g", d.g)("bounce", d.bounce)(
+             "liftoff_t", d.liftoff_t)
+      .ok();
+}
+
+bool read(const Json& v, ScoredBy& out) {
+  if (!v.is_string()) return false;
+  const auto reason = scored_by_from(v.get_ref<const std::string&>());
+  if (!reason) return false;
+  out = *reason;
+  return true;
+}
+
+bool read(const Json& v, TouchdownEvidence& e) {
+  std::string problem;
+  Fields fields(v, problem);
+  fields("scored_by", e.scored_by)("bounces", e.bounces);
+  std::optional<std::int64_t> scored;
+  fields("scored", scored);
+  if (!fields.ok()) return false;
+  const auto samples = v.find("samples");
+  if (samples != v.end()) {
+    if (!samples->is_array()) return false;
+    for (const Json& item : *samples) {
+      EvidenceSample s;
+      if (!read(item, s)) return false;
+      e.samples.push_back(s);
+    }
+  }
+  const auto touchdowns = v.find("touchdowns");
+  if (touchdowns != v.end()) {
+    if (!touchdowns->is_array()) return false;
+    for (const Json& item : *touchdowns) {
+      Touchdown d;
+      if (!read(item, d)) return false;
+      e.touchdowns.push_back(d);
+    }
+  }
+  // An index past the touchdowns would point the scored one at nothing.
+  if (scored && (*scored < 0 || static_cast<std::uint64_t>(*scored) >= e.touchdowns.size())) return false;
+  if (scored) e.scored = static_cast<std::size_t>(*scored);
+  return true;
+}
+
 bool read(const Json& v, Landing& l) {
   std::string problem;
   return Fields(v, problem)("fpm", l.fpm)("g", l.g)("pitch", l.pitch).ok();
@@ -327,6 +432,8 @@ std::string encode_session_state(const SessionState& s) {
   j["recent_samples"] = window_json(s.recent_samples);
   j["landing"] = optional_of(s.landing, landing_json);
   j["touchdown_t"] = real_or_null(s.touchdown_t);
+  j["evidence"] = evidence_json(s.evidence);
+  j["evidence_lead_in"] = lead_in_json(s.evidence_lead_in);
   j["counters"] = counters_json(s.counters);
   j["last_position_t"] = real(s.last_position_t);
   j["finish_result"] = optional_of(s.finish_result, finish_json);
@@ -363,10 +470,36 @@ std::expected<SessionState, std::string> decode_session_state(std::string_view t
   nested("last_airborne_sample", s.last_airborne_sample);
   nested("recent_samples", s.recent_samples);
   nested("landing", s.landing);
+  nested("evidence", s.evidence);
+  nested("evidence_lead_in", s.evidence_lead_in);
   nested("counters", s.counters);
   nested("finish_result", s.finish_result);
   if (!problem.empty()) return std::unexpected("the field \"" + problem + "\" is damaged");
   return s;
+}
+
+std::string encode_touchdown_evidence(const TouchdownEvidence& evidence) {
+  return to_compact_json(evidence_json(evidence));
+}
+
+std::expected<TouchdownEvidence, std::string> decode_touchdown_evidence(std::string_view text) {
+  auto json = parse_object(text);
+  if (!json) return std::unexpected(json.error());
+  TouchdownEvidence evidence;
+  if (!read(*json, evidence)) return std::unexpected("the touchdown evidence is damaged");
+  return evidence;
+}
+
+std::string encode_rule_counters(const RuleCounters& counters) {
+  return to_compact_json(counters_json(counters));
+}
+
+std::expected<RuleCounters, std::string> decode_rule_counters(std::string_view text) {
+  auto json = parse_object(text);
+  if (!json) return std::unexpected(json.error());
+  RuleCounters counters;
+  if (!read(*json, counters)) return std::unexpected("the rule figures are damaged");
+  return counters;
 }
 
 std::expected<FlightPlan, std::string> decode_flight_plan(std::string_view text) {

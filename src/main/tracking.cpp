@@ -142,6 +142,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    dialog = dialog::Notice{"Wrong airport?", e.text};
                  },
                  [](ev::Started&) {},
+                 [](ev::Touchdowns&) {},
                  [this](ev::StartFailed& e) {
                    push_log("Couldn't start: " + e.error.message);
                    dialog = dialog::Notice{std::string(couldnt_start_title), e.error.message};

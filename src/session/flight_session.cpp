@@ -68,6 +68,7 @@ void FlightSession::update(const FlightSample& input) {
   if (sample.sim_rate > highest_sim_rate) sample.sim_rate = highest_sim_rate;
   const double t = sample.t;
   points_before_update_ = new_positions_.size();
+  evidence_changed_ = false;
 
   resuming_ = std::exchange(resume_pending_, false) && state_.last_sample;
   if (resuming_) announce_resume(sample);
@@ -83,10 +84,12 @@ void FlightSession::update(const FlightSample& input) {
     if (std::isfinite(smoothed)) state_.vs_smoothed = smoothed;
   }
   keep_recent(sample);
+  keep_lead_in(state_.evidence_lead_in, evidence_sample(sample));
 
   const Phase phase_before = state_.phase;
   if (state_.block_off && !state_.block_on) apply_rules(sample, dt);
   step_phase(sample);
+  track_touchdowns(sample, state_.last_sample);
 
   refine_landing_load(sample);
   if (!sample.on_ground) state_.last_airborne_sample = sample;
@@ -183,6 +186,7 @@ void FlightSession::step_phase(const FlightSample& s) {
         if (t - *state_.airborne_since > airborne_again_s) {
           state_.landing.reset();
           state_.touchdown_t.reset();
+          unscore(state_.evidence);
           push_text("Go-around: the next touchdown will be scored.");
           set_phase(Phase::Climb);
         }
@@ -244,7 +248,9 @@ void FlightSession::capture_touchdown(const FlightSample& s) {
   double v = s.vs_fpm;
   if (s.touchdown_fpm && *s.touchdown_fpm < -1.0) {
     v = *s.touchdown_fpm;
+    scored_now_ = ScoredBy::SimMeasured;
   } else {
+    scored_now_ = ScoredBy::LowestVerticalSpeed;
     // The sample on the ground often reads the rate after the wheels stopped it.
     double lowest = std::numeric_limits<double>::quiet_NaN();
     for (std::size_t i = 0; i < state_.recent_samples.size(); ++i) {
@@ -266,6 +272,23 @@ void FlightSession::capture_touchdown(const FlightSample& s) {
   record_position(s);
 }
 
+void FlightSession::track_touchdowns(const FlightSample& s, const std::optional<FlightSample>& previous) {
+  TouchdownEvidence& evidence = state_.evidence;
+  const auto scored = std::exchange(scored_now_, std::nullopt);
+  const bool was_airborne = previous && !previous->on_ground;
+  // Ground contact during the take-off is no touchdown; one after the landing is a
+  // bounce or a touch-and-go.
+  const bool after_landing = state_.phase == Phase::Landed || state_.phase == Phase::TaxiIn;
+  if (scored || (s.on_ground && was_airborne && after_landing)) {
+    add_touchdown(evidence, state_.evidence_lead_in, s, scored);
+    evidence_changed_ = true;
+  } else if (!s.on_ground && previous && previous->on_ground) {
+    note_liftoff(evidence, s.t);
+  }
+  const auto previous_t = previous ? std::optional(previous->t) : std::nullopt;
+  if (follow_touchdown(evidence, evidence_sample(s), previous_t)) evidence_changed_ = true;
+}
+
 void FlightSession::refine_landing_load(const FlightSample& s) {
   // The load peaks just after the wheels touch; the highest in the window is scored.
   if (state_.landing && state_.touchdown_t && s.t - *state_.touchdown_t <= load_window_s &&
@@ -281,6 +304,7 @@ void FlightSession::airborne_after_landing(const FlightSample& s) {
     const double left_ground = *state_.airborne_since;
     state_.landing.reset();
     state_.touchdown_t.reset();
+    unscore(state_.evidence);
     push_text("Took off again: the next touchdown will be scored.");
     liftoff(s.t);
     state_.airborne_since = left_ground;

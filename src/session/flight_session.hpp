@@ -63,6 +63,8 @@ class FlightSession {
   const std::vector<SessionEvent>& events() const { return events_; }
   const std::vector<Position>& new_positions() const { return new_positions_; }
   const std::vector<std::string>& log_lines() const { return log_lines_; }
+  // The last update added a touchdown to the evidence or completed one's window.
+  bool evidence_changed() const { return evidence_changed_; }
 
   // "block_on" of a report filed before any sample arrived.
   void set_wall_clock(std::function<double()> clock) { wall_clock_ = std::move(clock); }
@@ -85,6 +87,7 @@ class FlightSession {
   void check_parking(const FlightSample& sample);
   void airborne_after_landing(const FlightSample& sample);
   void refine_landing_load(const FlightSample& sample);
+  void track_touchdowns(const FlightSample& sample, const std::optional<FlightSample>& previous);
 
   SessionState state_;
   std::shared_ptr<SiteApi> site_;
@@ -97,6 +100,9 @@ class FlightSession {
   bool resume_pending_ = false;
   // Set during the first update after a resume.
   bool resuming_ = false;
+  // How this update's scored touchdown was read, for its evidence.
+  std::optional<ScoredBy> scored_now_;
+  bool evidence_changed_ = false;
 };
 
 }  // namespace pelmora

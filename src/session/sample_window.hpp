@@ -9,9 +9,10 @@
 
 namespace pelmora {
 
-class SampleWindow {
+template <typename Sample>
+class RecentSamples {
  public:
-  void push_back(const FlightSample& sample) {
+  void push_back(const Sample& sample) {
     if (size_ == ring_.size()) grow();
     ring_[(head_ + size_) % ring_.size()] = sample;
     ++size_;
@@ -20,12 +21,12 @@ class SampleWindow {
     head_ = (head_ + 1) % ring_.size();
     --size_;
   }
-  const FlightSample& front() const { return ring_[head_]; }
-  const FlightSample& operator[](std::size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+  const Sample& front() const { return ring_[head_]; }
+  const Sample& operator[](std::size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Equal when they hold the same samples in the same order, however the rings sit.
-  bool operator==(const SampleWindow& other) const {
+  bool operator==(const RecentSamples& other) const {
     if (size_ != other.size_) return false;
     for (std::size_t i = 0; i < size_; ++i) {
       if (!((*this)[i] == other[i])) return false;
@@ -35,7 +36,7 @@ class SampleWindow {
 
  private:
   void grow() {
-    std::vector<FlightSample> bigger;
+    std::vector<Sample> bigger;
     bigger.reserve(ring_.empty() ? 16 : ring_.size() * 2);
     for (std::size_t i = 0; i < size_; ++i) bigger.push_back((*this)[i]);
     bigger.resize(bigger.capacity());
@@ -43,9 +44,11 @@ class SampleWindow {
     head_ = 0;
   }
 
-  std::vector<FlightSample> ring_;
+  std::vector<Sample> ring_;
   std::size_t head_ = 0;
   std::size_t size_ = 0;
 };
+
+using SampleWindow = RecentSamples<FlightSample>;
 
 }  // namespace pelmora

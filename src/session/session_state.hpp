@@ -15,6 +15,7 @@
 #include "session/phase.hpp"
 #include "session/rule_counters.hpp"
 #include "session/sample_window.hpp"
+#include "session/touchdown_evidence.hpp"
 #include "sim/flight_sample.hpp"
 
 namespace pelmora {
@@ -44,6 +45,10 @@ struct SessionState {
   // The scored touchdown.
   std::optional<Landing> landing;
   std::optional<double> touchdown_t;
+  // Every touchdown with the samples around it, and the last seconds that become
+  // the next one's lead-in.
+  TouchdownEvidence evidence;
+  EvidenceWindow evidence_lead_in;
 
   // Rule figures, the track the site doesn't have yet, and the filing.
   RuleCounters counters;

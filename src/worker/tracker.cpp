@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/text_case.hpp"
 #include "platform/thread_name.hpp"
 #include "session/flight_session.hpp"
 #include "worker/departure_check.hpp"
@@ -207,6 +208,7 @@ class TrackerRun {
       if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = session_->finish();
     }
     send_log_lines();
+    if (session_->evidence_changed()) emit(ev::Touchdowns{session_->state().evidence});
 
     auto departure = departure_.check(session_->state().took_off, session_->phase(), sample);
     if (departure.warning) {
@@ -231,6 +233,8 @@ class TrackerRun {
     const bool lost = !done && result.error().not_found();
     if (done) {
       backoff_.reset();
+      recorder_.filed(session_->state(), route_airports());
+      send_journal_problem();
     } else if (last_sample_t_) {
       backoff_.failed(*last_sample_t_);
     }
@@ -248,6 +252,17 @@ class TrackerRun {
     send_journal_problem();
     emit(ev::FlightLost{id, "Tracking stopped: the site no longer knows flight #" + std::to_string(id) +
                                 ", so it can't be filed." + track_kept_text(journaled)});
+  }
+
+  // What the departure check looked up; the arrival only when it is the same airport.
+  RouteAirports route_airports() const {
+    RouteAirports airports;
+    const auto& known = departure_.airport();
+    if (!known) return airports;
+    const RouteAirport where{.icao = known->icao, .lat = known->lat, .lon = known->lon};
+    airports.departure = where;
+    if (to_upper_full(plan().Arrival) == to_upper_full(plan().Departure)) airports.arrival = where;
+    return airports;
   }
 
   static std::string track_kept_text(bool journaled) {

@@ -12,6 +12,7 @@
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/rule_counters.hpp"
+#include "session/touchdown_evidence.hpp"
 #include "sim/flight_sample.hpp"
 
 namespace pelmora {
@@ -68,15 +69,21 @@ struct FlightLost {
 struct SiteAnswer {
   bool accepted = false;
 };
+// The wheels touched the runway, or the samples after a touchdown are complete:
+// everything recorded about the flight's touchdowns so far.
+struct Touchdowns {
+  TouchdownEvidence evidence;
+};
 struct Cancelled {};
 struct Ended {};
 }  // namespace tracker_event
 
-using TrackerEvent = std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
-                                  tracker_event::Progress, tracker_event::DepartureWarning,
-                                  tracker_event::Started, tracker_event::StartFailed, tracker_event::Filed,
-                                  tracker_event::JournalProblem, tracker_event::FlightLost,
-                                  tracker_event::SiteAnswer, tracker_event::Cancelled, tracker_event::Ended>;
+using TrackerEvent =
+    std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
+                 tracker_event::Progress, tracker_event::DepartureWarning, tracker_event::Started,
+                 tracker_event::StartFailed, tracker_event::Filed, tracker_event::JournalProblem,
+                 tracker_event::FlightLost, tracker_event::SiteAnswer, tracker_event::Touchdowns,
+                 tracker_event::Cancelled, tracker_event::Ended>;
 
 // Called on the tracker thread, once per event, in order.
 using EventSink = std::function<void(TrackerEvent)>;

@@ -9,8 +9,10 @@
 #include "api/position.hpp"
 #include "core/json.hpp"
 #include "journal/journal.hpp"
+#include "journal/track_export.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_folder.hpp"
+#include "support/track_readers.hpp"
 
 namespace pelmora {
 namespace {
@@ -207,6 +209,74 @@ TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
   for (const char* phase : {"boarding", "taxi", "takeoff", "climb", "landed", "taxi in", "arrived"})
     EXPECT_NE(std::find(phases.begin(), phases.end(), phase), phases.end()) << phase;
   EXPECT_GE(times.size(), 8u);
+}
+
+// The flight flown and filed goes into the logbook, and the console writes its track
+// in both formats for GPSBabel to read back; a flight the logbook doesn't have is
+// refused.
+TEST_F(CliFlight, AFiledFlightGoesIntoTheLogbookAndExports) {
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  ChildProcess cli(bin_dir + "/pelmora-cli", flight_args(site_.base_url(), xplane_port_), env);
+  ASSERT_EQ(cli.wait_exit(flight_time_limit), 0) << testing::PrintToString(cli.out_lines());
+  const auto received = site_.received();
+  ASSERT_EQ(received.finished.size(), 1u);
+  const auto& report = received.finished[0].report;
+
+  LogbookFlight flown;
+  {
+    auto journal = Journal::open(state.path() / "Pelmora" / "flights.db");
+    ASSERT_TRUE(journal.has_value()) << journal.error().message;
+    auto entries = journal->journal->logbook_entries();
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    const LogbookEntry& e = (*entries)[0];
+    EXPECT_EQ(e.flight_id, 1);
+    EXPECT_EQ(e.departure, "EGLL");
+    EXPECT_EQ(e.aircraft, "C172");
+    EXPECT_TRUE(e.approved);
+    EXPECT_EQ(e.landing_fpm, report["landing"]["fpm"].get<int>());
+    ASSERT_TRUE(e.block_off);
+    // The report gives it in whole seconds.
+    EXPECT_NEAR(*e.block_off, report["block_off"].get<double>(), 1.0);
+    ASSERT_TRUE(e.block_hours());
+    auto found = journal->journal->logbook_flight_by_site_id(1);
+    ASSERT_TRUE(found.has_value() && *found);
+    flown = std::move(**found);
+  }
+  ASSERT_FALSE(flown.track.empty());
+  ASSERT_FALSE(flown.evidence.touchdowns.empty());
+  EXPECT_TRUE(flown.evidence.scored);
+  EXPECT_TRUE(flown.airports.departure) << "the site knows Heathrow";
+
+  for (const std::string format : {"gpx", "kml"}) {
+    SCOPED_TRACE(format);
+    const auto file = state.path() / ("flight." + format);
+    ChildProcess exporting(bin_dir + "/pelmora-cli",
+                           {"--export", "1", "--format", format, "--out", file.string()}, env);
+    ASSERT_EQ(exporting.wait_exit(30s), 0) << testing::PrintToString(exporting.err_lines());
+    EXPECT_TRUE(exporting.err_lines().empty()) << testing::PrintToString(exporting.err_lines());
+    EXPECT_EQ(test_support::run_tool("xmllint", {"--noout", file.string()}).status, 0);
+    const auto read = test_support::gpsbabel_read(file, format, "-t");
+    ASSERT_TRUE(read);
+    std::vector<std::string> times;
+    for (const auto& r : *read)
+      if (!r.time.empty()) times.push_back(r.date + " " + r.time);
+    ASSERT_EQ(times.size(), flown.track.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      std::string iso = utc_iso8601(flown.track[i].t);  // 2026-12-14T22:58:49Z
+      std::replace(iso.begin(), iso.end(), '-', '/');
+      EXPECT_EQ(times[i], iso.substr(0, 10) + " " + iso.substr(11, 8)) << "point " << i;
+    }
+  }
+
+  const auto absent_file = state.path() / "absent.gpx";
+  ChildProcess absent(bin_dir + "/pelmora-cli",
+                      {"--export", "999", "--format", "gpx", "--out", absent_file.string()}, env);
+  ASSERT_EQ(absent.wait_exit(30s), 1);
+  EXPECT_EQ(absent.err_lines(), std::vector<std::string>{"No such flight in the logbook."});
+  EXPECT_TRUE(absent.out_lines().empty());
+  EXPECT_FALSE(std::filesystem::exists(absent_file));
 }
 
 // Killed in the cruise, the program is started again with --resume against the same
@@ -436,7 +506,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Start-up failures: one line on standard error (the usage takes two), nothing on standard output, exit 1.
+// Start-up failures: one line on standard error (the usage takes three), nothing on standard output, exit 1.
 TEST(CliStartUp, BadInputGivesOneErrorLine) {
   airline_site::AirlineSite site;
   ASSERT_TRUE(site.listen("127.0.0.1", 0));
@@ -451,7 +521,8 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
       "--cargo KG] "
       "[--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] [--xplane-port PORT]\n"
       "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
-      "[--xplane-port PORT]";
+      "[--xplane-port PORT]\n"
+      "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE";
   const Case cases[] = {
       {"missing key", {"--site", url, "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"}, usage},
       {"no passengers",
@@ -470,6 +541,8 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
       {"wrong key",
        {"--site", url, "--key", "nope", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
        "Can't sign in: Invalid API key."},
+      {"export in an unknown format", {"--export", "1", "--format", "kmz", "--out", "f.kmz"}, usage},
+      {"export without a file", {"--export", "1", "--format", "gpx"}, usage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -192,6 +192,46 @@ TEST(CliOptions, HelpAndVersionAreFoundAnywhereOnTheLine) {
   }
 }
 
+TEST(CliOptions, ExportNeedsAFlightAFormatAndAFileButNoSite) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::optional<std::int32_t> flight_id;  // nullopt: the usage
+    TrackFormat format = TrackFormat::Gpx;
+  };
+  const Case cases[] = {
+      {"gpx", {"--export", "1201", "--format", "gpx", "--out", "f.gpx"}, 1201, TrackFormat::Gpx},
+      {"kml, in another order", {"--out", "f.kml", "--format", "kml", "--export", "7"}, 7, TrackFormat::Kml},
+      {"site options are not needed but do no harm",
+       {"--site", "s", "--key", "k", "--export", "3", "--format", "kml", "--out", "x"},
+       3,
+       TrackFormat::Kml},
+      {"no flight number", {"--export", "--format", "gpx", "--out", "f.gpx"}, std::nullopt},
+      {"a flight number of text", {"--export", "one", "--format", "gpx", "--out", "f.gpx"}, std::nullopt},
+      {"flight zero", {"--export", "0", "--format", "gpx", "--out", "f.gpx"}, std::nullopt},
+      {"a negative flight", {"--export", "-4", "--format", "gpx", "--out", "f.gpx"}, std::nullopt},
+      {"an unknown format", {"--export", "5", "--format", "kmz", "--out", "f.kmz"}, std::nullopt},
+      {"upper-case format", {"--export", "5", "--format", "GPX", "--out", "f.gpx"}, std::nullopt},
+      {"no format", {"--export", "5", "--out", "f.gpx"}, std::nullopt},
+      {"no file", {"--export", "5", "--format", "gpx"}, std::nullopt},
+      {"an empty file name", {"--export", "5", "--format", "gpx", "--out"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto o = read(c.args);
+    ASSERT_EQ(o.has_value(), c.flight_id.has_value());
+    if (!o) continue;
+    ASSERT_TRUE(o->export_track);
+    EXPECT_EQ(o->export_track->flight_id, *c.flight_id);
+    EXPECT_EQ(o->export_track->format, c.format);
+  }
+  EXPECT_FALSE(read(required)->export_track);
+}
+
+TEST(CliOptions, UsageEndsWithTheExportLine) {
+  EXPECT_TRUE(cli_usage.ends_with("\n       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE"));
+}
+
 // A simulator added to the table must be offered on both usage lines too.
 TEST(CliOptions, UsageOffersEverySimulatorKey) {
   constexpr std::string_view opening = "[--sim ";

@@ -402,7 +402,48 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
     if (c.status == FlightStatus::Open) {
       EXPECT_EQ(kept->state.phase, Phase::Climb);
     }
+
+    // Only the filed flight is in the logbook, with where it departed from.
+    auto entries = opened->journal->logbook_entries();
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), c.status == FlightStatus::Filed ? 1u : 0u);
+    if (c.status != FlightStatus::Filed) continue;
+    auto whole = opened->journal->logbook_flight(1);
+    ASSERT_TRUE(whole.has_value() && *whole);
+    EXPECT_EQ((*whole)->entry.flight_id, 42);
+    EXPECT_EQ((*whole)->entry.score, 87);
+    EXPECT_EQ((*whole)->entry.landing_fpm, -180);
+    EXPECT_EQ((*whole)->airports.departure, (RouteAirport{"EDDF", 50.0, 8.5}));
+    EXPECT_FALSE((*whole)->airports.arrival);
+    EXPECT_EQ((*whole)->track.size(), kept->points.size());
+    EXPECT_TRUE((*whole)->evidence == kept->state.evidence);
   }
+}
+
+TEST_F(TrackerTest, TouchdownsReachTheFrontEndAtContactAndWhenTheirSamplesAreComplete) {
+  start_running();
+  send(whole_flight());
+  expect_ended_last();
+  const auto touchdowns = log_.all<ev::Touchdowns>();
+  ASSERT_EQ(touchdowns.size(), 2u);
+  for (const auto& t : touchdowns) {
+    ASSERT_EQ(t.evidence.touchdowns.size(), 1u);
+    EXPECT_EQ(t.evidence.scored, std::optional<std::size_t>(0));
+  }
+  const double contact_t = touchdowns[0].evidence.touchdowns[0].t;
+  EXPECT_EQ(touchdowns[0].evidence.samples.back().t, contact_t);
+  EXPECT_GT(touchdowns[1].evidence.samples.back().t, contact_t + evidence_after_s - 0.5);
+
+  // The touchdown's line comes first, then its evidence.
+  const auto events = log_.events();
+  const auto line = std::find_if(events.begin(), events.end(), [](const TrackerEvent& e) {
+    const auto* log = std::get_if<ev::Log>(&e);
+    return log && log->text.starts_with("Touchdown: ");
+  });
+  const auto first = std::find_if(events.begin(), events.end(), [](const TrackerEvent& e) {
+    return std::holds_alternative<ev::Touchdowns>(e);
+  });
+  EXPECT_LT(line, first);
 }
 
 // The site answers 404 for the flight: it lost it. Nothing more goes up, the pilot
@@ -677,6 +718,10 @@ TEST_F(TrackerTest, ResumedArrivedFlightIsFiledAtOnce) {
   auto kept = opened->journal->load_flight(found->flight->local_id);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->status, FlightStatus::Filed);
+  auto entries = opened->journal->logbook_entries();
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ((*entries)[0].local_id, found->flight->local_id);
 }
 
 TEST_F(TrackerTest, StartFailedNeverStartsTheLink) {

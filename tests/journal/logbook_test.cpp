@@ -1,0 +1,341 @@
+// The logbook on real journal files: filed flights come back as lines, totals and
+// whole flights with their track and touchdowns, and a journal from before the
+// logbook is brought up to it in place with its flights.
+#include "journal/logbook.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+#include "journal/journal.hpp"
+#include "journal/sqlite_db.hpp"
+#include "journal/state_json.hpp"
+#include "journal_flight.hpp"
+#include "support/fake_site_api.hpp"
+#include "support/temp_folder.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace test_support;
+
+struct FiledFlight {
+  std::int64_t local_id = 0;
+  SessionState state;
+  std::vector<Position> track;
+};
+
+struct Plan {
+  std::string_view name;
+  std::int32_t flight_id;
+  std::string flight_number;
+  double cruise_s;
+  double touchdown_fpm;
+  bool bounce;
+  FinishResult answer;
+  RouteAirports airports;
+};
+
+// Flies a whole flight through the session and the recorder, as the tracker does,
+// and files it with the site's answer.
+FiledFlight fly_and_file(const std::shared_ptr<Journal>& journal, const Plan& p) {
+  auto site = std::make_shared<FakeSiteApi>();
+  FlightPlan plan = journal_plan();
+  plan.FlightNumber = p.flight_number;
+  FlightSession session(plan, site);
+  session.set_sim_key("xplane");
+  session.opened(p.flight_id);
+  FlightRecorder recorder({journal, journal_site, journal_pilot_id});
+  recorder.opened(session.state());
+
+  Flight flight(flight_start_t, 0.2);
+  flight.parked(2).taxi(30, 15).takeoff_roll().airborne(60, 1500).airborne(p.cruise_s, 0).airborne(60, -900);
+  flight.touchdown(p.touchdown_fpm, 1.3);
+  if (p.bounce) flight.airborne(2, 200, 120).touchdown(-90);
+  flight.taxi(20, 15).parked(6);
+
+  FiledFlight filed;
+  for (std::size_t i = 0; i < flight.samples().size(); ++i)
+    fly_sample(session, recorder, flight.samples()[i], i, &filed.track);
+  site->script_finish(p.answer);
+  EXPECT_TRUE(session.finish().has_value());
+  recorder.filed(session.state(), p.airports);
+  EXPECT_FALSE(recorder.take_problem());
+  filed.local_id = recorder.local_id().value_or(0);
+  filed.state = session.state();
+  return filed;
+}
+
+class LogbookTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Journal> open_journal() {
+    auto opened = Journal::open(file_);
+    EXPECT_TRUE(opened.has_value()) << opened.error().message;
+    if (!opened) return nullptr;
+    EXPECT_FALSE(opened->notice) << *opened->notice;
+    return opened->journal;
+  }
+
+  TempFolder folder_{"pelmora-logbook-"};
+  std::filesystem::path file_ = folder_.path() / "flights.db";
+};
+
+TEST_F(LogbookTest, FiledFlightsComeBackNewestFirstWithTrackAndTouchdowns) {
+  const Plan plans[] = {
+      {"approved, departure known",
+       1201,
+       "PLM7",
+       120,
+       -180,
+       false,
+       {.flight_id = 1201,
+        .approved = true,
+        .reasons = {},
+        .score = 92,
+        .revenue_cr = 2450.5,
+        .distance_nm = 162.25,
+        .bonus_cr = 50.0,
+        .report_url = "/flights/1201/report"},
+       {.departure = RouteAirport{"EDDF", 50.0333, 8.5706}, .arrival = std::nullopt}},
+      {"refused, bounced, texts that look like SQL",
+       1202,
+       "PLM'8\"; DROP TABLE logbook; --",
+       60,
+       -520,
+       true,
+       {.flight_id = 1202,
+        .approved = false,
+        .reasons = {"Landing too hard (−520 fpm).", "Time 'skipped'."},
+        .score = 31,
+        .revenue_cr = 0.0,
+        .distance_nm = 80.0,
+        .bonus_cr = 0.0,
+        .report_url = "/flights/1202/report"},
+       {}},
+  };
+  auto journal = open_journal();
+  ASSERT_TRUE(journal);
+  std::vector<FiledFlight> filed;
+  for (const Plan& p : plans) filed.push_back(fly_and_file(journal, p));
+  // Flights that weren't filed are no part of the logbook.
+  FlightSession open_one = opened_session();
+  ASSERT_TRUE(journal->add_flight(journal_site, journal_pilot_id, open_one.state()));
+  auto cancelled = journal->add_flight(journal_site, journal_pilot_id, open_one.state());
+  ASSERT_TRUE(cancelled && journal->mark_cancelled(*cancelled));
+
+  auto entries = journal->logbook_entries();
+  ASSERT_TRUE(entries.has_value()) << entries.error().message;
+  ASSERT_EQ(entries->size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Plan& p = plans[i];
+    SCOPED_TRACE(p.name);
+    const FiledFlight& f = filed[i];
+    const LogbookEntry& e = (*entries)[1 - i];  // newest first
+    EXPECT_EQ(e.local_id, f.local_id);
+    EXPECT_EQ(e.flight_id, p.flight_id);
+    EXPECT_EQ(e.site, journal_site);
+    EXPECT_EQ(e.pilot_id, journal_pilot_id);
+    EXPECT_EQ(e.flight_number, p.flight_number);
+    EXPECT_EQ(e.departure, "EDDF");
+    EXPECT_EQ(e.arrival, "EDDM");
+    EXPECT_EQ(e.aircraft, "A320");
+    EXPECT_EQ(e.block_off, f.state.block_off);
+    EXPECT_EQ(e.block_on, f.state.block_on);
+    ASSERT_TRUE(f.state.landing);
+    EXPECT_EQ(e.landing_fpm, f.state.landing->fpm);
+    EXPECT_EQ(e.landing_fpm, static_cast<std::int32_t>(p.touchdown_fpm));
+    EXPECT_EQ(e.landing_g, f.state.landing->g);
+    EXPECT_EQ(e.bounces, p.bounce ? 1 : 0);
+    EXPECT_EQ(e.rules, f.state.counters);
+    EXPECT_EQ(e.approved, p.answer.approved);
+    EXPECT_EQ(e.reasons, p.answer.reasons);
+    EXPECT_EQ(e.score, p.answer.score);
+    EXPECT_EQ(e.revenue_cr, p.answer.revenue_cr);
+    EXPECT_EQ(e.bonus_cr, p.answer.bonus_cr);
+    EXPECT_EQ(e.distance_nm, p.answer.distance_nm);
+    EXPECT_EQ(e.report_url, p.answer.report_url);
+
+    for (const auto& found :
+         {journal->logbook_flight(f.local_id), journal->logbook_flight_by_site_id(p.flight_id)}) {
+      ASSERT_TRUE(found.has_value()) << found.error().message;
+      ASSERT_TRUE(*found);
+      const LogbookFlight& whole = **found;
+      EXPECT_EQ(whole.entry, e);
+      EXPECT_EQ(whole.track, f.track);
+      EXPECT_EQ(whole.track.back().phase, "arrived");
+      EXPECT_TRUE(whole.evidence == f.state.evidence);
+      EXPECT_EQ(whole.evidence.touchdowns.size(), p.bounce ? 2u : 1u);
+      EXPECT_EQ(whole.airports, p.airports);
+    }
+  }
+
+  auto totals = journal->logbook_totals();
+  ASSERT_TRUE(totals.has_value());
+  EXPECT_EQ(totals->flights, 2);
+  EXPECT_NEAR(totals->block_hours, *(*entries)[0].block_hours() + *(*entries)[1].block_hours(), 1e-9);
+  EXPECT_GT(totals->block_hours, 0.0);
+  ASSERT_TRUE(totals->average_landing_fpm);
+  EXPECT_DOUBLE_EQ(*totals->average_landing_fpm, (-180.0 - 520.0) / 2);
+}
+
+TEST_F(LogbookTest, AFlightItDoesntHaveIsNone) {
+  auto journal = open_journal();
+  ASSERT_TRUE(journal);
+  auto entries = journal->logbook_entries();
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_TRUE(entries->empty());
+  for (const auto& found : {journal->logbook_flight(1), journal->logbook_flight_by_site_id(4711)}) {
+    ASSERT_TRUE(found.has_value());
+    EXPECT_FALSE(*found);
+  }
+  auto totals = journal->logbook_totals();
+  ASSERT_TRUE(totals.has_value());
+  EXPECT_EQ(*totals, LogbookTotals{});
+  EXPECT_FALSE(journal->add_to_logbook(1, opened_session().state(), {}).has_value())
+      << "a flight that wasn't filed";
+}
+
+// The journal as the first version made it, tables and all.
+constexpr const char* version_1_schema = R"sql(
+CREATE TABLE flights (
+  id INTEGER PRIMARY KEY,
+  site TEXT NOT NULL,
+  pilot_id INTEGER NOT NULL,
+  flight_id INTEGER,
+  sim_key TEXT NOT NULL,
+  plan TEXT NOT NULL,
+  state TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('open', 'arrived', 'filed', 'cancelled')),
+  started_at REAL NOT NULL,
+  updated_at REAL NOT NULL
+);
+CREATE INDEX flights_by_pilot ON flights (site, pilot_id, status);
+CREATE TABLE points (
+  flight INTEGER NOT NULL REFERENCES flights (id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  point TEXT NOT NULL,
+  sent INTEGER NOT NULL,
+  PRIMARY KEY (flight, seq)
+) WITHOUT ROWID;
+PRAGMA user_version = 1;
+)sql";
+
+// A state as the first version stored it: without the touchdown evidence.
+std::string version_1_state(const SessionState& state) {
+  Json json = *parse_json(encode_session_state(state));
+  json.erase("evidence");
+  json.erase("evidence_lead_in");
+  return to_compact_json(json);
+}
+
+void insert_version_1_flight(Database& db, std::int64_t id, const SessionState& state,
+                             std::string_view status, const std::vector<Position>& track) {
+  auto flight = db.prepare(
+      "INSERT INTO flights (id, site, pilot_id, flight_id, sim_key, plan, state, status, started_at, "
+      "updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, 'xplane', ?5, ?6, ?7, ?8, ?8)");
+  ASSERT_TRUE(flight.has_value());
+  const std::string plan = encode_flight_plan(state.plan);
+  const std::string text = version_1_state(state);
+  flight->bind(1, id);
+  flight->bind(2, std::string_view(journal_site));
+  flight->bind(3, static_cast<std::int64_t>(journal_pilot_id));
+  flight->bind(4, state.flight_id);
+  flight->bind(5, std::string_view(plan));
+  flight->bind(6, std::string_view(text));
+  flight->bind(7, status);
+  flight->bind(8, flight_start_t + static_cast<double>(id));
+  ASSERT_TRUE(flight->run().has_value());
+  for (std::size_t seq = 0; seq < track.size(); ++seq) {
+    auto point = db.prepare("INSERT INTO points (flight, seq, point, sent) VALUES (?1, ?2, ?3, 1)");
+    ASSERT_TRUE(point.has_value());
+    const std::string point_text = encode_position(track[seq]);
+    point->bind(1, id);
+    point->bind(2, static_cast<std::int64_t>(seq));
+    point->bind(3, std::string_view(point_text));
+    ASSERT_TRUE(point->run().has_value());
+  }
+}
+
+TEST_F(LogbookTest, AJournalFromBeforeTheLogbookIsUpgradedInPlace) {
+  // A filed flight and one still in the air, as the first version kept them.
+  FiledFlight filed;
+  {
+    TempFolder other("pelmora-logbook-source-");
+    auto source = Journal::open(other.path() / "flights.db");
+    ASSERT_TRUE(source.has_value());
+    filed = fly_and_file(source->journal, {"filed",
+                                           4711,
+                                           "PLM7",
+                                           60,
+                                           -240,
+                                           false,
+                                           FinishResult{.flight_id = 4711,
+                                                        .approved = true,
+                                                        .reasons = {},
+                                                        .score = 88,
+                                                        .revenue_cr = 900.0,
+                                                        .distance_nm = 40.0,
+                                                        .bonus_cr = 0.0,
+                                                        .report_url = "/r/4711"},
+                                           {}});
+  }
+  Flight half(flight_start_t, 0.2);
+  half.parked(2).taxi(30, 15).takeoff_roll().airborne(60, 1500);
+  FlightSession flying = opened_session();
+  feed(flying, half);
+  {
+    auto db = Database::open(file_);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(db->exec(version_1_schema).has_value());
+    insert_version_1_flight(*db, 1, filed.state, "filed", filed.track);
+    insert_version_1_flight(*db, 2, flying.state(), "open", {});
+  }
+
+  auto journal = open_journal();
+  ASSERT_TRUE(journal);
+  {
+    auto db = Database::open(file_);
+    ASSERT_TRUE(db.has_value());
+    EXPECT_EQ(db->query_int("PRAGMA user_version"), Journal::schema_version);
+  }
+  EXPECT_TRUE(std::filesystem::exists(file_));
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("flights.db.")) << entry.path();
+
+  // The unfinished flight is still there to resume.
+  auto unfinished = journal->newest_unfinished(journal_site, journal_pilot_id);
+  ASSERT_TRUE(unfinished.has_value() && unfinished->flight);
+  EXPECT_EQ(unfinished->flight->local_id, 2);
+  EXPECT_EQ(unfinished->flight->state.phase, flying.state().phase);
+
+  // The filed one is in the logbook, with its track; its touchdowns weren't kept then.
+  auto entries = journal->logbook_entries();
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ((*entries)[0].local_id, 1);
+  EXPECT_EQ((*entries)[0].flight_id, 4711);
+  EXPECT_EQ((*entries)[0].score, 88);
+  EXPECT_EQ((*entries)[0].landing_fpm, -240);
+  EXPECT_EQ((*entries)[0].filed_at, flight_start_t + 1.0);
+  auto whole = journal->logbook_flight_by_site_id(4711);
+  ASSERT_TRUE(whole.has_value() && *whole);
+  EXPECT_EQ((*whole)->track, filed.track);
+  EXPECT_TRUE((*whole)->evidence.touchdowns.empty());
+
+  // The upgraded file goes on taking flights, and opens again as it is.
+  FlightSession next = opened_session();
+  EXPECT_TRUE(journal->add_flight(journal_site, journal_pilot_id, next.state()).has_value());
+  journal.reset();
+  auto again = open_journal();
+  ASSERT_TRUE(again);
+  auto entries_again = again->logbook_entries();
+  ASSERT_TRUE(entries_again.has_value());
+  EXPECT_EQ(*entries_again, *entries);
+}
+
+}  // namespace
+}  // namespace pelmora
