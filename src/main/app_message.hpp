@@ -11,6 +11,7 @@
 
 #include "api/records.hpp"
 #include "api/site_error.hpp"
+#include "main/tracking_model.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora {
@@ -55,7 +56,14 @@ struct JournaledFlightCancelled {
   std::optional<SiteError> error;
 };
 
+// The route's airports as the site knows them, for the distances of tracker
+// `tracker`'s flight; an airport the site doesn't know or didn't answer for is none.
+struct RouteFound {
+  std::uint64_t tracker = 0;
+  TrackedRoute route;
+};
+
 using AppMessage = std::variant<TrackerUpdate, PilotLoaded, PilotRefreshed, AssignmentsLoaded, FleetLoaded,
-                                TravelDone, ReportNotOpened, JournaledFlightCancelled>;
+                                TravelDone, ReportNotOpened, JournaledFlightCancelled, RouteFound>;
 
 }  // namespace pelmora

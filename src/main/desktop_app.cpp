@@ -109,6 +109,7 @@ void DesktopApp::handle(AppMessage message) {
                  [this](TravelDone& m) { on_travel_done(std::move(m.result)); },
                  [this](ReportNotOpened& m) { on_report_not_opened(m); },
                  [this](JournaledFlightCancelled& m) { on_journaled_flight_cancelled(m); },
+                 [this](RouteFound& m) { on_route_found(m); },
              },
              message);
 }

@@ -20,6 +20,7 @@
 #include "main/desktop_site.hpp"
 #include "main/flight_form_model.hpp"
 #include "main/flight_notices.hpp"
+#include "main/logbook_model.hpp"
 #include "main/pending_dialog.hpp"
 #include "main/preferences.hpp"
 #include "main/simulator_setup.hpp"
@@ -102,6 +103,7 @@ class DesktopApp {
   void on_tracker_update(TrackerUpdate update);
   void on_report_not_opened(const ReportNotOpened& failure);
   void on_journaled_flight_cancelled(const JournaledFlightCancelled& answer);
+  void on_route_found(const RouteFound& found);
 
   // --- unfinished flights ---
   // The newest unfinished flight of the signed-in pilot on this site, in a dialog;
@@ -118,6 +120,18 @@ class DesktopApp {
   std::string report_link() const;
   // A browser that can't be started is said in the log, with the address to copy.
   void open_report();
+
+  // --- logbook ---
+  // "Logbook": the filed flights in the whole window, the newest selected.
+  void open_logbook();
+  void reload_logbook();
+  void select_logbook_flight(std::size_t index);
+  // "Export…": asks where to, with a file name in the home folder to start from.
+  void ask_logbook_export();
+  void choose_export_format(bool kml);
+  // Writes the selected flight's track; the outcome goes to the log and the logbook.
+  void export_logbook_flight();
+  void open_logbook_report();
 
   // --- flight picker ---
   // A pick from the list: a row, or nullopt for "Free flight instead".
@@ -136,6 +150,7 @@ class DesktopApp {
   TodaysFlights flights;
   FlightFormModel form;
   TrackingModel tracking;
+  LogbookModel logbook;
   Preferences preferences;
   std::optional<PendingDialog> dialog;
   // The pilot said yes to closing while a flight was tracked.
@@ -157,6 +172,7 @@ class DesktopApp {
   void on_tracker_event(TrackerEvent event, bool current_tracker);
   // A flight is about to start: the result and phase of the one before go.
   void clear_last_flight();
+  void start_route_lookup(const FlightPlan& plan);
   // Back to idle: the tracker is done with this flight, one way or another.
   void stop_tracking();
   // The start of a flight whose X-Plane PC can't be found would leave it open on the

@@ -37,6 +37,11 @@ constexpr int window_width = 940;
 constexpr int window_height = 760;
 constexpr int min_width = 760;
 constexpr int min_height = 600;
+// The compact view: the phase, the figures and the buttons, above the simulator.
+constexpr int compact_width = 420;
+constexpr int compact_height = 330;
+constexpr int compact_min_width = 320;
+constexpr int compact_min_height = 240;
 // Frames drawn after the one that handled an event: ImGui settles hover, sizes of
 // auto-sized windows and popups one or two frames late.
 constexpr int settle_frames = 2;
@@ -173,9 +178,39 @@ float content_scale(GLFWwindow* window) {
   return x > 0.0f ? x : 1.0f;
 }
 
-void set_size_limits(GLFWwindow* window, float scale) {
-  glfwSetWindowSizeLimits(window, static_cast<int>(min_width * scale), static_cast<int>(min_height * scale),
+void set_size_limits(GLFWwindow* window, float scale, bool compact) {
+  const int width = compact ? compact_min_width : min_width;
+  const int height = compact ? compact_min_height : min_height;
+  glfwSetWindowSizeLimits(window, static_cast<int>(width * scale), static_cast<int>(height * scale),
                           GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+// The full window's size and state while the compact view shows, to go back to.
+struct WindowMode {
+  bool compact = false;
+  int full_width = window_width;
+  int full_height = window_height;
+  bool full_maximized = false;
+};
+
+void show_mode(GLFWwindow* window, WindowMode& mode, bool compact) {
+  if (mode.compact == compact) return;
+  mode.compact = compact;
+  const float scale = content_scale(window);
+  if (compact) {
+    mode.full_maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE;
+    if (mode.full_maximized) glfwRestoreWindow(window);
+    glfwGetWindowSize(window, &mode.full_width, &mode.full_height);
+  }
+  set_size_limits(window, scale, compact);
+  glfwSetWindowAttrib(window, GLFW_FLOATING, compact ? GLFW_TRUE : GLFW_FALSE);
+  if (compact) {
+    glfwSetWindowSize(window, static_cast<int>(compact_width * scale),
+                      static_cast<int>(compact_height * scale));
+  } else {
+    glfwSetWindowSize(window, mode.full_width, mode.full_height);
+    if (mode.full_maximized) glfwMaximizeWindow(window);
+  }
 }
 
 // Fonts and the style's sizes at the monitor's scale, so text stays crisp at 150 %.
@@ -195,7 +230,7 @@ GLFWwindow* open_window() {
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   GLFWwindow* window = glfwCreateWindow(window_width, window_height, "Pelmora", nullptr, nullptr);
   if (!window) return nullptr;
-  set_size_limits(window, content_scale(window));
+  set_size_limits(window, content_scale(window), false);
   set_icon(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
@@ -214,19 +249,20 @@ void render(GLFWwindow* window) {
   glfwSwapBuffers(window);
 }
 
-void rescale(GLFWwindow* window, ui::UiFonts& fonts) {
+void rescale(GLFWwindow* window, ui::UiFonts& fonts, bool compact) {
   const float scale = content_scale(window);
   if (scale == ui::ui_scale()) return;
   fonts = apply_scale(scale);
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   ImGui_ImplOpenGL3_CreateFontsTexture();
-  set_size_limits(window, scale);
+  set_size_limits(window, scale, compact);
 }
 
 void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::UiFonts& fonts,
                 InputActivity& activity) {
   int frames_left = settle_frames;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
+  WindowMode mode;
   for (;;) {
     if (frames_left > 0) {
       glfwPollEvents();
@@ -239,7 +275,8 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     }
     if (activity.count != seen) frames_left = settle_frames;
     seen = activity.count;
-    if (std::exchange(activity.scale_changed, false)) rescale(window, fonts);
+    if (std::exchange(activity.scale_changed, false)) rescale(window, fonts, mode.compact);
+    show_mode(window, mode, app.tracking.compact);
     if (app.preferences.dark() != ui::style_is_dark())
       ui::apply_style(app.preferences.dark(), ui::ui_scale());
 

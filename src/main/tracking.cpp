@@ -1,5 +1,6 @@
 // Starting a flight from the window, and what the running tracker's events do to it.
 #include <system_error>
+#include <thread>
 
 #include "api/report_address.hpp"
 #include "core/overloaded.hpp"
@@ -7,6 +8,7 @@
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/tracking_texts.hpp"
+#include "platform/thread_name.hpp"
 #include "sim/sim_table.hpp"
 #include "worker/plan_check.hpp"
 
@@ -39,6 +41,32 @@ void DesktopApp::start_tracking() {
                             services_.tracker_timings, journal_target());
   tracking.active = true;
   tracking.can_file = true;
+  start_route_lookup(plan);
+}
+
+// The airports for the distances flown and to go. The tracker looks the departure
+// up for its own check; this is the window's, and a failure only leaves "–".
+void DesktopApp::start_route_lookup(const FlightPlan& plan) {
+  auto site = services_.connect_flight(account.site_address, account.api_key);
+  if (!site) return;
+  const auto find = [](SiteApi& api, const std::string& icao) -> std::optional<AirportInfo> {
+    auto found = api.get_airport(icao);
+    return found ? *found : std::nullopt;
+  };
+  try {
+    std::thread([site = std::move(*site), dep = plan.Departure, arr = plan.Arrival, tx = messages_tx,
+                 toolkit = toolkit, number = tracker_number_, find] {
+      set_current_thread_name("site job");
+      tx.send(RouteFound{number, TrackedRoute{find(*site, dep), find(*site, arr)}});
+      toolkit->request_repaint();
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread the distances stay unknown; the flight goes on.
+  }
+}
+
+void DesktopApp::on_route_found(const RouteFound& found) {
+  if (found.tracker == tracker_number_) tracking.route = found.route;
 }
 
 EventSink DesktopApp::next_tracker_sink() {
@@ -84,6 +112,11 @@ bool DesktopApp::simulator_found() {
 
 void DesktopApp::clear_last_flight() {
   tracking.report_url.reset();
+  tracking.result.reset();
+  tracking.route = {};
+  tracking.evidence = {};
+  tracking.landing.reset();
+  tracking.profile.clear();
   tracking.headline = "–";
   tracking.phase.reset();
 }
@@ -95,6 +128,7 @@ void DesktopApp::stop_tracking() {
   // What the link said and the figures belong to the flight that just ended.
   tracking.sim_status = not_connected_text;
   tracking.figures.clear();
+  tracking.trip_figures.clear();
   tracking.phase.reset();
 }
 
@@ -136,13 +170,15 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.phase = e.progress.phase;
                    tracking.headline = phase_headline(e.progress.phase);
                    tracking.figures = figures_text(e.progress);
+                   tracking.trip_figures = trip_figures_text(e.progress, tracking.route);
+                   tracking.landing = e.progress.landing;
+                   tracking.profile.add(e.progress);
                    show_notice(notices_.on_progress(e.progress, FlightNotices::Clock::now()));
                  },
                  [this](ev::DepartureWarning& e) {
                    dialog = dialog::Notice{"Wrong airport?", e.text};
                  },
                  [](ev::Started&) {},
-                 [](ev::Touchdowns&) {},
                  [this](ev::StartFailed& e) {
                    push_log("Couldn't start: " + e.error.message);
                    dialog = dialog::Notice{std::string(couldnt_start_title), e.error.message};
@@ -157,12 +193,15 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    }
                    stop_tracking();
                    tracking.headline = filed_result_text(*e.result);
+                   tracking.result = *e.result;
                    tracking.report_url = e.result->report_url;
                    start_assignments_load();
                    start_pilot_refresh();
+                   if (logbook.open) reload_logbook();
                    toolkit->request_focus();
                  },
                  [this](ev::JournalProblem& e) { push_log(e.text); },
+                 [this](ev::Touchdowns& e) { tracking.evidence = std::move(e.evidence); },
                  [this](ev::FlightLost& e) {
                    push_log(e.text);
                    stop_tracking();

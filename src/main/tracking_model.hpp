@@ -7,12 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "api/records.hpp"
 #include "main/app_log.hpp"
+#include "main/flight_profile.hpp"
+#include "session/landing.hpp"
 #include "session/phase.hpp"
+#include "session/touchdown_evidence.hpp"
 
 namespace pelmora {
 
 inline constexpr std::string_view not_connected_text = "Not connected";
+
+// Where the flight goes from and to, as the site gave the airports.
+struct TrackedRoute {
+  std::optional<AirportInfo> departure;
+  std::optional<AirportInfo> arrival;
+  bool operator==(const TrackedRoute&) const = default;
+};
 
 struct TrackingModel {
   // A tracker runs a flight; the groups of the form are locked.
@@ -27,6 +38,18 @@ struct TrackingModel {
   std::string sim_status{not_connected_text};
   std::string headline = "–";
   std::string figures;
+  // Beside the figures: block time, distances, heading and fuel used.
+  std::string trip_figures;
+  TrackedRoute route;
+  // The site's answer to the flight filed last, shown as the result card.
+  std::optional<FinishResult> result;
+  // The flight's touchdowns, its scored landing and its profile; they stay after
+  // filing until the next flight starts.
+  TouchdownEvidence evidence;
+  std::optional<Landing> landing;
+  ProfileRecorder profile;
+  // The small always-on-top window: the phase, the figures and the buttons.
+  bool compact = false;
   // Of the flight filed last; "Open flight report" shows while it is present.
   std::optional<std::string> report_url;
   // The lines of the "Log": the tracker's and the outcomes of the site calls.

@@ -1,9 +1,12 @@
 // The texts of the "Now" box.
 #include "main/tracking_texts.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
+#include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "platform/text_case.hpp"
@@ -16,10 +19,48 @@ constexpr std::size_t figure_width = 9;
 constexpr std::int32_t seconds_per_minute = 60;
 
 // Right-aligned in the figure column; the texts are ASCII, so bytes are characters.
-std::string padded(double value) {
-  std::string s = format_thousands(value);
+std::string padded(std::string s) {
   if (s.size() < figure_width) s.insert(0, figure_width - s.size(), ' ');
   return s;
+}
+
+std::string padded(double value) {
+  return padded(format_thousands(value));
+}
+
+// "–" stands for a figure not known yet; one character wide on screen, three bytes.
+std::string unknown_figure() {
+  return std::string(figure_width - 1, ' ') + "–";
+}
+
+std::string padded_or_unknown(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return unknown_figure();
+  return padded(std::round(*value));
+}
+
+std::string block_time(const FlightProgress& p) {
+  if (!p.block_off || !std::isfinite(p.sample.t - *p.block_off)) return unknown_figure();
+  const auto minutes =
+      static_cast<std::int64_t>(std::max(0.0, p.sample.t - *p.block_off) / seconds_per_minute);
+  const std::int64_t m = minutes % seconds_per_minute;
+  return padded(std::to_string(minutes / seconds_per_minute) + (m < 10 ? ":0" : ":") + std::to_string(m));
+}
+
+std::optional<double> distance_nm(const std::optional<AirportInfo>& airport, const FlightSample& s) {
+  if (!airport) return std::nullopt;
+  return great_circle_nm(airport->lat, airport->lon, s.lat, s.lon);
+}
+
+std::optional<double> fuel_used_kg(const FlightProgress& p) {
+  if (!p.fuel_at_block_off) return std::nullopt;
+  // Fuel taken on in flight is no fuel used.
+  return std::max(0.0, *p.fuel_at_block_off - p.sample.fuel_kg);
+}
+
+std::optional<double> heading_deg(const FlightSample& s) {
+  if (!std::isfinite(s.hdg)) return std::nullopt;
+  const double whole = std::fmod(std::round(s.hdg), 360.0);
+  return whole < 0.0 ? whole + 360.0 : whole;
 }
 
 std::string rules_warning(const FlightProgress& p) {
@@ -54,6 +95,15 @@ std::string figures_text(const FlightProgress& p) {
   if (const std::string warning = rules_warning(p); !warning.empty()) text += "\n" + warning;
   if (p.away_from) text += "\n⚠ Not at " + printable(*p.away_from);
   return text;
+}
+
+std::string trip_figures_text(const FlightProgress& p, const TrackedRoute& route) {
+  const FlightSample& s = p.sample;
+  return "Block" + block_time(p) + "\n" +                                          //
+         "Flown" + padded_or_unknown(distance_nm(route.departure, s)) + " nm\n" +  //
+         "To go" + padded_or_unknown(distance_nm(route.arrival, s)) + " nm\n" +    //
+         "Hdg  " + padded_or_unknown(heading_deg(s)) + " °T\n" +                   //
+         "Burn " + padded_or_unknown(fuel_used_kg(p)) + " kg";
 }
 
 std::string filed_result_text(const FinishResult& result) {

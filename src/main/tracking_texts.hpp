@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "api/records.hpp"
+#include "main/tracking_model.hpp"
 #include "session/phase.hpp"
 #include "worker/tracker_types.hpp"
 
@@ -16,6 +17,11 @@ std::string phase_headline(Phase phase);
 // The monospace figures: altitude, speeds and vertical speed right-aligned in nine
 // characters, then the landing, the rule warnings and the away warning when present.
 std::string figures_text(const FlightProgress& progress);
+
+// Beside the figures, in the same columns: block time running (h:mm), the
+// great-circle distances from the departure and to the arrival airport, the true
+// heading and the fuel used since block off; "–" for what isn't known yet.
+std::string trip_figures_text(const FlightProgress& progress, const TrackedRoute& route);
 
 // "APPROVED · 1,234 Cr (incl. 250 bonus)" or "NOT APPROVED".
 std::string filed_result_text(const FinishResult& result);

@@ -82,12 +82,14 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   }
   clear_last_flight();
   const dialog::UnfinishedFlight now = offer_of(*flight);
+  const FlightPlan plan = flight->state.plan;
   push_log("Resuming flight #" + std::to_string(now.flight_id) + ": " + now.dep + " to " + now.arr + ", " +
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
   commands = Tracker::resume(std::move(*flight), std::move(*site), services_.make_link(settings),
                              next_tracker_sink(), services_.tracker_timings, journal_target());
   tracking.active = true;
   tracking.can_file = true;
+  if (!file_now && !now.arrived) start_route_lookup(plan);
   if (now.arrived) {
     // The tracker files an arrived flight's report by itself, at once.
     tracking.can_file = false;

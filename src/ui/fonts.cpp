@@ -18,7 +18,7 @@ namespace {
 
 constexpr float text_size = 15.0f;
 constexpr float headline_size = 20.0f;
-constexpr float figures_size = 13.0f;
+constexpr float figures_size = 16.0f;
 constexpr float log_size = 12.5f;
 
 // The scale of the fonts loaded last: layouts measure in the same units.

@@ -12,7 +12,7 @@ struct UiFonts {
   ImFont* bold = nullptr;
   ImFont* mono_bold = nullptr;  // routes in the flight list
   ImFont* headline = nullptr;   // the "Now" box, size 20
-  ImFont* figures = nullptr;    // monospace figures, size 13
+  ImFont* figures = nullptr;    // monospace figures, size 16
   ImFont* log = nullptr;        // log lines, size 12.5
   bool system_fonts = false;    // false: every slot is the built-in font
 };

@@ -83,6 +83,23 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
   }
 }
 
+void act_on(DesktopApp& app, const LogbookClicks& clicks) {
+  if (clicks.back) app.logbook.open = false;
+  if (clicks.select) app.select_logbook_flight(*clicks.select);
+  if (clicks.open_report) app.open_logbook_report();
+  if (clicks.ask_export) app.ask_logbook_export();
+  if (clicks.format_kml) app.choose_export_format(*clicks.format_kml);
+  if (clicks.export_now) app.export_logbook_flight();
+  if (clicks.cancel_export) app.logbook.export_asked = false;
+}
+
+void act_on(DesktopApp& app, const TrackingClicks& tracking) {
+  if (tracking.start) app.start_tracking();
+  if (tracking.file) app.file_report_now();
+  if (tracking.cancel) app.dialog = dialog::ConfirmCancel{};
+  if (tracking.open_report) app.open_report();
+}
+
 // The groups scroll; the tracking buttons stay below them, inside the window at
 // any size. While the groups fit, the buttons follow right under them.
 void draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
@@ -100,10 +117,7 @@ void draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
   ImGui::BeginChild("##buttons", ImVec2(size.x, buttons), false, ImGuiWindowFlags_NoScrollbar);
   const TrackingClicks tracking = draw_tracking_buttons(app.tracking, size.x - dp(group_inset), fonts);
   ImGui::EndChild();
-  if (tracking.start) app.start_tracking();
-  if (tracking.file) app.file_report_now();
-  if (tracking.cancel) app.dialog = dialog::ConfirmCancel{};
-  if (tracking.open_report) app.open_report();
+  act_on(app, tracking);
 }
 
 void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
@@ -115,6 +129,21 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
                                      ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::Begin("##central", nullptr, flags);
   ImGui::BeginDisabled(app.dialog.has_value());
+  if (app.logbook.open && !app.tracking.compact) {
+    act_on(app, draw_logbook_view(app.logbook, ImGui::GetContentRegionAvail(), fonts));
+    ImGui::EndDisabled();
+    ImGui::End();
+    return;
+  }
+  if (app.tracking.compact) {
+    TrackingClicks clicks;
+    if (draw_compact_view(app.tracking, clicks, ImGui::GetContentRegionAvail(), fonts))
+      app.tracking.compact = false;
+    act_on(app, clicks);
+    ImGui::EndDisabled();
+    ImGui::End();
+    return;
+  }
 
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float column = std::max(1.0f, (avail.x - dp(column_gap)) * 0.5f);
@@ -128,6 +157,8 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
       draw_status_column(app.tracking, app.preferences, ImGui::GetContentRegionAvail().x,
                          ImGui::GetContentRegionAvail().y, fonts);
   if (status.preferences_changed) app.save_settings();
+  if (status.compact) app.tracking.compact = true;
+  if (status.logbook) app.open_logbook();
   ImGui::EndChild();
 
   ImGui::EndDisabled();

@@ -12,7 +12,7 @@
 
 namespace pelmora::ui {
 
-enum class LaidOutKind { Button, Row, RowText };
+enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout };
 
 struct LaidOut {
   LaidOutKind kind;

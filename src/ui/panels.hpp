@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "main/flight_form_model.hpp"
+#include "main/logbook_model.hpp"
 #include "main/pending_dialog.hpp"
 #include "main/preferences.hpp"
 #include "main/simulator_setup.hpp"
@@ -58,10 +59,32 @@ float tracking_buttons_height(const TrackingModel& tracking, float width, const 
 
 struct StatusColumnClicks {
   bool preferences_changed = false;
+  bool compact = false;  // "Compact view"
+  bool logbook = false;  // "Logbook"
 };
 // The simulator status, the "Now" box, the "Log", and the pilot's preferences under it.
 StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
                                       float height, const UiFonts& fonts);
+
+// The "Now" box: the phase and the figures during a flight, the result card after it.
+void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fonts);
+
+// The small always-on-top window: the simulator status, the "Now" box and the
+// tracking buttons; true when the pilot asked for the full window back.
+bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
+                       const UiFonts& fonts);
+
+struct LogbookClicks {
+  bool back = false;
+  std::optional<std::size_t> select;
+  bool open_report = false;
+  bool ask_export = false;
+  std::optional<bool> format_kml;
+  bool export_now = false;
+  bool cancel_export = false;
+};
+// The logbook in the whole window; the export's file name is typed into the model.
+LogbookClicks draw_logbook_view(LogbookModel& logbook, ImVec2 size, const UiFonts& fonts);
 
 // The modal dialog; nullopt while unanswered, else the index of the button pressed
 // (0 for "  Yes  "/"  OK  ").

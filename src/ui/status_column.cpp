@@ -1,34 +1,134 @@
 // The right column: the simulator status, the "Now" box and the "Log".
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/numbers.hpp"
+#include "core/printable.hpp"
 #include "pelmora_version.hpp"
+#include "ui/flight_views.hpp"
+#include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
+#include "ui/theme.hpp"
 #include "ui/widgets.hpp"
 
 namespace pelmora::ui {
 
 namespace {
 
-void draw_now(const TrackingModel& tracking, float width, const UiFonts& fonts) {
+// The figures text holds altitude, speeds and vertical speed first; what
+// follows them (landing, warnings) runs the width of the box.
+constexpr int figure_lines = 4;
+
+std::pair<std::string_view, std::string_view> split_after_lines(std::string_view text, int lines) {
+  std::size_t at = 0;
+  for (int i = 0; i < lines; ++i) {
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) return {text, {}};
+    ++at;
+  }
+  return {text.substr(0, at - 1), text.substr(at)};
+}
+
+// The two blocks of figures side by side where the box is wide enough, else one
+// under the other; the notes under both, wrapped.
+void draw_figures(const TrackingModel& tracking, float inner_width, const UiFonts& fonts) {
+  if (tracking.figures.empty()) return;
+  const auto [flight, notes] = split_after_lines(tracking.figures, figure_lines);
+  ImGui::PushFont(fonts.figures);
+  const float gap = ImGui::CalcTextSize("   ").x;
+  const float left = ImGui::CalcTextSize(flight.data(), flight.data() + flight.size()).x;
+  const float right = ImGui::CalcTextSize(tracking.trip_figures.c_str()).x;
+  text(flight);
+  if (!tracking.trip_figures.empty()) {
+    if (left + gap + right <= inner_width) ImGui::SameLine(0.0f, gap);
+    text(tracking.trip_figures);
+  }
+  if (!notes.empty()) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner_width);
+    ImGui::TextWrapped("%.*s", static_cast<int>(notes.size()), notes.data());
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::PopFont();
+}
+
+struct CardColours {
+  ImVec4 text;
+  ImVec4 fill;
+};
+
+CardColours card_colours(bool approved) {
+  const ImVec4 light = approved ? ImVec4(0.10f, 0.48f, 0.20f, 1.0f) : ImVec4(0.72f, 0.11f, 0.11f, 1.0f);
+  const ImVec4 dark = approved ? ImVec4(0.45f, 0.85f, 0.50f, 1.0f) : ImVec4(1.0f, 0.50f, 0.47f, 1.0f);
+  const ImVec4 base = style_is_dark() ? dark : light;
+  const ImVec4 window = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+  const ImVec4 fill = over(ImVec4(base.x, base.y, base.z, 0.14f), window);
+  return {readable_on(base, fill), fill};
+}
+
+std::string card_figures(const FinishResult& result) {
+  std::string line =
+      "Score " + std::to_string(result.score) + "  ·  " + format_thousands(result.revenue_cr) + " Cr";
+  if (result.distance_nm > 0.0) line += "  ·  " + format_thousands(result.distance_nm) + " nm";
+  return line;
+}
+
+// The filed flight's verdict on a green or red card, the site's reasons under it.
+void draw_result_card(const TrackingModel& tracking, const FinishResult& result, float inner_width,
+                      const UiFonts& fonts) {
+  const CardColours colours = card_colours(result.approved);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const float pad = dp(8.0f);
+  const ImVec2 top_left = ImGui::GetCursorScreenPos();
+  draw->ChannelsSplit(2);
+  draw->ChannelsSetCurrent(1);
+  ImGui::SetCursorScreenPos(ImVec2(top_left.x + pad, top_left.y + pad));
+  ImGui::BeginGroup();
+  const float wrap = ImGui::GetCursorPosX() + inner_width - 2 * pad;
+  ImGui::PushTextWrapPos(wrap);
+  ImGui::PushStyleColor(ImGuiCol_Text, colours.text);
+  bold_text(tracking.headline, fonts.headline);
+  ImGui::PopStyleColor();
+  ImGui::PushFont(fonts.figures);
+  text(card_figures(result));
+  ImGui::PopFont();
+  for (const std::string& reason : result.reasons) {
+    const std::string line = "• " + printable(reason);
+    ImGui::TextWrapped("%s", line.c_str());
+  }
+  ImGui::PopTextWrapPos();
+  ImGui::EndGroup();
+  const ImVec2 bottom_right(top_left.x + inner_width, ImGui::GetItemRectMax().y + pad);
+  draw->ChannelsSetCurrent(0);
+  draw->AddRectFilled(top_left, bottom_right, ImGui::GetColorU32(colours.fill), dp(4.0f));
+  draw->AddRect(top_left, bottom_right, ImGui::GetColorU32(colours.text), dp(4.0f));
+  draw->ChannelsMerge();
+  ImGui::SetCursorScreenPos(top_left);
+  ImGui::Dummy(ImVec2(inner_width, bottom_right.y - top_left.y));
+}
+
+}  // namespace
+
+void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fonts) {
   GroupBox group("Now", width, fonts.bold);
+  if (tracking.result && !tracking.active) {
+    draw_result_card(tracking, *tracking.result, group.inner_width(), fonts);
+    return;
+  }
   // A filed result is longer than the narrowest column.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.inner_width());
   bold_text(tracking.headline, fonts.headline);
   ImGui::PopTextWrapPos();
-  if (!tracking.figures.empty()) {
-    ImGui::PushFont(fonts.figures);
-    text(tracking.figures);
-    ImGui::PopFont();
-  }
+  draw_figures(tracking, group.inner_width(), fonts);
 }
 
-void draw_log(const std::vector<std::string>& log, float width, float height, const UiFonts& fonts) {
-  GroupBox group("Log", width, fonts.bold);
-  const float list_height =
-      std::max(dp(40.0f), height - ImGui::GetTextLineHeightWithSpacing() - 3 * dp(group_margin));
-  ImGui::BeginChild("##log", ImVec2(group.inner_width(), list_height), false,
-                    ImGuiWindowFlags_HorizontalScrollbar);
+namespace {
+
+void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
+  ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_HorizontalScrollbar);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
   ImGuiListClipper clipper;
@@ -39,6 +139,95 @@ void draw_log(const std::vector<std::string>& log, float width, float height, co
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
+}
+
+void draw_log(const std::vector<std::string>& log, float width, float height, const UiFonts& fonts) {
+  GroupBox group("Log", width, fonts.bold);
+  const float list_height =
+      std::max(dp(40.0f), height - ImGui::GetTextLineHeightWithSpacing() - 3 * dp(group_margin));
+  draw_log_lines(log, ImVec2(group.inner_width(), list_height), fonts);
+}
+
+// The first frame a view has something to show, it comes to the front once.
+bool newly_there(const char* key, bool there) {
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID id = ImGui::GetID(key);
+  const bool was = storage->GetBool(id);
+  storage->SetBool(id, there);
+  return there && !was;
+}
+
+// The log with the flight's views beside it as tabs: "Landing" from the first
+// touchdown on, "Profile" from the first figures on.
+void draw_log_and_views(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
+  const bool landing = !tracking.evidence.touchdowns.empty();
+  const bool profile = !tracking.profile.profile().empty();
+  const bool show_landing = newly_there("##landing there", landing);
+  if (!landing && !profile) {
+    draw_log(tracking.log, width, height, fonts);
+    return;
+  }
+  const float margin = dp(group_margin);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const ImVec2 inner(width - 2 * margin, std::max(dp(60.0f), height - 2 * margin));
+  ImGui::BeginGroup();
+  ImGui::SetCursorScreenPos(ImVec2(start.x + margin, start.y + margin));
+  ImGui::BeginGroup();
+  ImGui::PushFont(fonts.bold);
+  const bool bar = ImGui::BeginTabBar("##views");
+  ImGui::PopFont();
+  if (bar) {
+    const float content = std::max(dp(40.0f), inner.y - ImGui::GetFrameHeightWithSpacing());
+    if (ImGui::BeginTabItem("Log")) {
+      draw_log_lines(tracking.log, ImVec2(inner.x, content), fonts);
+      ImGui::EndTabItem();
+    }
+    if (landing &&
+        ImGui::BeginTabItem("Landing", nullptr,
+                            show_landing ? ImGuiTabItemFlags_SetSelected : ImGuiTabItemFlags_None)) {
+      draw_landing_view(tracking.evidence, tracking.landing, ImVec2(inner.x, content), fonts);
+      ImGui::EndTabItem();
+    }
+    if (profile && ImGui::BeginTabItem("Profile")) {
+      draw_profile_view(tracking.profile.profile(), ImVec2(inner.x, content));
+      ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
+  }
+  ImGui::EndGroup();
+  ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + inner.y + 2 * margin));
+  ImGui::Dummy(ImVec2(width, 0.0f));
+  ImGui::EndGroup();
+  ImGui::GetWindowDrawList()->AddRect(start, ImVec2(start.x + width, start.y + inner.y + 2 * margin),
+                                      ImGui::GetColorU32(ImGuiCol_Border), ImGui::GetStyle().FrameRounding);
+}
+
+constexpr const char* compact_caption = "Compact view";
+constexpr const char* full_caption = "Full window";
+constexpr const char* logbook_caption = "Logbook";
+
+// The simulator's status, and buttons at the right end of its line; the index of
+// the one pressed.
+std::optional<std::size_t> status_line_with_buttons(const std::string& status,
+                                                    std::initializer_list<const char*> captions,
+                                                    float width) {
+  float buttons = 0.0f;
+  for (const char* caption : captions) buttons += button_width(caption) + ImGui::GetStyle().ItemSpacing.x;
+  const float x = ImGui::GetCursorPosX();
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushTextWrapPos(x + std::max(0.0f, width - buttons));
+  text(status);
+  ImGui::PopTextWrapPos();
+  ImGui::SameLine(x + std::max(0.0f, width - buttons + ImGui::GetStyle().ItemSpacing.x));
+  std::optional<std::size_t> pressed;
+  std::size_t i = 0;
+  for (const char* caption : captions) {
+    if (i > 0) ImGui::SameLine();
+    if (ImGui::Button(caption)) pressed = i;
+    report_last_item(LaidOutKind::Button, caption);
+    ++i;
+  }
+  return pressed;
 }
 
 constexpr const char* notifications_caption = "Desktop notifications";
@@ -110,20 +299,37 @@ void draw_version_line(float width, const UiFonts& fonts) {
 StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
                                       float height, const UiFonts& fonts) {
   const float top = ImGui::GetCursorScreenPos().y;
-  text(tracking.sim_status);
-  draw_now(tracking, width, fonts);
+  StatusColumnClicks clicks;
+  const auto pressed =
+      status_line_with_buttons(tracking.sim_status, {logbook_caption, compact_caption}, width);
+  clicks.logbook = pressed == 0u;
+  clicks.compact = pressed == 1u;
+  draw_now_box(tracking, width, fonts);
   ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
   // The preferences line and the version keep their place at the bottom; the log
-  // takes the rest.
-  draw_log(
-      tracking.log, width,
+  // and the flight's views take the rest.
+  draw_log_and_views(
+      tracking, width,
       height - (ImGui::GetCursorScreenPos().y - top) - preferences_height(width) - version_line_height(fonts),
       fonts);
-  StatusColumnClicks clicks;
   clicks.preferences_changed = draw_preferences(preferences, width);
   draw_version_line(width, fonts);
   return clicks;
+}
+
+bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
+                       const UiFonts& fonts) {
+  const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
+  // The buttons keep the bottom; the box scrolls above them when the window is short.
+  const float buttons = tracking_buttons_height(tracking, size.x, fonts);
+  const float box = std::max(dp(40.0f), ImGui::GetContentRegionAvail().y - buttons - dp(8.0f));
+  ImGui::BeginChild("##compact now", ImVec2(size.x, box));
+  draw_now_box(tracking, ImGui::GetContentRegionAvail().x, fonts);
+  ImGui::EndChild();
+  ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
+  clicks = draw_tracking_buttons(tracking, size.x, fonts);
+  return full;
 }
 
 }  // namespace pelmora::ui

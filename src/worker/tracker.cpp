@@ -275,7 +275,9 @@ class TrackerRun {
                           .landing = state.landing,
                           .away_from = std::move(away_from),
                           .counters = state.counters,
-                          .phase = state.phase};
+                          .phase = state.phase,
+                          .block_off = state.block_off,
+                          .fuel_at_block_off = state.fuel_at_block_off};
   }
 
   // Sends every pending point; a failure keeps them all for the next deadline,

@@ -26,6 +26,9 @@ struct FlightProgress {
   std::optional<std::string> away_from;
   RuleCounters counters;
   Phase phase = Phase::Boarding;
+  // For the block time running and the fuel used so far.
+  std::optional<double> block_off;
+  std::optional<double> fuel_at_block_off;
 };
 
 namespace tracker_event {

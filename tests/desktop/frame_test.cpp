@@ -410,6 +410,49 @@ std::string file_name(std::string_view name) {
   return s;
 }
 
+// Climbing out on the long flight of the day: a landing and warnings are not in
+// the way of the figures.
+FlightProgress cruise_progress(Phase phase) {
+  FlightProgress p;
+  p.phase = phase;
+  p.sample = FlightSample{.t = 10'000,
+                          .lat = 48.5,
+                          .lon = 10.2,
+                          .alt_ft = 35000,
+                          .gs_kts = 480,
+                          .ias_kts = 262,
+                          .vs_fpm = -120,
+                          .hdg = 97.4,
+                          .fuel_kg = 61'250};
+  p.block_off = 10'000 - 2 * 3600 - 17 * 60;
+  p.fuel_at_block_off = 80'000;
+  p.counters.max_sim_rate = 2.0;
+  p.counters.time_skipped_seconds = 600;
+  if (phase == Phase::Arrived) p.landing = Landing{.fpm = -184, .g = 1.23, .pitch = 3.1};
+  return p;
+}
+
+FinishResult approved_with_bonus() {
+  return FinishResult{.flight_id = 7,
+                      .approved = true,
+                      .score = 92,
+                      .revenue_cr = 1235,
+                      .distance_nm = 9353,
+                      .bonus_cr = 250,
+                      .report_url = "/flights/7"};
+}
+
+FinishResult refused_with_reasons() {
+  return FinishResult{.flight_id = 8,
+                      .approved = false,
+                      .reasons = {"Sim rate above 1x for 10 minutes.",
+                                  "Landing rate 712 fpm is harder than the airline allows (600 fpm)."},
+                      .score = 41,
+                      .revenue_cr = 0,
+                      .distance_nm = 9353,
+                      .report_url = "/flights/8"};
+}
+
 TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFullScreen) {
   const auto signed_in = [](DesktopApp& app) {
     app.on_pilot_loaded(PilotInfo{.display_name = "Ann", .balance_cr = 12345, .current_icao = "EGLL"});
@@ -420,12 +463,14 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
     app.pick_assignment(0);
     app.tracking.active = app.tracking.can_file = true;
     app.tracking.sim_status = "Connected to X-Plane.";
-    FlightProgress p;
-    p.phase = phase;
-    p.sample.alt_ft = 35000;
-    p.sample.gs_kts = 480;
-    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+    app.tracking.route = TrackedRoute{AirportInfo{.icao = "EGLL", .lat = 51.4775, .lon = -0.4614},
+                                      AirportInfo{.icao = "YSSY", .lat = -33.9461, .lon = 151.1772}};
+    app.handle(TrackerUpdate{0, tracker_event::Progress{cruise_progress(phase)}});
     for (int i = 0; i < 40; ++i) app.push_log("Phase: climb, a line of the log number " + std::to_string(i));
+  };
+  const auto filed = [&](DesktopApp& app, FinishResult result) {
+    flying(app, Phase::Arrived);
+    app.handle(TrackerUpdate{0, tracker_event::Filed{std::move(result)}});
   };
   struct Case {
     std::string_view name;
@@ -441,14 +486,8 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
        }},
       {"tracking", [&](DesktopApp& app) { flying(app, Phase::Cruise); }},
       {"arrived", [&](DesktopApp& app) { flying(app, Phase::Arrived); }},
-      {"filed",
-       [&](DesktopApp& app) {
-         flying(app, Phase::Arrived);
-         app.tracking.active = app.tracking.can_file = false;
-         app.tracking.headline = "APPROVED · 1,235 Cr (incl. 250 bonus)";
-         app.tracking.report_url = "/flights/7";
-       },
-       true},
+      {"filed", [&](DesktopApp& app) { filed(app, approved_with_bonus()); }, true},
+      {"not approved", [&](DesktopApp& app) { filed(app, refused_with_reasons()); }, true},
   };
   for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
     for (const auto& c : cases) {
@@ -463,7 +502,8 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
       ASSERT_TRUE(settle(app, [&] { return !app.flights.busy; }));
       frames(app);
 
-      std::vector<std::string_view> wanted{"  Start tracking  ", "File report now", "Cancel flight"};
+      std::vector<std::string_view> wanted{"  Start tracking  ", "File report now", "Cancel flight",
+                                           "Compact view"};
       if (c.report) wanted.push_back("Open flight report");
       for (const std::string_view caption : wanted) {
         SCOPED_TRACE(caption);
@@ -483,6 +523,248 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
       save_png(paint(*ImGui::GetDrawData()),
                std::filesystem::path(PELMORA_FRAME_SHOTS) / (file_name(name) + ".png"));
     }
+  }
+}
+
+// The compact view at its first size and at the smallest the window allows: the
+// buttons never scroll away, "Compact view" and "Full window" go back and forth.
+TEST_F(FrameTest, TheCompactViewKeepsTheButtonsAndGoesBackToTheFullWindow) {
+  struct Case {
+    std::string_view name;
+    std::function<void(DesktopApp&)> set;
+    std::vector<std::string_view> buttons;
+  };
+  const Case cases[] = {
+      {"compact tracking",
+       [](DesktopApp& app) {
+         app.tracking.active = app.tracking.can_file = true;
+         app.tracking.sim_status = "Connected to X-Plane.";
+         app.tracking.route = TrackedRoute{AirportInfo{.icao = "EGLL", .lat = 51.4775, .lon = -0.4614},
+                                           AirportInfo{.icao = "YSSY", .lat = -33.9461, .lon = 151.1772}};
+         app.handle(TrackerUpdate{0, tracker_event::Progress{cruise_progress(Phase::Arrived)}});
+       },
+       {"File report now", "Cancel flight", "Full window"}},
+      {"compact not approved",
+       [](DesktopApp& app) {
+         app.tracking.active = true;
+         app.handle(TrackerUpdate{0, tracker_event::Filed{refused_with_reasons()}});
+       },
+       {"  Start tracking  ", "Open flight report", "Full window"}},
+  };
+  for (const ImVec2 size : {ImVec2(420, 330), ImVec2(320, 240)}) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.name) + "-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y));
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      c.set(app);
+      click(app, button(app, "Compact view"));
+      EXPECT_TRUE(app.tracking.compact);
+      ImGui::GetIO().DisplaySize = size;
+      frames(app);
+      for (const std::string_view caption : c.buttons) {
+        SCOPED_TRACE(caption);
+        const auto buttons = laid_out_as(ui::LaidOutKind::Button);
+        const auto b =
+            std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
+        ASSERT_NE(b, buttons.end());
+        EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
+        EXPECT_TRUE(inside(b->min, b->max, ImVec2(0, 0), size)) << "outside the window";
+      }
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / (file_name(name) + ".png"));
+      click(app, button(app, "Full window"));
+      EXPECT_FALSE(app.tracking.compact);
+    }
+  }
+}
+
+// A firm touchdown at t0 that bounces once: 0.2 s samples from 10 s before to 5 s
+// after, as the session keeps them.
+TouchdownEvidence bounced_landing(double t0) {
+  TouchdownEvidence ev;
+  for (int i = -50; i <= 25; ++i) {
+    const double dt = i * 0.2;
+    const bool ground = (dt >= 0.0 && dt < 1.2) || dt >= 2.6;
+    const double vs = dt < 0.0 ? -650.0 + 40.0 * dt : ground ? 0.0 : dt < 1.9 ? 150.0 : -120.0;
+    ev.samples.push_back(EvidenceSample{.t = t0 + dt,
+                                        .alt_ft = ground ? 80.0 : 80.0 - dt * 11.0,
+                                        .vs_fpm = vs,
+                                        .ias_kts = 138.0 - dt,
+                                        .gs_kts = 135.0 - dt,
+                                        .pitch = 3.4,
+                                        .g = dt == 0.0   ? 1.41
+                                             : dt == 2.6 ? 1.22
+                                                         : 1.0,
+                                        .on_ground = ground});
+  }
+  ev.touchdowns = {Touchdown{.t = t0, .vs_fpm = -250, .g = 1.41, .liftoff_t = t0 + 1.2},
+                   Touchdown{.t = t0 + 2.6, .vs_fpm = -120, .g = 1.22, .bounce = true}};
+  ev.scored = 0;
+  ev.bounces = 1;
+  return ev;
+}
+
+// A climb, cruise and descent of about 50 minutes, progress every 2 s.
+void fly_profile(DesktopApp& app, double t0, double touchdown) {
+  for (double t = t0; t <= touchdown + 300; t += 2.0) {
+    FlightProgress p;
+    const double m = (t - t0) / 60.0;
+    p.sample.t = t;
+    p.phase = m < 5           ? Phase::Taxi
+              : m < 6         ? Phase::Takeoff
+              : m < 20        ? Phase::Climb
+              : m < 35        ? Phase::Cruise
+              : t < touchdown ? Phase::Descent
+                              : Phase::TaxiIn;
+    p.sample.alt_ft = m < 5    ? 80
+                      : m < 20 ? 80 + (m - 5) * 2300
+                      : m < 35 ? 34'580
+                               : std::max(80.0, 34'580 - (m - 35) * 2300);
+    p.sample.on_ground = m < 5.5 || t >= touchdown;
+    p.sample.gs_kts = m < 5 ? 15 : p.sample.on_ground ? 20 : std::min(450.0, 140 + p.sample.alt_ft / 100);
+    p.block_off = t0 + 30;
+    if (t >= touchdown) p.landing = Landing{.fpm = -250, .g = 1.41, .pitch = 3.4};
+    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+  }
+}
+
+std::vector<ui::LaidOut> charts_of(const ui::LayoutProbe& probe, ui::LaidOutKind kind) {
+  std::vector<ui::LaidOut> found;
+  for (const auto& item : probe.items) {
+    if (item.kind == kind) found.push_back(item);
+  }
+  return found;
+}
+
+// The tracked flight's views: "Landing" comes to the front at the touchdown, both
+// charts sit inside the window, and the pointer over one reads both out.
+TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutThePointer) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string at_size =
+        std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(at_size);
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.tracking.active = app.tracking.can_file = true;
+    const double t0 = 1'781'000'000;
+    const double touchdown = t0 + 50 * 60;
+    fly_profile(app, t0, touchdown);
+    frames(app);
+    for (const auto& c : charts_of(laid_out, ui::LaidOutKind::Chart))
+      EXPECT_NE(c.label, "V/S") << "no landing yet";
+    app.handle(TrackerUpdate{0, tracker_event::Touchdowns{bounced_landing(touchdown)}});
+    frames(app);
+    auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
+    ASSERT_EQ(charts.size(), 2u) << "the landing view came to the front";
+    EXPECT_EQ(charts[0].label, "V/S");
+    EXPECT_EQ(charts[1].label, "Load");
+    for (const auto& c : charts) {
+      EXPECT_TRUE(inside(c.min, c.max, c.clip_min, c.clip_max)) << c.label;
+      EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
+      EXPECT_GT(c.max.y - c.min.y, 40.0f) << c.label << " is readable";
+    }
+    ImGui::GetIO().MousePos =
+        ImVec2((charts[0].min.x + charts[0].max.x) / 2, (charts[0].min.y + charts[0].max.y) / 2);
+    frames(app);
+    const auto readouts = charts_of(laid_out, ui::LaidOutKind::ChartReadout);
+    ASSERT_EQ(readouts.size(), 2u) << "both charts read out the time under the pointer";
+    EXPECT_THAT(readouts[0].label, ::testing::HasSubstr(" fpm at "));
+    EXPECT_THAT(readouts[1].label, ::testing::HasSubstr(" G at "));
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("landing-" + at_size + ".png"));
+
+    ImGuiWindow* right = window_named("##right");
+    ASSERT_NE(right, nullptr);
+    const auto tab = find(app, id_in(right, {"##views", "Profile"}), right->Rect());
+    ASSERT_TRUE(tab);
+    click(app, *tab);
+    charts = charts_of(laid_out, ui::LaidOutKind::Chart);
+    ASSERT_EQ(charts.size(), 2u);
+    EXPECT_EQ(charts[0].label, "Altitude");
+    EXPECT_EQ(charts[1].label, "Ground speed");
+    ImGui::GetIO().MousePos =
+        ImVec2(charts[1].min.x + (charts[1].max.x - charts[1].min.x) * 0.6f, charts[1].min.y + 10);
+    frames(app);
+    EXPECT_THAT(charts_of(laid_out, ui::LaidOutKind::ChartReadout)[0].label, ::testing::HasSubstr(" ft at "));
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("profile-" + at_size + ".png"));
+  }
+}
+
+LogbookEntry logged(std::int64_t id, const char* dep, const char* arr, double day, bool approved) {
+  return LogbookEntry{.local_id = id,
+                      .flight_id = static_cast<std::int32_t>(id + 100),
+                      .site = "https://va.example/",
+                      .filed_at = day + 4000,
+                      .flight_number = "NWV" + std::to_string(id),
+                      .departure = dep,
+                      .arrival = arr,
+                      .aircraft = "Airbus A320 G-NWVA",
+                      .block_off = day,
+                      .block_on = day + 3600,
+                      .distance_nm = 320,
+                      .landing_fpm = -250,
+                      .landing_g = 1.41,
+                      .bounces = 1,
+                      .approved = approved,
+                      .reasons = approved ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"Landing rate above 600 fpm."},
+                      .score = approved ? 92 : 40,
+                      .revenue_cr = approved ? 1235.0 : 0.0,
+                      .report_url = "/flights/1"};
+}
+
+// The logbook in the whole window at the smallest and a full-screen size: rows,
+// buttons and charts in view, the selected flight's landing drawn.
+TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string at_size =
+        std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(at_size);
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    const double day = 1'781'000'000;
+    app.logbook.open = true;
+    app.logbook.entries = {logged(3, "EGLL", "EGWU", day + 86400, false),
+                           logged(2, "EGKK", "EHAM", day, true),
+                           logged(1, "EGWU", "EGKK", day - 86400, true)};
+    app.logbook.totals = LogbookTotals{.flights = 3, .block_hours = 3.0, .average_landing_fpm = -250};
+    app.logbook.selected = 1;
+    LogbookFlight flight{.entry = app.logbook.entries[1], .evidence = bounced_landing(day + 3000)};
+    app.logbook.flight = flight;
+    app.logbook.profile = profile_of_track(
+        {{.t = static_cast<std::int64_t>(day), .alt_ft = 80, .phase = "taxi", .on_ground = true},
+         {.t = static_cast<std::int64_t>(day + 600), .alt_ft = 90, .gs_kts = 150, .phase = "takeoff"},
+         {.t = static_cast<std::int64_t>(day + 1500), .alt_ft = 24000, .gs_kts = 420, .phase = "cruise"},
+         {.t = static_cast<std::int64_t>(day + 3000),
+          .alt_ft = 80,
+          .gs_kts = 135,
+          .phase = "landed",
+          .on_ground = true}},
+        ProfileMarks{.block_off = day, .touchdown = day + 3000, .block_on = day + 3600});
+    frames(app);
+    const auto rows = rows_of(laid_out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const std::string_view caption : {"Back to tracking", "Open flight report", "Export…"}) {
+      SCOPED_TRACE(caption);
+      const auto buttons = laid_out_as(ui::LaidOutKind::Button);
+      const auto b = std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
+      ASSERT_NE(b, buttons.end());
+      EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
+    }
+    const auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
+    ASSERT_EQ(charts.size(), 2u);
+    for (const auto& c : charts) EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("logbook-" + at_size + ".png"));
+
+    click(app, button(app, "Back to tracking"));
+    EXPECT_FALSE(app.logbook.open);
   }
 }
 

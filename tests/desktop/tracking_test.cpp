@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +78,50 @@ TEST(NowBox, FiguresText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(figures_text(c.progress), c.text);
+  }
+}
+
+TEST(NowBox, TripFiguresText) {
+  const AirportInfo heathrow{.icao = "EGLL", .lat = 51.4775, .lon = -0.4614};
+  const AirportInfo northolt{.icao = "EGWU", .lat = 51.5530, .lon = -0.4182};
+  const TrackedRoute route{heathrow, northolt};
+  struct Case {
+    std::string_view name;
+    FlightProgress progress;
+    TrackedRoute route;
+    std::string text;
+  };
+  const auto at = [](double t, double lat, double lon, double hdg, double fuel) {
+    FlightProgress p;
+    p.sample.t = t;
+    p.sample.lat = lat;
+    p.sample.lon = lon;
+    p.sample.hdg = hdg;
+    p.sample.fuel_kg = fuel;
+    return p;
+  };
+  const auto off_blocks = [](FlightProgress p, double block_off, double fuel) {
+    p.block_off = block_off;
+    p.fuel_at_block_off = fuel;
+    return p;
+  };
+  const Case cases[] = {
+      {"at the gate: no block time, no airports yet",
+       at(1000, 51.4775, -0.4614, 89.6, 5000),
+       {},
+       "Block        –\nFlown        – nm\nTo go        – nm\nHdg         90 °T\nBurn         – kg"},
+      {"half way, 1 h 05 min after block off",
+       off_blocks(at(4900, 51.5153, -0.4398, 359.6, 4200), 1000, 5000), route,
+       "Block     1:05\nFlown        2 nm\nTo go        2 nm\nHdg          0 °T\nBurn       800 kg"},
+      {"a long flight and fuel taken on",
+       off_blocks(at(1000 + 11 * 3600 + 59, 40.6, -73.8, -90, 9000), 1000, 8000), route,
+       "Block    11:00\nFlown    2,993 nm\nTo go    2,993 nm\nHdg        270 °T\nBurn         0 kg"},
+      {"a broken sample", off_blocks(at(NAN, NAN, NAN, NAN, 0), 1000, 5000), route,
+       "Block        –\nFlown        – nm\nTo go        – nm\nHdg          – °T\nBurn     5,000 kg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trip_figures_text(c.progress, c.route), c.text);
   }
 }
 
@@ -527,7 +573,8 @@ TEST(StartTracking, StartsTheTrackerWithThePlanTheStoredLinkAndANewClient) {
   EXPECT_EQ(app.tracking.headline, "–");
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_EQ(f.saved[0].LastPlan.Arrival, "EGWU");
-  EXPECT_THAT(f.flight_connected, ElementsAre("https://va.example|key-1"));
+  // One client for the tracker, one for looking the route's airports up beside it.
+  EXPECT_THAT(f.flight_connected, ElementsAre("https://va.example|key-1", "https://va.example|key-1"));
   ASSERT_EQ(f.link_settings.size(), 1u);
   EXPECT_EQ(f.link_settings[0].Simulator, SimChoice::XPlane);
   EXPECT_EQ(f.link_settings[0].XPlaneHost, "192.168.1.20");
@@ -541,6 +588,33 @@ TEST(StartTracking, StartsTheTrackerWithThePlanTheStoredLinkAndANewClient) {
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].plan.Aircraft, "A320");
   EXPECT_EQ(starts[0].plan.Pax, 90);
+  f.end_flight();
+}
+
+TEST(StartTracking, LooksTheRouteUpForTheDistancesOfTheNowBox) {
+  Flying f;
+  DesktopApp& app = *f.app;
+  const AirportInfo heathrow{.icao = "EGLL", .lat = 51.4775, .lon = -0.4614};
+  const AirportInfo northolt{.icao = "EGWU", .lat = 51.5530, .lon = -0.4182};
+  f.flight_site->know_airports({heathrow, northolt});
+  app.start_tracking();
+  for (int i = 0; i < 20 && !app.tracking.route.arrival; ++i) {
+    auto [status, message] = app.messages_rx.recv_for(std::chrono::seconds(5));
+    if (status != RecvStatus::Value) break;
+    app.handle(std::move(*message));
+  }
+  EXPECT_EQ(app.tracking.route, (TrackedRoute{heathrow, northolt}));
+
+  // The answer for an earlier flight that comes late changes nothing.
+  app.handle(RouteFound{12345, TrackedRoute{northolt, heathrow}});
+  EXPECT_EQ(app.tracking.route, (TrackedRoute{heathrow, northolt}));
+
+  FlightProgress p;
+  p.sample.lat = northolt.lat;
+  p.sample.lon = northolt.lon;
+  app.handle(TrackerUpdate{0, ev::Progress{p}});
+  EXPECT_EQ(app.tracking.trip_figures, trip_figures_text(p, app.tracking.route));
+  EXPECT_THAT(app.tracking.trip_figures, testing::HasSubstr("To go        0 nm"));
   f.end_flight();
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@ using test_support::Flight;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 namespace ev = tracker_event;
 
 constexpr const char* site_address = "https://va.example/air";
@@ -435,6 +439,51 @@ TEST(UnfinishedFlight, ACancelTheSiteRefusesKeepsTheFlight) {
       EXPECT_FALSE(f.app->dialog);
     }
   }
+}
+
+// A flight filed from the window is in its logbook with its track and touchdown,
+// and its track exports where the pilot says, in the format chosen.
+TEST(Logbook, AFiledFlightIsListedOpensWithItsViewsAndExports) {
+  StateHome home;
+  journal_flight(user_journal(), site_address, pilot_id, 11, plan_to("EDDM"), flown_until_parked());
+  Started f;
+  f.signed_in();
+  f.choose("File report now");
+  ASSERT_TRUE(f.handle_until<ev::Filed>());
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+
+  DesktopApp& app = *f.app;
+  app.open_logbook();
+  EXPECT_TRUE(app.logbook.open);
+  ASSERT_EQ(app.logbook.entries.size(), 1u) << app.logbook.status;
+  EXPECT_EQ(app.logbook.entries[0].flight_id, 11);
+  EXPECT_EQ(app.logbook.totals.flights, 1);
+  ASSERT_EQ(app.logbook.selected, 0u) << "the newest opens by itself";
+  ASSERT_TRUE(app.logbook.flight);
+  EXPECT_FALSE(app.logbook.flight->track.empty());
+  EXPECT_FALSE(app.logbook.flight->evidence.touchdowns.empty());
+  EXPECT_FALSE(app.logbook.profile.empty());
+  EXPECT_TRUE(app.logbook.profile.marks.touchdown);
+
+  TempFolder out{"pelmora-export-"};
+  app.ask_logbook_export();
+  EXPECT_TRUE(app.logbook.export_asked);
+  EXPECT_TRUE(app.logbook.export_path.ends_with("pelmora-flight-11.gpx")) << app.logbook.export_path;
+  app.logbook.export_path = (out.path() / "to munich.gpx").string();
+  app.choose_export_format(true);
+  EXPECT_EQ(app.logbook.export_path, (out.path() / "to munich.kml").string());
+  app.export_logbook_flight();
+  EXPECT_FALSE(app.logbook.export_asked);
+  EXPECT_THAT(app.tracking.log.back(),
+              EndsWith("Track exported to " + (out.path() / "to munich.kml").string()));
+  std::ifstream kml(out.path() / "to munich.kml");
+  const std::string text((std::istreambuf_iterator<char>(kml)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("<kml"));
+
+  app.logbook.export_path = (out.path() / "no such folder" / "x.kml").string();
+  app.export_logbook_flight();
+  EXPECT_THAT(app.logbook.status, StartsWith("Couldn't export the track: "));
+  EXPECT_EQ(app.tracking.log.back().find("Track exported"), std::string::npos);
 }
 
 }  // namespace

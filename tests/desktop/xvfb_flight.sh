@@ -308,6 +308,20 @@ wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker nev
 wait_for 20 shows "Flight #1 started" || fail "the log does not show the started flight"
 step 06-tracking
 
+# The compact view: a small window above the simulator with the phase, the figures
+# and the buttons; "Full window" brings the whole window back at its size.
+window_width() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { split($2, g, "x"); print g[1] }'; }
+full_width=$(window_width)
+click_word Compact
+wait_for 10 shows "Full window" || fail "no compact view: $(screen_text)"
+compact_width=$(window_width)
+[ "$compact_width" -lt "$full_width" ] || fail "the compact view is $compact_width wide, the full window $full_width"
+step 06b-compact
+shows "Cancel flight" || fail "the compact view has no Cancel flight: $(screen_text)"
+click_word Full
+wait_for 10 shows "Compact view" || fail "the full window did not come back: $(screen_text)"
+[ "$(window_width)" -eq "$full_width" ] || fail "the full window came back $(window_width) wide, not $full_width"
+
 # Alt+F4 while tracking asks first; "No" keeps the flight going.
 close_window() {
   xdotool windowfocus --sync "$window" 2>/dev/null
@@ -408,7 +422,10 @@ me=$(http_get "${url}api/v1/me" "$key") || fail "the pilot could not be read bac
 grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after the flight: $me"
 # The window checks the pilot again after the filing, and the flight's simulator
 # status is gone with it.
-wait_for 20 shows "Cr.\{0,4\}at EGWU" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
+# The balance after the flight is read from the site; the pilot line may wrap
+# before "EGWU", and the result card beside it mixes into what is read.
+balance=$(python3 -c 'import json, sys; print("{:,}".format(round(json.load(sys.stdin)["balance_cr"])))' <<<"$me")
+wait_for 20 shows "$balance Cr.\{0,4\}at" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
 wait_for 10 shows "Not connected" || fail "the simulator status of the flight stayed: $(screen_text)"
 
 # --- 9: "Open flight report" hands the joined address to the browser, as one argument ---

@@ -48,6 +48,11 @@ class FakeSiteApi : public SiteApi {
   void script_airport(SiteResult<std::optional<AirportInfo>> answer) {
     push(airport_script_, std::move(answer));
   }
+  // Answered for their code once the airport script has run out, in any order.
+  void know_airports(std::vector<AirportInfo> airports) {
+    std::lock_guard lock(mutex_);
+    known_airports_ = std::move(airports);
+  }
 
   SiteResult<std::int32_t> start_flight(const FlightPlan& plan, const std::string& sim_key) override {
     std::lock_guard lock(mutex_);
@@ -73,7 +78,11 @@ class FakeSiteApi : public SiteApi {
   SiteResult<std::optional<AirportInfo>> get_airport(const std::string& icao) override {
     std::lock_guard lock(mutex_);
     airport_calls_.push_back(icao);
-    return next(airport_script_, SiteResult<std::optional<AirportInfo>>(std::nullopt));
+    std::optional<AirportInfo> known;
+    for (const AirportInfo& airport : known_airports_) {
+      if (airport.icao == icao) known = airport;
+    }
+    return next(airport_script_, SiteResult<std::optional<AirportInfo>>(known));
   }
 
   std::vector<StartCall> start_calls() const { return locked_copy(start_calls_); }
@@ -112,6 +121,7 @@ class FakeSiteApi : public SiteApi {
   std::vector<FinishCall> finish_calls_;
   std::vector<std::int32_t> cancel_calls_;
   std::vector<std::string> airport_calls_;
+  std::vector<AirportInfo> known_airports_;
 };
 
 }  // namespace pelmora::test_support

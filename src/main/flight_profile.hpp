@@ -1,0 +1,59 @@
+// The flight as the "Profile" view draws it: altitude and ground speed against
+// time, the phases as spans and the moments that matter marked. Built live from
+// the tracker's progress, or from a logged flight's track.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/position.hpp"
+#include "worker/tracker_types.hpp"
+
+namespace pelmora {
+
+struct PhaseSpan {
+  double from = 0.0;
+  double to = 0.0;
+  std::string phase;
+  bool operator==(const PhaseSpan&) const = default;
+};
+
+struct ProfileMarks {
+  std::optional<double> block_off{};
+  std::optional<double> takeoff{};
+  std::optional<double> touchdown{};
+  std::optional<double> block_on{};
+  bool operator==(const ProfileMarks&) const = default;
+};
+
+struct FlightProfile {
+  std::vector<double> t;  // seconds since the epoch
+  std::vector<double> alt_ft;
+  std::vector<double> gs_kts;
+  std::vector<PhaseSpan> phases;
+  ProfileMarks marks;
+  bool empty() const { return t.empty(); }
+  bool operator==(const FlightProfile&) const = default;
+};
+
+// One point every `every_s` seconds of sample time and at each change of phase,
+// so a long flight stays a few thousand points.
+class ProfileRecorder {
+ public:
+  explicit ProfileRecorder(double every_s = 5.0) : every_s_(every_s) {}
+  void add(const FlightProgress& progress);
+  const FlightProfile& profile() const { return profile_; }
+  void clear() { *this = ProfileRecorder(every_s_); }
+
+ private:
+  void add_point(double t, double alt_ft, double gs_kts, const std::string& phase);
+  double every_s_;
+  FlightProfile profile_;
+  std::optional<double> last_t_;
+};
+
+// The profile of a recorded track; `marks` come from the flight's record.
+FlightProfile profile_of_track(const std::vector<Position>& track, ProfileMarks marks);
+
+}  // namespace pelmora

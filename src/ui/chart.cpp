@@ -1,0 +1,236 @@
+#include "ui/chart.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/chart_scale.hpp"
+#include "ui/fonts.hpp"
+#include "ui/layout_probe.hpp"
+#include "ui/theme.hpp"
+
+namespace pelmora::ui {
+
+namespace {
+
+constexpr int max_value_steps = 5;
+constexpr int max_time_steps = 6;
+
+struct Plot {
+  ImVec2 min;
+  ImVec2 max;
+  AxisScale values;
+  double t_low;
+  double t_high;
+
+  float x(double t) const {
+    return min.x + static_cast<float>((t - t_low) / (t_high - t_low)) * (max.x - min.x);
+  }
+  float y(double v) const {
+    return max.y - static_cast<float>((v - values.low) / (values.high - values.low)) * (max.y - min.y);
+  }
+  double t_of(float px) const { return t_low + (px - min.x) / (max.x - min.x) * (t_high - t_low); }
+};
+
+ImU32 faded(ImGuiCol role, float alpha) {
+  ImVec4 c = ImGui::GetStyleColorVec4(role);
+  c.w *= alpha;
+  return ImGui::GetColorU32(c);
+}
+
+ImU32 line_colour() {
+  return style_is_dark() ? IM_COL32(110, 170, 255, 255) : IM_COL32(20, 90, 200, 255);
+}
+
+ImU32 mark_colour(bool strong) {
+  if (strong) return style_is_dark() ? IM_COL32(255, 150, 90, 255) : IM_COL32(200, 70, 0, 255);
+  return faded(ImGuiCol_Text, 0.55f);
+}
+
+std::string time_text(double t, double step, TimeAxis axis) {
+  return axis == TimeAxis::Elapsed ? elapsed_text(t, false) : tick_text(t, step) + " s";
+}
+
+AxisScale time_scale(const ChartSpec& spec) {
+  AxisScale scale = round_axis(spec.t_low, spec.t_high, max_time_steps);
+  if (spec.time_axis == TimeAxis::Elapsed) {
+    // Minutes that read as clock steps: 5, 10, 15, 30 min, 1 h, 2 h…
+    const double span = std::max(60.0, spec.t_high - spec.t_low);
+    double step = 300.0;
+    for (const double s : {300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0, 21600.0}) {
+      step = s;
+      if (span / s <= max_time_steps) break;
+    }
+    scale.step = step;
+    scale.ticks.clear();
+    for (double t = std::ceil(spec.t_low / step) * step; t <= spec.t_high; t += step)
+      scale.ticks.push_back(t);
+  }
+  return scale;
+}
+
+void draw_axes(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+  const float line_h = ImGui::GetTextLineHeight();
+  draw->AddRectFilled(plot.min, plot.max, faded(ImGuiCol_FrameBg, 0.6f));
+  for (const double v : plot.values.ticks) {
+    const float y = plot.y(v);
+    draw->AddLine(ImVec2(plot.min.x, y), ImVec2(plot.max.x, y), faded(ImGuiCol_Text, 0.12f));
+    const std::string label = tick_text(v, plot.values.step);
+    const float w = ImGui::CalcTextSize(label.c_str()).x;
+    draw->AddText(ImVec2(plot.min.x - w - dp(4.0f), y - line_h / 2), faded(ImGuiCol_Text, 0.8f),
+                  label.c_str());
+  }
+  const AxisScale times = time_scale(spec);
+  for (const double t : times.ticks) {
+    if (t < spec.t_low - 1e-9 || t > spec.t_high + 1e-9) continue;
+    const float x = plot.x(t);
+    draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), faded(ImGuiCol_Text, 0.08f));
+    if (!spec.time_labels) continue;
+    const std::string label = time_text(t, times.step, spec.time_axis);
+    const float w = ImGui::CalcTextSize(label.c_str()).x;
+    draw->AddText(ImVec2(x - w / 2, plot.max.y + dp(2.0f)), faded(ImGuiCol_Text, 0.8f), label.c_str());
+  }
+  const std::string title = spec.name + " (" + spec.unit + ")";
+  draw->AddText(ImVec2(plot.min.x + dp(4.0f), plot.min.y + dp(2.0f)), faded(ImGuiCol_Text, 0.9f),
+                title.c_str());
+  draw->AddRect(plot.min, plot.max, faded(ImGuiCol_Border, 1.0f));
+}
+
+void draw_bands(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+  for (std::size_t i = 0; i < spec.bands.size(); ++i) {
+    const ChartBand& band = spec.bands[i];
+    const float x0 = std::clamp(plot.x(band.from), plot.min.x, plot.max.x);
+    const float x1 = std::clamp(plot.x(band.to), plot.min.x, plot.max.x);
+    if (x1 <= x0) continue;
+    if (i % 2 == 1)
+      draw->AddRectFilled(ImVec2(x0, plot.min.y), ImVec2(x1, plot.max.y), faded(ImGuiCol_Text, 0.05f));
+    const ImVec2 size = ImGui::CalcTextSize(band.label.c_str());
+    if (size.x + dp(4.0f) < x1 - x0 && spec.time_labels) {
+      draw->AddText(ImVec2((x0 + x1 - size.x) / 2, plot.max.y - size.y - dp(2.0f)),
+                    faded(ImGuiCol_Text, 0.45f), band.label.c_str());
+    }
+  }
+}
+
+void draw_line(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+  std::vector<ImVec2> points;
+  points.reserve(spec.t.size());
+  const auto flush = [&] {
+    if (points.size() > 1)
+      draw->AddPolyline(points.data(), static_cast<int>(points.size()), line_colour(), 0, dp(1.8f));
+    points.clear();
+  };
+  for (std::size_t i = 0; i < spec.t.size() && i < spec.v.size(); ++i) {
+    // A gap in the data (NaN) is a gap in the line.
+    if (!std::isfinite(spec.t[i]) || !std::isfinite(spec.v[i])) {
+      flush();
+      continue;
+    }
+    points.emplace_back(plot.x(spec.t[i]), plot.y(spec.v[i]));
+  }
+  flush();
+}
+
+void draw_marks(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+  int line = 0;
+  for (const ChartMark& mark : spec.marks) {
+    if (mark.t < plot.t_low || mark.t > plot.t_high) continue;
+    const float x = plot.x(mark.t);
+    const ImU32 colour = mark_colour(mark.strong);
+    draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), colour, mark.strong ? dp(2.0f) : dp(1.0f));
+    if (spec.time_labels || mark.label.empty()) continue;
+    // Labels go on the upper chart only, beside the line.
+    const ImVec2 size = ImGui::CalcTextSize(mark.label.c_str());
+    const float lx = x + dp(3.0f) + size.x > plot.max.x ? x - dp(3.0f) - size.x : x + dp(3.0f);
+    // One line lower each, so marks close together keep their labels apart.
+    const float ly =
+        plot.min.y + (ImGui::GetTextLineHeight() + dp(1.0f)) * static_cast<float>(1 + line++ % 3);
+    draw->AddText(ImVec2(lx, ly + dp(3.0f)), colour, mark.label.c_str());
+  }
+}
+
+void draw_hover(ImDrawList* draw, const Plot& plot, const ChartSpec& spec, double t) {
+  const float x = plot.x(t);
+  draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), faded(ImGuiCol_Text, 0.6f));
+  const std::optional<double> v = value_at(spec.t, spec.v, t);
+  if (!v) return;
+  draw->AddCircleFilled(ImVec2(x, plot.y(*v)), dp(3.5f), line_colour());
+  // A tenth of the axis step: "1.41 G", "-754 fpm", "34,580 ft".
+  const std::string text =
+      tick_text(*v, plot.values.step / 10.0) + " " + spec.unit + " at " + time_text(t, 0.1, spec.time_axis);
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+  const ImVec2 at(std::max(plot.min.x + dp(2.0f), plot.max.x - size.x - dp(4.0f)), plot.min.y + dp(2.0f));
+  draw->AddRectFilled(ImVec2(at.x - dp(3.0f), at.y), ImVec2(at.x + size.x + dp(3.0f), at.y + size.y),
+                      ImGui::GetColorU32(ImGuiCol_PopupBg));
+  draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+  report_layout(LaidOutKind::ChartReadout, text, at, ImVec2(at.x + size.x, at.y + size.y));
+}
+
+double lowest(std::span<const double> v) {
+  double low = INFINITY;
+  for (const double x : v)
+    if (std::isfinite(x)) low = std::min(low, x);
+  return low;
+}
+
+double highest(std::span<const double> v) {
+  double high = -INFINITY;
+  for (const double x : v)
+    if (std::isfinite(x)) high = std::max(high, x);
+  return high;
+}
+
+}  // namespace
+
+std::optional<double> value_at(std::span<const double> t, std::span<const double> v, double at) {
+  std::optional<double> found;
+  double best = INFINITY;
+  for (std::size_t i = 0; i < t.size() && i < v.size(); ++i) {
+    if (!std::isfinite(v[i])) continue;
+    const double d = std::abs(t[i] - at);
+    if (d < best) {
+      best = d;
+      found = v[i];
+    }
+  }
+  return found;
+}
+
+float value_label_width(const ChartSpec& spec) {
+  const AxisScale values = round_axis(lowest(spec.v), highest(spec.v), max_value_steps);
+  float width = 0.0f;
+  for (const double v : values.ticks)
+    width = std::max(width, ImGui::CalcTextSize(tick_text(v, values.step).c_str()).x);
+  return width;
+}
+
+std::optional<double> draw_chart(const ChartSpec& spec) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton(spec.id, ImVec2(std::max(1.0f, spec.size.x), std::max(1.0f, spec.size.y)));
+  const bool hovered = ImGui::IsItemHovered();
+  const float line_h = ImGui::GetTextLineHeight();
+  const AxisScale values = round_axis(lowest(spec.v), highest(spec.v), max_value_steps);
+  // Room on the left for the widest value label, under the plot for the times.
+  const float label_w = std::max(spec.label_width, value_label_width(spec));
+  const double t_high = spec.t_high > spec.t_low ? spec.t_high : spec.t_low + 1.0;
+  Plot plot{
+      ImVec2(origin.x + label_w + dp(8.0f), origin.y + line_h * 0.5f + dp(2.0f)),
+      ImVec2(origin.x + spec.size.x - dp(14.0f),
+             origin.y + spec.size.y - (spec.time_labels ? line_h + dp(4.0f) : line_h * 0.5f + dp(2.0f))),
+      values, spec.t_low, t_high};
+  if (plot.max.x - plot.min.x < 10.0f || plot.max.y - plot.min.y < 10.0f) return std::nullopt;
+  report_layout(LaidOutKind::Chart, spec.name, plot.min, plot.max);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->PushClipRect(origin, ImVec2(origin.x + spec.size.x, origin.y + spec.size.y), true);
+  draw_axes(draw, plot, spec);
+  draw_bands(draw, plot, spec);
+  draw_marks(draw, plot, spec);
+  draw_line(draw, plot, spec);
+  std::optional<double> hover;
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  if (hovered && mouse.x >= plot.min.x && mouse.x <= plot.max.x) hover = plot.t_of(mouse.x);
+  if (const auto t = hover ? hover : spec.hover_t) draw_hover(draw, plot, spec, *t);
+  draw->PopClipRect();
+  return hover;
+}
+
+}  // namespace pelmora::ui

@@ -1,0 +1,25 @@
+// The "Landing" and "Profile" views, for the flight being tracked and for a flight
+// of the logbook.
+#pragma once
+
+#include <imgui.h>
+
+#include <optional>
+
+#include "main/flight_profile.hpp"
+#include "session/landing.hpp"
+#include "session/touchdown_evidence.hpp"
+#include "ui/fonts.hpp"
+
+namespace pelmora::ui {
+
+// Vertical speed and load around the touchdowns, the scored one and each bounce
+// marked, with the landing's figures beside (or above, where narrow).
+void draw_landing_view(const TouchdownEvidence& evidence, const std::optional<Landing>& landing, ImVec2 size,
+                       const UiFonts& fonts);
+
+// Altitude and ground speed over the flight, the phases as bands, block off and
+// on, take-off and touchdown marked.
+void draw_profile_view(const FlightProfile& profile, ImVec2 size);
+
+}  // namespace pelmora::ui
