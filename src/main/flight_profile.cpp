@@ -1,6 +1,7 @@
 #include "main/flight_profile.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "session/phase.hpp"
 
@@ -17,6 +18,12 @@ void ProfileRecorder::add_point(double t, double alt_ft, double gs_kts, const st
     profile_.phases.back().to = t;
   }
   last_t_ = t;
+}
+
+void ProfileRecorder::start_from(FlightProfile earlier) {
+  profile_ = std::move(earlier);
+  last_t_.reset();
+  if (!profile_.t.empty()) last_t_ = profile_.t.back();
 }
 
 void ProfileRecorder::add(const FlightProgress& progress) {

@@ -43,6 +43,8 @@ class ProfileRecorder {
  public:
   explicit ProfileRecorder(double every_s = 5.0) : every_s_(every_s) {}
   void add(const FlightProgress& progress);
+  // A resumed flight: what was journaled before, the live part added after it.
+  void start_from(FlightProfile earlier);
   const FlightProfile& profile() const { return profile_; }
   void clear() { *this = ProfileRecorder(every_s_); }
 

@@ -1,11 +1,11 @@
 // The logbook from the window: listed from the flight journal, one flight opened
 // with its track and touchdowns, its report opened and its track exported.
-#include <cstdlib>
 #include <filesystem>
 
 #include "api/report_address.hpp"
 #include "journal/track_export.hpp"
 #include "main/desktop_app.hpp"
+#include "platform/home_folder.hpp"
 
 namespace pelmora {
 
@@ -14,12 +14,15 @@ namespace {
 constexpr std::string_view empty_logbook_text =
     "No flights filed yet: each flight Pelmora files is kept here.";
 
-// Where an export goes unless the pilot says otherwise: the home folder.
-std::filesystem::path home_folder() {
-  for (const char* name : {"HOME", "USERPROFILE"}) {
-    if (const char* value = std::getenv(name); value && *value) return value;
-  }
-  return {};
+// The export's file name is UTF-8 text in the window; paths convert through UTF-8
+// so a name outside the Windows code page stays whole.
+std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path path_of(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 ProfileMarks marks_of(const LogbookFlight& flight) {
@@ -76,7 +79,7 @@ void DesktopApp::ask_logbook_export() {
   if (logbook.export_path.empty()) {
     const std::string name = "pelmora-flight-" + std::to_string(logbook.flight->entry.flight_id) +
                              (logbook.export_kml ? ".kml" : ".gpx");
-    logbook.export_path = (home_folder() / name).string();
+    logbook.export_path = utf8_of(home_folder() / name);
   }
   logbook.export_asked = true;
 }
@@ -94,11 +97,11 @@ void DesktopApp::export_logbook_flight() {
   logbook.export_asked = false;
   if (!logbook.flight || logbook.export_path.empty()) return;
   const TrackFormat format = logbook.export_kml ? TrackFormat::Kml : TrackFormat::Gpx;
-  const std::filesystem::path file(logbook.export_path);
+  const std::filesystem::path file = path_of(logbook.export_path);
   if (const auto problem = export_track(*logbook.flight, format, file)) {
     logbook.status = "Couldn't export the track: " + *problem;
   } else {
-    logbook.status = "Track exported to " + file.string();
+    logbook.status = "Track exported to " + logbook.export_path;
   }
   push_log(logbook.status);
 }

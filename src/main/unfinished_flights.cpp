@@ -83,6 +83,12 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   clear_last_flight();
   const dialog::UnfinishedFlight now = offer_of(*flight);
   const FlightPlan plan = flight->state.plan;
+  std::vector<Position> track;
+  for (const JournaledPoint& point : flight->points) track.push_back(point.position);
+  const FlightProfile earlier = profile_of_track(track, ProfileMarks{.block_off = flight->state.block_off,
+                                                                     .takeoff = std::nullopt,
+                                                                     .touchdown = std::nullopt,
+                                                                     .block_on = flight->state.block_on});
   push_log("Resuming flight #" + std::to_string(now.flight_id) + ": " + now.dep + " to " + now.arr + ", " +
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
   commands = Tracker::resume(std::move(*flight), std::move(*site), services_.make_link(settings),
@@ -90,6 +96,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   tracking.active = true;
   tracking.can_file = true;
   if (!file_now && !now.arrived) start_route_lookup(plan);
+  tracking.profile.start_from(earlier);
   if (now.arrived) {
     // The tracker files an arrived flight's report by itself, at once.
     tracking.can_file = false;

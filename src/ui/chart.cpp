@@ -53,10 +53,10 @@ std::string time_text(double t, double step, TimeAxis axis) {
 AxisScale time_scale(const ChartSpec& spec) {
   AxisScale scale = round_axis(spec.t_low, spec.t_high, max_time_steps);
   if (spec.time_axis == TimeAxis::Elapsed) {
-    // Minutes that read as clock steps: 5, 10, 15, 30 min, 1 h, 2 h…
+    // Minutes that read as clock steps: 1, 2, 5, 10, 15, 30 min, 1 h, 2 h…
     const double span = std::max(60.0, spec.t_high - spec.t_low);
-    double step = 300.0;
-    for (const double s : {300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0, 21600.0}) {
+    double step = 60.0;
+    for (const double s : {60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0, 21600.0}) {
       step = s;
       if (span / s <= max_time_steps) break;
     }

@@ -65,6 +65,18 @@ TEST(ProfileRecorder, AGoAroundTakesTheTouchdownMarkBack) {
   EXPECT_EQ(recorder.profile().marks.touchdown, 600);
 }
 
+TEST(ProfileRecorder, AResumedFlightGoesOnFromItsJournaledTrack) {
+  ProfileRecorder recorder(5.0);
+  recorder.start_from(
+      profile_of_track({{.t = 10, .alt_ft = 300, .phase = "climb"}}, ProfileMarks{.block_off = 2}));
+  recorder.add(at(12, Phase::Climb, 400, false));  // within 5 s of the last journaled point
+  recorder.add(at(20, Phase::Cruise, 900, false));
+  EXPECT_THAT(recorder.profile().t, ElementsAre(10, 20));
+  EXPECT_EQ(recorder.profile().marks.block_off, 2);
+  EXPECT_THAT(recorder.profile().phases,
+              ElementsAre(PhaseSpan{10, 20, "climb"}, PhaseSpan{20, 20, "cruise"}));
+}
+
 TEST(ProfileOfTrack, PhasesFromThePointsAndTheTakeoffFromTheFirstAirbornePoint) {
   const std::vector<Position> track{
       {.t = 10, .alt_ft = 80, .phase = "taxi", .on_ground = true},

@@ -295,6 +295,8 @@ TEST(UnfinishedFlight, ClosedDuringAFlightThenResumedFromTheOffer) {
   EXPECT_EQ(next.offer()->flight_id, 42);
   next.choose("Resume tracking");
   EXPECT_FALSE(next.app->dialog);
+  EXPECT_EQ(next.app->tracking.profile.profile().t.size(), kept.points)
+      << "the profile goes on from the journaled track";
   EXPECT_TRUE(next.app->tracking.active);
   EXPECT_TRUE(next.app->tracking.can_file);
   EXPECT_THAT(next.log_texts(), Contains("Resuming flight #42: EDDF to EDDM, " + std::to_string(kept.points) +

@@ -37,7 +37,7 @@ standin=$3
 shots=$4
 skip=77
 
-for tool in Xvfb xdpyinfo xwd convert xdotool tesseract python3; do
+for tool in Xvfb xdpyinfo xwd convert xdotool tesseract python3 xmllint; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
 done
 for program in "$pelmora" "$site" "$standin"; do
@@ -49,6 +49,8 @@ launcher=()
 [ -n "${PELMORA_LAUNCHER:-}" ] && launcher=(bash "$PELMORA_LAUNCHER")
 windows=${PELMORA_LAUNCHER:+yes}
 settings=${PELMORA_SETTINGS:-$work/config/Pelmora/settings.json}
+# Where an export goes unless the pilot says otherwise: the user's own folder.
+home=${PELMORA_HOME:-$work}
 xplane_port_wanted=${PELMORA_XPLANE_PORT:-0}
 pelmora_pid=
 pids=()
@@ -172,7 +174,27 @@ click_word() {
   done
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   read -r x y <<<"$at"
-  xdotool mousemove $((x + ${2:-0})) "$y" click 1
+  # The pointer rests on the word a moment first, as a hand's does: a tab takes a
+  # press only once it has been hovered in a frame before.
+  xdotool mousemove $((x + ${2:-0})) "$y"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.3
+}
+# The same for the first word matching the regular expression $1.
+click_word_like() {
+  local at=
+  shot "$work/screen.png"
+  for reading in "${readings[@]}"; do
+    read_screen_as "$reading"
+    at=$(words_read | awk -v w="$1" '$3 ~ w { print $1, $2; exit }')
+    [ -n "$at" ] && break
+  done
+  [ -n "$at" ] || fail "nothing like \"$1\" on the screen"
+  read -r x y <<<"$at"
+  xdotool mousemove "$x" "$y"
+  sleep 0.15
+  xdotool click 1
   sleep 0.3
 }
 type_text() {
@@ -427,6 +449,27 @@ grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after
 balance=$(python3 -c 'import json, sys; print("{:,}".format(round(json.load(sys.stdin)["balance_cr"])))' <<<"$me")
 wait_for 20 shows "$balance Cr.\{0,4\}at" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
 wait_for 10 shows "Not connected" || fail "the simulator status of the flight stayed: $(screen_text)"
+
+# --- 8b: the touchdown brought the Landing view forward; the profile and the logbook ---
+wait_for 10 shows "Bounces" || fail "the Landing view did not come forward after the touchdown: $(screen_text)"
+step 08a-landing
+click_word Profile
+wait_for 10 shows "Altitude" || fail "the Profile view does not show: $(screen_text)"
+step 08b-profile
+click_word Logbook
+wait_for 10 shows "Back to tracking" || fail "the logbook did not open: $(screen_text)"
+shows "EGLL.\{0,3\}EGWU" || fail "the filed flight is not in the logbook: $(screen_text)"
+step 08c-logbook
+click_word_like '^Export'
+wait_for 10 shows "Export track" || fail "the export did not ask where to: $(screen_text)"
+step 08d-export
+xdotool key Return
+exported="$home/pelmora-flight-1.gpx"
+wait_for 10 test -s "$exported" || fail "the track was not exported to $exported: $(screen_text)"
+xmllint --noout "$exported" || fail "the exported track is not well-formed XML"
+[ "$(grep -c '<trkpt' "$exported")" -gt 10 ] || fail "the exported track has hardly any points: $(head -c 600 "$exported")"
+click_word Back
+wait_for 10 shows "Compact view" || fail "the tracking view did not come back: $(screen_text)"
 
 # --- 9: "Open flight report" hands the joined address to the browser, as one argument ---
 # The restarted window shows the top of its left column; the button is at its foot.

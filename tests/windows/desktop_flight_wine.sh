@@ -30,6 +30,9 @@ stop_wine
 appdata=$(bash "$here/wine_appdata.sh" "$runner") || { echo "FAIL: no %APPDATA%"; exit 1; }
 stop_wine
 export PELMORA_SETTINGS="$appdata/Pelmora/settings.json"
+# %USERPROFILE%, two folders above %APPDATA% (…\AppData\Roaming).
+PELMORA_HOME=$(dirname "$(dirname "$appdata")")
+export PELMORA_HOME
 
 bash "$here/../desktop/xvfb_flight.sh" "$exe" "$native_bin/pelmora-airline-site" \
   "$native_bin/pelmora-xplane-standin" "$shots"
