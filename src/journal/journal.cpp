@@ -31,18 +31,6 @@ std::optional<FlightStatus> status_from(std::string_view name) {
   return std::nullopt;
 }
 
-// Resets a statement however its use ends.
-class Using {
- public:
-  explicit Using(Statement& s) : s_(s) {}
-  ~Using() { s_.reset(); }
-  Using(const Using&) = delete;
-  Using& operator=(const Using&) = delete;
-
- private:
-  Statement& s_;
-};
-
 }  // namespace
 
 std::string_view status_name(FlightStatus status) {

@@ -30,18 +30,6 @@ constexpr std::string_view insert_sql =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
     "?22, ?23, ?24, ?25)";
 
-// Resets a statement however its use ends.
-class Using {
- public:
-  explicit Using(Statement& s) : s_(s) {}
-  ~Using() { s_.reset(); }
-  Using(const Using&) = delete;
-  Using& operator=(const Using&) = delete;
-
- private:
-  Statement& s_;
-};
-
 // SQLite keeps a NaN as NULL, which a NOT NULL column refuses: what isn't a number
 // is stored as nothing, or as zero where a value must be.
 double finite_or_zero(double x) {

@@ -88,4 +88,16 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
+// Resets a statement however its use ends.
+class Using {
+ public:
+  explicit Using(Statement& s) : s_(s) {}
+  ~Using() { s_.reset(); }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+
+ private:
+  Statement& s_;
+};
+
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <GL/gl.h>
 
@@ -45,6 +46,7 @@ constexpr int compact_min_height = 240;
 // Frames drawn after the one that handled an event: ImGui settles hover, sizes of
 // auto-sized windows and popups one or two frames late.
 constexpr int settle_frames = 2;
+constexpr int max_appearing_frames = 3;
 
 class GlfwContext final : public ToolkitContext {
  public:
@@ -237,6 +239,15 @@ GLFWwindow* open_window() {
   return window;
 }
 
+// A popup or window that opened in this frame is hidden for a frame or two while
+// it takes its size; without more frames it would show only at the next input.
+bool windows_still_appearing() {
+  for (const ImGuiWindow* w : GImGui->Windows) {
+    if (w->Active && (w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesCanSkipItems > 0)) return true;
+  }
+  return false;
+}
+
 void render(GLFWwindow* window) {
   int width = 0;
   int height = 0;
@@ -263,6 +274,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
   int frames_left = settle_frames;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
   WindowMode mode;
+  int appearing_frames = 0;
   for (;;) {
     if (frames_left > 0) {
       glfwPollEvents();
@@ -291,6 +303,10 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     if (closing) return;
     render(window);
     if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
+    // A few frames at most, so a window that stays hidden can't keep the loop busy.
+    appearing_frames = windows_still_appearing() ? appearing_frames + 1 : 0;
+    if (appearing_frames > 0 && appearing_frames <= max_appearing_frames)
+      frames_left = std::max(frames_left, 1);
   }
 }
 

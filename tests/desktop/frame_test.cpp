@@ -38,6 +38,8 @@ constexpr int end_key = 258;
 constexpr int enter_key = 259;
 constexpr int tab_key = 260;
 
+bool inside(ImVec2 min, ImVec2 max, ImVec2 outer_min, ImVec2 outer_max);
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,6 +155,17 @@ class FrameTest : public ::testing::Test {
       if (item.kind == kind) items.push_back(item);
     }
     return items;
+  }
+  // Each button drawn in the last frame, unscrolled and inside a window of `size`.
+  void expect_buttons_in_view(const std::vector<std::string_view>& captions, ImVec2 size) const {
+    const auto buttons = laid_out_as(ui::LaidOutKind::Button);
+    for (const std::string_view caption : captions) {
+      SCOPED_TRACE(caption);
+      const auto b = std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
+      ASSERT_NE(b, buttons.end());
+      EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
+      EXPECT_TRUE(inside(b->min, b->max, ImVec2(0, 0), size)) << "outside the window";
+    }
   }
   ImVec2 find_in_left(DesktopApp& app, std::initializer_list<const char*> path) {
     frames(app, 2);
@@ -505,15 +518,7 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
       std::vector<std::string_view> wanted{"  Start tracking  ", "File report now", "Cancel flight",
                                            "Compact view"};
       if (c.report) wanted.push_back("Open flight report");
-      for (const std::string_view caption : wanted) {
-        SCOPED_TRACE(caption);
-        const auto buttons = laid_out_as(ui::LaidOutKind::Button);
-        const auto b =
-            std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
-        ASSERT_NE(b, buttons.end());
-        EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
-        EXPECT_TRUE(inside(b->min, b->max, ImVec2(0, 0), size)) << "outside the window";
-      }
+      expect_buttons_in_view(wanted, size);
       const auto rows = rows_of(laid_out);
       expect_rows_apart(rows);
       expect_figures_whole(rows, app.flights.assignments);
@@ -564,15 +569,7 @@ TEST_F(FrameTest, TheCompactViewKeepsTheButtonsAndGoesBackToTheFullWindow) {
       EXPECT_TRUE(app.tracking.compact);
       ImGui::GetIO().DisplaySize = size;
       frames(app);
-      for (const std::string_view caption : c.buttons) {
-        SCOPED_TRACE(caption);
-        const auto buttons = laid_out_as(ui::LaidOutKind::Button);
-        const auto b =
-            std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
-        ASSERT_NE(b, buttons.end());
-        EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
-        EXPECT_TRUE(inside(b->min, b->max, ImVec2(0, 0), size)) << "outside the window";
-      }
+      expect_buttons_in_view(c.buttons, size);
       save_png(paint(*ImGui::GetDrawData()),
                std::filesystem::path(PELMORA_FRAME_SHOTS) / (file_name(name) + ".png"));
       click(app, button(app, "Full window"));
@@ -750,13 +747,7 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     frames(app);
     const auto rows = rows_of(laid_out);
     ASSERT_EQ(rows.size(), 3u);
-    for (const std::string_view caption : {"Back to tracking", "Open flight report", "Export…"}) {
-      SCOPED_TRACE(caption);
-      const auto buttons = laid_out_as(ui::LaidOutKind::Button);
-      const auto b = std::ranges::find_if(buttons, [&](const ui::LaidOut& x) { return x.label == caption; });
-      ASSERT_NE(b, buttons.end());
-      EXPECT_TRUE(inside(b->min, b->max, b->clip_min, b->clip_max)) << "scrolled or cut off";
-    }
+    expect_buttons_in_view({"Back to tracking", "Open flight report", "Export…"}, size);
     const auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
     ASSERT_EQ(charts.size(), 2u);
     for (const auto& c : charts) EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
