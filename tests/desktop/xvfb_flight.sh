@@ -131,17 +131,25 @@ step() {
 # The screen is read by tesseract at twice the size, first in black and white,
 # which brings out coloured and dimmed text, and when that misses what is looked
 # for, in grey, which keeps the text of highlighted buttons.
-readings=(bw grey)
+# A third reading at three times the size catches short words in buttons ("Yes")
+# that the first two cut short.
+readings=(bw grey bw3)
+ocr_scale=2
 read_screen_as() {
+  ocr_scale=2
   case $1 in
     bw) convert "$work/screen.png" -resize 200% -colorspace Gray -normalize -threshold 75% "$work/ocr.png" ;;
     grey) convert "$work/screen.png" -resize 200% -colorspace Gray "$work/ocr.png" ;;
+    bw3)
+      ocr_scale=3
+      convert "$work/screen.png" -resize 300% -colorspace Gray -normalize -threshold 75% "$work/ocr.png"
+      ;;
   esac
   tesseract "$work/ocr.png" - --psm 11 tsv 2>/dev/null >"$work/ocr.tsv"
 }
 # The words read, as "x y word" with x and y the centre of the word on the screen.
 words_read() {
-  awk -F'\t' '$1 == 5 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / 2, ($8 + $10 / 2) / 2, $12 }' "$work/ocr.tsv"
+  awk -F'\t' -v s="$ocr_scale" '$1 == 5 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / s, ($8 + $10 / 2) / s, $12 }' "$work/ocr.tsv"
 }
 text_read() {
   awk -F'\t' '$1 == 5 && $12 != "" { printf "%s ", $12 } END { printf "\n" }' "$work/ocr.tsv"
