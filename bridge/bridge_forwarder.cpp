@@ -7,6 +7,12 @@
 
 namespace pelmora {
 
+std::string bridge_status_text(const std::string& status) {
+  if (!status.starts_with("SimConnect.dll not found")) return status;
+  return "SimConnect.dll not found, so MSFS can't be read. Put SimConnect.dll (from the MSFS SDK, "
+         "SimConnect SDK\\lib) next to pelmora-msfs-bridge.exe.";
+}
+
 std::string bridge_console_line(const std::string& status) {
   if (status == "Looking for MSFS…" || status.starts_with("MSFS closed.")) return "Waiting for MSFS…";
   return status;
@@ -32,11 +38,14 @@ void BridgeForwarder::run(LinkReceiver& messages, const std::atomic<bool>& stop)
 
 void BridgeForwarder::forward(const LinkMessage& message) {
   if (const auto* status = std::get_if<StatusMessage>(&message)) {
-    std::string line = bridge_console_line(status->text);
+    const std::string text = bridge_status_text(status->text);
+    std::string line = bridge_console_line(text);
     if (line != last_line_) {
       last_line_ = line;
       say_(std::move(line));
     }
+    send(bridge::encode_bridge_message(token_, StatusMessage{text}));
+    return;
   }
   send(bridge::encode_bridge_message(token_, message));
 }

@@ -19,6 +19,10 @@ struct ForwarderTimings {
   std::chrono::milliseconds hello_every{1000};
 };
 
+// The MSFS link's text as the bridge passes it on: where to put SimConnect.dll
+// names the bridge, not the desktop program.
+std::string bridge_status_text(const std::string& status);
+
 // The line the pilot sees for a status of the MSFS link: the link's "looking" and
 // "closed" texts both mean the bridge waits; any other text as it is.
 std::string bridge_console_line(const std::string& status);

@@ -34,6 +34,10 @@ TEST(BridgeConsoleLine, OneLinePerStateOfTheSimulator) {
     SCOPED_TRACE(c.status);
     EXPECT_EQ(bridge_console_line(c.status), c.line);
   }
+  EXPECT_TRUE(
+      bridge_status_text("SimConnect.dll not found, so MSFS can't be read. Put it next to pelmora.exe.")
+          .ends_with("next to pelmora-msfs-bridge.exe."));
+  EXPECT_EQ(bridge_status_text("Connected to MSFS."), "Connected to MSFS.");
 }
 
 // One run of the bridge on a thread of its own, as the program runs it on its main thread.
