@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "sim/bridge/bridge_wire.hpp"
 #include "sim_msfs/link_messages.hpp"
@@ -22,6 +24,20 @@ std::uint16_t free_port() {
   auto probe = UdpSocket::bind(loopback_any_port);
   if (!probe) return 0;
   return probe->local_endpoint().value_or(Ipv4Endpoint{}).port;
+}
+
+// A socket that sends from 127.0.0.2, checked by a datagram to ourselves: Wine,
+// for one, binds it but sends from 127.0.0.1. Nothing where that can't be had.
+std::optional<UdpSocket> second_loopback_sender() {
+  auto sender = UdpSocket::bind({.address = {127, 0, 0, 2}, .port = 0});
+  auto receiver = UdpSocket::bind(loopback_any_port);
+  if (!sender || !receiver || !receiver->set_receive_timeout(std::chrono::seconds(5))) return std::nullopt;
+  const std::byte probe[] = {std::byte{1}};
+  if (!sender->send_to(probe, *receiver->local_endpoint())) return std::nullopt;
+  std::array<std::byte, 4> buffer{};
+  const auto received = receiver->recv_from(buffer);
+  if (!received || received->from.address != std::array<std::uint8_t, 4>{127, 0, 0, 2}) return std::nullopt;
+  return std::move(*sender);
 }
 
 FlightSample cruise(double t) {
@@ -111,8 +127,7 @@ TEST_F(BridgeLinkTest, StraySendersAndStaleRunsAreIgnored) {
   // another run of the bridge while this one is heard, and a stranger on another address
   send_bytes(bridge::encode_bridge_hello(8), *bridge_socket);
   send(8, StatusMessage{"from a stale bridge"});
-  auto stranger = UdpSocket::bind({.address = {127, 0, 0, 2}, .port = 0});
-  if (stranger) {
+  if (auto stranger = second_loopback_sender()) {
     send_bytes(bridge::encode_bridge_message(7, StatusMessage{"from 127.0.0.2"}), *stranger);
   }
   // an unannounced token, malformed datagrams from the bridge's address
@@ -129,8 +144,8 @@ TEST_F(BridgeLinkTest, StraySendersAndStaleRunsAreIgnored) {
 
 TEST_F(BridgeLinkTest, ABridgeElsewhereIsTheOnlyOneHeard) {
   // the link waits for a bridge at 127.0.0.2; the one on 127.0.0.1 is a stranger now
-  auto other = UdpSocket::bind({.address = {127, 0, 0, 2}, .port = 0});
-  if (!other) GTEST_SKIP() << "no 127.0.0.2 here: " << other.error().text();
+  auto other = second_loopback_sender();
+  if (!other) GTEST_SKIP() << "can't send from 127.0.0.2 here";
   start_link({}, "127.0.0.2");
   for (int i = 0; i < 5; ++i) send_bytes(bridge::encode_bridge_hello(1), *bridge_socket);
   connect(2, &*other);
