@@ -148,6 +148,9 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   if (const auto* v = find(values, "xplane-host")) o.xplane_host = *v;
   if (const auto* v = find(values, "xplane-port"))
     o.xplane_port = parse_u16(*v).value_or(default_xplane_port);
+  if (const auto* v = find(values, "bridge-host")) o.bridge_host = *v;
+  if (const auto* v = find(values, "bridge-port"))
+    o.bridge_port = parse_u16(*v).value_or(default_bridge_port);
   return o;
 }
 

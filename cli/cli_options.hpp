@@ -17,7 +17,9 @@
 
 namespace pelmora {
 
-// --sim lists the keys of the simulator table, in its order.
+// --sim lists the keys of the simulator table, in its order; a simulator added
+// later is offered by a line of --help of its own (below), so the usage that
+// scripts and pilots already know stays as it was.
 inline constexpr std::string_view cli_usage =
     "Usage: pelmora-cli --site URL --key API_KEY --dep ICAO --arr ICAO [--aircraft NAME] "
     "[--pax N | --cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] "
@@ -25,6 +27,10 @@ inline constexpr std::string_view cli_usage =
     "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
     "[--xplane-port PORT]\n"
     "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE";
+
+// --help's line after the usage, for the simulators the usage doesn't list.
+inline constexpr std::string_view cli_more_simulators =
+    "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT]";
 
 // --export: a flight of the logbook written to a file; the site isn't asked.
 struct ExportOptions {
@@ -57,6 +63,9 @@ struct CliOptions {
   std::string sim_key{sim_choice_key(SimChoice::XPlane)};
   std::string xplane_host{default_xplane_host};
   std::uint16_t xplane_port = default_xplane_port;
+  // Where pelmora-msfs-bridge.exe runs and the port it sends to.
+  std::string bridge_host{default_bridge_host};
+  std::uint16_t bridge_port = default_bridge_port;
   std::optional<ExportOptions> export_track;
 };
 

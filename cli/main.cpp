@@ -155,6 +155,7 @@ int run(const std::vector<std::string>& args) {
     case CliInfo::help:
       out(std::string(cli_purpose));
       print_lines(out, cli_usage);
+      out(std::string(cli_more_simulators));
       return 0;
     case CliInfo::version: out("pelmora-cli " + std::string(program_version)); return 0;
     case CliInfo::none: break;
@@ -201,8 +202,10 @@ int run(const std::vector<std::string>& args) {
     if (!resumed) return 1;
   }
 
-  auto link = make_sim_link(options->sim_key,
-                            {.xplane_host = options->xplane_host, .xplane_port = options->xplane_port});
+  auto link = make_sim_link(options->sim_key, {.xplane_host = options->xplane_host,
+                                               .xplane_port = options->xplane_port,
+                                               .bridge_host = options->bridge_host,
+                                               .bridge_port = options->bridge_port});
   auto [events_tx, events_rx] = make_channel<TrackerEvent>();
   EventSink sink = [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); };
   auto commands = resumed ? Tracker::resume(std::move(*resumed), *client, std::move(link), std::move(sink),

@@ -11,12 +11,15 @@ namespace pelmora {
 
 struct SampleMessage {
   FlightSample sample;
+  bool operator==(const SampleMessage&) const = default;
 };
 struct StatusMessage {
   std::string text;
+  bool operator==(const StatusMessage&) const = default;
 };
 struct AircraftTitleMessage {
   std::string title;
+  bool operator==(const AircraftTitleMessage&) const = default;
 };
 
 using LinkMessage = std::variant<SampleMessage, StatusMessage, AircraftTitleMessage>;

@@ -7,7 +7,7 @@ namespace pelmora {
 
 // Each value has a row in the simulator table (sim/sim_table.hpp), whose order is
 // the desktop picker's; the values' own order means nothing.
-enum class SimChoice { Auto, Msfs, XPlane };
+enum class SimChoice { Auto, Msfs, XPlane, MsfsBridge };
 
 // Exactly a key of the table ("xplane", "msfs"); anything else (other letter case
 // too) is automatic.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/auto/auto_link.hpp"
+#include "sim/bridge/bridge_link.hpp"
 #include "sim/msfs/msfs_link.hpp"
 #include "sim/xplane/xplane_link.hpp"
 
@@ -23,7 +24,12 @@ std::unique_ptr<SimLink> make_xplane_link(const LinkSettings& settings) {
   return std::make_unique<XPlaneLink>(settings.xplane_host, settings.xplane_port);
 }
 
+std::unique_ptr<SimLink> make_bridge_link(const LinkSettings& settings) {
+  return std::make_unique<BridgeLink>(settings.bridge_host, settings.bridge_port);
+}
+
 constexpr LinkSetting xplane_settings[] = {LinkSetting::XPlaneHost, LinkSetting::XPlanePort};
+constexpr LinkSetting bridge_settings[] = {LinkSetting::BridgeHost, LinkSetting::BridgePort};
 
 constexpr SimDescriptor table[] = {
     {
@@ -53,16 +59,31 @@ constexpr SimDescriptor table[] = {
         .settings = xplane_settings,
         .make = make_xplane_link,
     },
+    {
+        .choice = SimChoice::MsfsBridge,
+        .key = "msfs-bridge",
+        .display_name = "MSFS (through the bridge)",
+        .picker_label = "MSFS (through the bridge)",
+        .short_name = "the MSFS bridge",
+        .settings = bridge_settings,
+        .make = make_bridge_link,
+        // the bridge's port is opened only when the pilot asks for it
+        .automatic = false,
+    },
 };
 
 bool is_automatic(const SimDescriptor& sim) {
   return sim.choice == SimChoice::Auto;
 }
 
+bool run_automatically(const SimDescriptor& sim) {
+  return !is_automatic(sim) && sim.automatic;
+}
+
 std::unique_ptr<SimLink> make_automatic_link(const LinkSettings& settings) {
   std::vector<std::unique_ptr<SimLink>> children;
   for (const SimDescriptor& sim : table) {
-    if (!is_automatic(sim)) children.push_back(sim.make(settings));
+    if (run_automatically(sim)) children.push_back(sim.make(settings));
   }
   return std::make_unique<AutoLink>(std::move(children));
 }
@@ -87,7 +108,7 @@ bool sim_uses(SimChoice choice, LinkSetting setting) {
   const SimDescriptor& sim = sim_descriptor(choice);
   if (!is_automatic(sim)) return reads(sim, setting);
   return std::ranges::any_of(
-      table, [&](const SimDescriptor& other) { return !is_automatic(other) && reads(other, setting); });
+      table, [&](const SimDescriptor& other) { return run_automatically(other) && reads(other, setting); });
 }
 
 std::string looking_for_text(std::span<const std::string_view> names) {
@@ -102,7 +123,7 @@ std::string looking_for_text(std::span<const std::string_view> names) {
 std::string automatic_looking_for_text() {
   std::vector<std::string_view> names;
   for (const SimDescriptor& sim : table) {
-    if (!is_automatic(sim)) names.push_back(sim.short_name);
+    if (run_automatically(sim)) names.push_back(sim.short_name);
   }
   return looking_for_text(names);
 }

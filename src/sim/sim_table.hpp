@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "sim/bridge/bridge_wire.hpp"
 #include "sim/sim_choice.hpp"
 #include "sim/sim_link.hpp"
 
@@ -23,10 +24,12 @@ inline constexpr std::uint16_t default_xplane_port = 49000;
 struct LinkSettings {
   std::string xplane_host{default_xplane_host};
   std::uint16_t xplane_port = default_xplane_port;
+  std::string bridge_host{default_bridge_host};
+  std::uint16_t bridge_port = default_bridge_port;
 };
 
 // A field of LinkSettings, named so a row can say which ones its link reads.
-enum class LinkSetting { XPlaneHost, XPlanePort };
+enum class LinkSetting { XPlaneHost, XPlanePort, BridgeHost, BridgePort };
 
 struct SimDescriptor {
   SimChoice choice;
@@ -39,6 +42,8 @@ struct SimDescriptor {
   std::string_view short_name;
   std::span<const LinkSetting> settings;
   std::unique_ptr<SimLink> (*make)(const LinkSettings&);
+  // Whether the automatic choice runs this link too.
+  bool automatic = true;
 };
 
 // In the desktop picker's order; the automatic choice comes first and runs every

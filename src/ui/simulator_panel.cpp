@@ -1,4 +1,5 @@
-// The group "Simulator": which simulator to read and where X-Plane runs.
+// The group "Simulator": which simulator to read, where X-Plane runs and the
+// bridge's port.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -55,6 +56,14 @@ void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, c
   ImGui::SetNextItemWidth(port_width);
   edit_port(simulator.xplane_port);
   ImGui::EndDisabled();
+
+  // the bridge on this computer sends to its default port; only then is the row shown
+  if (sim_uses(simulator.sim_choice, LinkSetting::BridgePort)) {
+    group.row_label("MSFS bridge");
+    ImGui::AlignTextToFramePadding();
+    const std::string where = "Port " + std::to_string(default_bridge_port) + " on this computer";
+    ImGui::TextUnformatted(where.c_str());
+  }
 
   ImGui::EndDisabled();
 }

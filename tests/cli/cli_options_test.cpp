@@ -149,6 +149,22 @@ TEST(CliOptions, ValueReadingRules) {
       {"host",
        {"--xplane-host", "simpc.local"},
        [](const CliOptions& o) { EXPECT_EQ(o.xplane_host, "simpc.local"); }},
+      {"the bridge",
+       {"--sim", "msfs-bridge", "--bridge-host", "192.0.2.5", "--bridge-port", "49100"},
+       [](const CliOptions& o) {
+         EXPECT_EQ(o.sim_key, "msfs-bridge");
+         EXPECT_EQ(o.bridge_host, "192.0.2.5");
+         EXPECT_EQ(o.bridge_port, 49100);
+       }},
+      {"the bridge on its own port and this computer by default",
+       {"--sim", "msfs-bridge"},
+       [](const CliOptions& o) {
+         EXPECT_EQ(o.bridge_host, "127.0.0.1");
+         EXPECT_EQ(o.bridge_port, 49005);
+       }},
+      {"bridge port out of range",
+       {"--bridge-port", "65536"},
+       [](const CliOptions& o) { EXPECT_EQ(o.bridge_port, 49005); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,13 +248,19 @@ TEST(CliOptions, UsageEndsWithTheExportLine) {
   EXPECT_TRUE(cli_usage.ends_with("\n       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE"));
 }
 
-// A simulator added to the table must be offered on both usage lines too.
+// A simulator of the table is offered on both usage lines, or by the line of
+// --help that follows them when it came after the usage was settled.
 TEST(CliOptions, UsageOffersEverySimulatorKey) {
   constexpr std::string_view opening = "[--sim ";
   std::string keys;
+  std::vector<std::string_view> later;
   for (const SimDescriptor& sim : sim_table()) {
-    if (!keys.empty()) keys += '|';
-    keys += sim.key;
+    const std::string with = keys.empty() ? std::string(sim.key) : keys + '|' + std::string(sim.key);
+    if (later.empty() && cli_usage.find(std::string(opening) + with) != std::string_view::npos) {
+      keys = with;
+    } else {
+      later.push_back(sim.key);
+    }
   }
   int lines = 0;
   for (auto start = cli_usage.find(opening); start != std::string_view::npos;
@@ -248,6 +270,10 @@ TEST(CliOptions, UsageOffersEverySimulatorKey) {
     ++lines;
   }
   EXPECT_EQ(lines, 2);
+  for (const std::string_view key : later) {
+    SCOPED_TRACE(key);
+    EXPECT_NE(cli_more_simulators.find("--sim " + std::string(key) + " "), std::string_view::npos);
+  }
 }
 
 TEST(CliOptions, IntegerRules) {

@@ -233,7 +233,9 @@ TEST(CliInfo, HelpAndVersionAnswerWithoutFlying) {
       "--cargo KG] [--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] "
       "[--xplane-port PORT]",
       "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
-      "[--xplane-port PORT]"};
+      "[--xplane-port PORT]",
+      "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE",
+      "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT]"};
   const std::vector<std::string> version = {"pelmora-cli " + std::string(program_version)};
   auto with_flight = [&](const std::string& option) {
     auto args = flight_args(site.url());

@@ -13,9 +13,16 @@ TEST(SimChoice, ReadingKeys) {
     SimChoice expected;
   };
   const Case cases[] = {
-      {"xplane", SimChoice::XPlane}, {"msfs", SimChoice::Msfs},    {"auto", SimChoice::Auto},
-      {"", SimChoice::Auto},         {"MSFS", SimChoice::Auto},    {"XPlane", SimChoice::Auto},
-      {" msfs", SimChoice::Auto},    {"x-plane", SimChoice::Auto},
+      {"xplane", SimChoice::XPlane},
+      {"msfs", SimChoice::Msfs},
+      {"auto", SimChoice::Auto},
+      {"", SimChoice::Auto},
+      {"MSFS", SimChoice::Auto},
+      {"XPlane", SimChoice::Auto},
+      {" msfs", SimChoice::Auto},
+      {"x-plane", SimChoice::Auto},
+      {"msfs-bridge", SimChoice::MsfsBridge},
+      {"msfs_bridge", SimChoice::Auto},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -34,6 +41,7 @@ TEST(SimChoice, KeysAndLabelsInPickerOrder) {
       {SimChoice::Auto, 0, "auto", "Find automatically"},
       {SimChoice::Msfs, 1, "msfs", "Microsoft Flight Simulator"},
       {SimChoice::XPlane, 2, "xplane", "X-Plane"},
+      {SimChoice::MsfsBridge, 3, "msfs-bridge", "MSFS (through the bridge)"},
   };
   EXPECT_EQ(sim_table().size(), std::size(cases));
   for (const auto& c : cases) {

@@ -68,6 +68,12 @@ TEST(SimTable, SettingsEachChoiceReads) {
       {"MSFS: no port", SimChoice::Msfs, LinkSetting::XPlanePort, false},
       {"X-Plane: the host", SimChoice::XPlane, LinkSetting::XPlaneHost, true},
       {"X-Plane: the port", SimChoice::XPlane, LinkSetting::XPlanePort, true},
+      {"X-Plane: no bridge port", SimChoice::XPlane, LinkSetting::BridgePort, false},
+      {"bridge: its host", SimChoice::MsfsBridge, LinkSetting::BridgeHost, true},
+      {"bridge: its port", SimChoice::MsfsBridge, LinkSetting::BridgePort, true},
+      {"bridge: no X-Plane port", SimChoice::MsfsBridge, LinkSetting::XPlanePort, false},
+      {"automatic: not the bridge's port, which it doesn't open", SimChoice::Auto, LinkSetting::BridgePort,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

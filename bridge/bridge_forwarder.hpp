@@ -1,0 +1,56 @@
+// The heart of pelmora-msfs-bridge.exe: what the MSFS link reads goes out as the
+// bridge's datagrams, and the pilot sees one line per change of state.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/udp.hpp"
+#include "sim/link_message.hpp"
+
+namespace pelmora {
+
+struct ForwarderTimings {
+  // how often the bridge announces its run, so a link started later finds it
+  std::chrono::milliseconds hello_every{1000};
+};
+
+// The MSFS link's text as the bridge passes it on: where to put SimConnect.dll
+// names the bridge, not the desktop program.
+std::string bridge_status_text(const std::string& status);
+
+// The line the pilot sees for a status of the MSFS link: the link's "looking" and
+// "closed" texts both mean the bridge waits; any other text as it is.
+std::string bridge_console_line(const std::string& status);
+
+class BridgeForwarder {
+ public:
+  // `say` prints a line; `token` tells this run of the bridge from any other.
+  BridgeForwarder(UdpSocket socket, Ipv4Endpoint to, std::uint64_t token,
+                  std::function<void(std::string)> say, ForwarderTimings timings = {});
+
+  // Forwards until `stop` is raised or the link's channel closes; says where it
+  // sends first.
+  void run(LinkReceiver& messages, const std::atomic<bool>& stop);
+
+ private:
+  void forward(const LinkMessage& message);
+  void send(const std::vector<std::byte>& datagram);
+
+  UdpSocket socket_;
+  Ipv4Endpoint to_;
+  std::uint64_t token_;
+  std::function<void(std::string)> say_;
+  ForwarderTimings timings_;
+  std::string last_line_;
+  bool send_failed_ = false;
+};
+
+// A token for this run: the system's random source mixed with the time.
+std::uint64_t fresh_bridge_token();
+
+}  // namespace pelmora

@@ -1,0 +1,188 @@
+// Encoding and checking the bridge's datagrams, whatever this machine's byte order.
+#include "sim/bridge/bridge_wire.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace pelmora::bridge {
+namespace {
+
+constexpr std::string_view magic = "PMBR";
+constexpr std::uint16_t known_flags = 0xFF;
+constexpr std::uint16_t touchdown_flag = 1u << 7;
+
+class Writer {
+ public:
+  void u8(std::uint8_t v) { bytes_.push_back(static_cast<std::byte>(v)); }
+  void u16(std::uint16_t v) { le(v, 2); }
+  void u64(std::uint64_t v) { le(v, 8); }
+  void f64(double v) { le(std::bit_cast<std::uint64_t>(v), 8); }
+  void raw(std::string_view text) {
+    for (const char c : text) bytes_.push_back(static_cast<std::byte>(c));
+  }
+  std::vector<std::byte> take() { return std::move(bytes_); }
+
+ private:
+  void le(std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFFu));
+  }
+  std::vector<std::byte> bytes_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+  std::uint8_t u8() { return static_cast<std::uint8_t>(le(1)); }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(le(2)); }
+  std::uint64_t u64() { return le(8); }
+  double f64() { return std::bit_cast<double>(le(8)); }
+  std::string text(std::size_t size) {
+    std::string out(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    at_ += size;
+    return out;
+  }
+  std::size_t left() const { return bytes_.size() - at_; }
+
+ private:
+  // Callers check the size first.
+  std::uint64_t le(int size) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < size; ++i) v |= std::to_integer<std::uint64_t>(bytes_[at_ + i]) << (8 * i);
+    at_ += size;
+    return v;
+  }
+  std::span<const std::byte> bytes_;
+  std::size_t at_ = 0;
+};
+
+void header(Writer& out, std::uint64_t token, WireKind kind) {
+  out.raw(magic);
+  out.u16(bridge_wire_version);
+  out.u8(static_cast<std::uint8_t>(kind));
+  out.u8(0);
+  out.u64(token);
+}
+
+// The longest prefix within the limit that does not split a UTF-8 character.
+std::string_view bounded_text(std::string_view text) {
+  if (text.size() <= bridge_text_limit) return text;
+  std::size_t end = bridge_text_limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+  return text.substr(0, end);
+}
+
+void text_body(Writer& out, std::string_view text) {
+  const std::string_view bounded = bounded_text(text);
+  out.u16(static_cast<std::uint16_t>(bounded.size()));
+  out.raw(bounded);
+}
+
+std::uint16_t flags_of(const FlightSample& s) {
+  const bool bits[] = {s.on_ground, s.slew,          s.overspeed,      s.stall,
+                       s.crashed,   s.parking_brake, s.engine_running, s.touchdown_fpm.has_value()};
+  std::uint16_t flags = 0;
+  for (std::size_t i = 0; i < std::size(bits); ++i) {
+    if (bits[i]) flags |= static_cast<std::uint16_t>(1u << i);
+  }
+  return flags;
+}
+
+void sample_body(Writer& out, const FlightSample& s) {
+  for (const double v : {s.t, s.lat, s.lon, s.alt_ft, s.gs_kts, s.ias_kts, s.vs_fpm, s.hdg, s.pitch, s.g,
+                         s.fuel_kg, s.sim_rate, s.touchdown_fpm.value_or(0.0)}) {
+    out.f64(v);
+  }
+  out.u16(flags_of(s));
+}
+
+std::expected<LinkMessage, WireError> read_sample(Reader& in) {
+  if (in.left() != bridge_sample_size - bridge_header_size) return std::unexpected(WireError::Size);
+  FlightSample s;
+  double* const fields[] = {&s.t,      &s.lat, &s.lon,   &s.alt_ft, &s.gs_kts,  &s.ias_kts,
+                            &s.vs_fpm, &s.hdg, &s.pitch, &s.g,      &s.fuel_kg, &s.sim_rate};
+  for (double* field : fields) *field = in.f64();
+  const double touchdown = in.f64();
+  const std::uint16_t flags = in.u16();
+  if ((flags & ~known_flags) != 0) return std::unexpected(WireError::Flags);
+  for (const double* field : fields) {
+    if (!std::isfinite(*field)) return std::unexpected(WireError::NotFinite);
+  }
+  if ((flags & touchdown_flag) != 0) {
+    if (!std::isfinite(touchdown)) return std::unexpected(WireError::NotFinite);
+    s.touchdown_fpm = touchdown;
+  }
+  bool* const bits[] = {&s.on_ground, &s.slew,          &s.overspeed,     &s.stall,
+                        &s.crashed,   &s.parking_brake, &s.engine_running};
+  for (std::size_t i = 0; i < std::size(bits); ++i) *bits[i] = (flags & (1u << i)) != 0;
+  return SampleMessage{s};
+}
+
+std::expected<std::string, WireError> read_text(Reader& in) {
+  if (in.left() < 2) return std::unexpected(WireError::Size);
+  const std::size_t size = in.u16();
+  if (size > bridge_text_limit) return std::unexpected(WireError::TextTooLong);
+  if (in.left() != size) return std::unexpected(WireError::Size);
+  return in.text(size);
+}
+
+}  // namespace
+
+std::vector<std::byte> encode_bridge_hello(std::uint64_t token) {
+  Writer out;
+  header(out, token, WireKind::Hello);
+  return out.take();
+}
+
+std::vector<std::byte> encode_bridge_message(std::uint64_t token, const LinkMessage& message) {
+  Writer out;
+  if (const auto* sample = std::get_if<SampleMessage>(&message)) {
+    header(out, token, WireKind::Sample);
+    sample_body(out, sample->sample);
+  } else if (const auto* status = std::get_if<StatusMessage>(&message)) {
+    header(out, token, WireKind::Status);
+    text_body(out, status->text);
+  } else {
+    header(out, token, WireKind::AircraftTitle);
+    text_body(out, std::get<AircraftTitleMessage>(message).title);
+  }
+  return out.take();
+}
+
+std::expected<BridgeDatagram, WireError> decode_bridge_datagram(std::span<const std::byte> datagram) {
+  if (datagram.size() < bridge_header_size) return std::unexpected(WireError::Short);
+  if (datagram.size() > bridge_datagram_limit) return std::unexpected(WireError::Size);
+  if (std::memcmp(datagram.data(), magic.data(), magic.size()) != 0)
+    return std::unexpected(WireError::Foreign);
+  Reader in(datagram.subspan(magic.size()));
+  if (in.u16() != bridge_wire_version) return std::unexpected(WireError::Version);
+  const std::uint8_t kind = in.u8();
+  if (in.u8() != 0) return std::unexpected(WireError::Kind);
+  BridgeDatagram out{.token = in.u64(), .content = HelloDatagram{}};
+  switch (static_cast<WireKind>(kind)) {
+    case WireKind::Hello:
+      if (in.left() != 0) return std::unexpected(WireError::Size);
+      return out;
+    case WireKind::Sample: {
+      auto sample = read_sample(in);
+      if (!sample) return std::unexpected(sample.error());
+      out.content = std::move(*sample);
+      return out;
+    }
+    case WireKind::Status:
+    case WireKind::AircraftTitle: {
+      auto text = read_text(in);
+      if (!text) return std::unexpected(text.error());
+      if (static_cast<WireKind>(kind) == WireKind::Status) {
+        out.content = LinkMessage{StatusMessage{std::move(*text)}};
+      } else {
+        out.content = LinkMessage{AircraftTitleMessage{std::move(*text)}};
+      }
+      return out;
+    }
+  }
+  return std::unexpected(WireError::Kind);
+}
+
+}  // namespace pelmora::bridge

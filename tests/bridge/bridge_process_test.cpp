@@ -1,0 +1,53 @@
+// The real pelmora-msfs-bridge process, reading the stand-in SimConnect.dll and
+// heard by the bridge link on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "sim/bridge/bridge_link.hpp"
+#include "sim_msfs/fake_simconnect.hpp"
+#include "sim_msfs/link_messages.hpp"
+#include "support/child_process.hpp"
+
+namespace pelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+
+std::uint16_t free_port() {
+  auto probe = UdpSocket::bind({.address = {127, 0, 0, 1}, .port = 0});
+  return probe ? probe->local_endpoint().value_or(Ipv4Endpoint{}).port : 0;
+}
+
+TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
+  const std::uint16_t port = free_port();
+  ASSERT_NE(port, 0);
+  auto [tx, rx] = make_channel<LinkMessage>();
+  BridgeLink link("127.0.0.1", port);
+  link.start(std::move(tx));
+  EXPECT_EQ(testing::describe(*testing::next_message(rx)),
+            "status: Waiting for the MSFS bridge on port " + std::to_string(port) + "…");
+
+  const std::string sdk = "MSFS_SDK=" + testing::sdk_folder_of(PELMORA_FAKE_SIMCONNECT).string();
+  ChildProcess bridge(PELMORA_BRIDGE_PROGRAM, {"--port", std::to_string(port), "--keep-stdin"}, {sdk});
+  ASSERT_TRUE(bridge.started());
+  EXPECT_TRUE(bridge.wait_for_line("Waiting for MSFS…", 10s));
+  EXPECT_EQ(testing::describe(*testing::next_message(rx)), "status: Connected to the MSFS bridge.");
+  EXPECT_EQ(testing::describe(*testing::next_message(rx)), "status: Looking for MSFS…");
+  bridge.signal(SIGINT);
+  EXPECT_EQ(bridge.wait_exit(10s), 0);
+  EXPECT_EQ(
+      bridge.out_lines(),
+      (std::vector<std::string>{"Sending to 127.0.0.1:" + std::to_string(port) + ".", "Waiting for MSFS…"}));
+
+  // with its input at its end from the start, the bridge ends by itself
+  ChildProcess quiet(
+      "/bin/sh", {"-c", "exec \"$0\" --port \"$1\" </dev/null", PELMORA_BRIDGE_PROGRAM, std::to_string(port)},
+      {sdk});
+  EXPECT_EQ(quiet.wait_exit(10s), 0);
+  EXPECT_EQ(quiet.out_lines().front(), "Sending to 127.0.0.1:" + std::to_string(port) + ".");
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,202 @@
+// The bridge's datagrams: what goes in comes out, and anything off the format is refused.
+#include "sim/bridge/bridge_wire.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace pelmora::bridge {
+namespace {
+
+constexpr std::uint64_t token = 0x0123456789ABCDEFull;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+FlightSample every_field_distinct() {
+  return {.t = 1790000000.125,
+          .lat = 47.25,
+          .lon = -122.5,
+          .alt_ft = 3280.5,
+          .gs_kts = 19.5,
+          .ias_kts = 140.5,
+          .vs_fpm = -512.0,
+          .hdg = 271.25,
+          .pitch = 2.5,
+          .g = 1.25,
+          .fuel_kg = 3500.0,
+          .sim_rate = 4.0,
+          .on_ground = true,
+          .slew = false,
+          .overspeed = true,
+          .stall = false,
+          .crashed = true,
+          .parking_brake = false,
+          .engine_running = true,
+          .touchdown_fpm = -123.5};
+}
+
+LinkMessage round_trip(const LinkMessage& message) {
+  const auto decoded = decode_bridge_datagram(encode_bridge_message(token, message));
+  EXPECT_TRUE(decoded);
+  if (!decoded) return StatusMessage{"not decoded"};
+  EXPECT_EQ(decoded->token, token);
+  return std::get<LinkMessage>(decoded->content);
+}
+
+TEST(BridgeWire, EveryMessageComesBackAsItWent) {
+  FlightSample each_flag_alone{};
+  const auto flagged = [](bool FlightSample::*flag) {
+    FlightSample s{};
+    s.*flag = true;
+    return s;
+  };
+  FlightSample no_touchdown = every_field_distinct();
+  no_touchdown.touchdown_fpm.reset();
+  FlightSample zero_touchdown = every_field_distinct();
+  zero_touchdown.touchdown_fpm = 0.0;
+  const std::string title_at_limit(bridge_text_limit, 'x');
+  struct Case {
+    std::string_view name;
+    LinkMessage message;
+  };
+  const Case cases[] = {
+      {"every field", SampleMessage{every_field_distinct()}},
+      {"no touchdown rate", SampleMessage{no_touchdown}},
+      {"a touchdown rate of zero is still there", SampleMessage{zero_touchdown}},
+      {"all flags off", SampleMessage{each_flag_alone}},
+      {"on_ground alone", SampleMessage{flagged(&FlightSample::on_ground)}},
+      {"slew alone", SampleMessage{flagged(&FlightSample::slew)}},
+      {"overspeed alone", SampleMessage{flagged(&FlightSample::overspeed)}},
+      {"stall alone", SampleMessage{flagged(&FlightSample::stall)}},
+      {"crashed alone", SampleMessage{flagged(&FlightSample::crashed)}},
+      {"parking_brake alone", SampleMessage{flagged(&FlightSample::parking_brake)}},
+      {"engine_running alone", SampleMessage{flagged(&FlightSample::engine_running)}},
+      {"status", StatusMessage{"Connected to MSFS."}},
+      {"empty status", StatusMessage{""}},
+      {"title with UTF-8", AircraftTitleMessage{"Airbus A320neo – Pelmora Air · ÄÖÜ"}},
+      {"title at the limit", AircraftTitleMessage{title_at_limit}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(round_trip(c.message), c.message);
+  }
+}
+
+TEST(BridgeWire, SampleLayoutIsLittleEndianAtFixedOffsets) {
+  const auto bytes = encode_bridge_message(token, SampleMessage{every_field_distinct()});
+  ASSERT_EQ(bytes.size(), 122u);
+  EXPECT_EQ(std::memcmp(bytes.data(), "PMBR", 4), 0);
+  EXPECT_EQ(bytes[4], std::byte{1});
+  EXPECT_EQ(bytes[5], std::byte{0});
+  EXPECT_EQ(bytes[6], std::byte{1}) << "kind: sample";
+  EXPECT_EQ(bytes[8], std::byte{0xEF}) << "token, lowest byte first";
+  EXPECT_EQ(bytes[15], std::byte{0x01});
+  double lat = 0;
+  std::memcpy(&lat, bytes.data() + 16 + 8, 8);  // the test machine is little-endian
+  EXPECT_EQ(lat, 47.25);
+  double touchdown = 0;
+  std::memcpy(&touchdown, bytes.data() + 16 + 12 * 8, 8);
+  EXPECT_EQ(touchdown, -123.5);
+  // on_ground, overspeed, crashed, engine_running, touchdown present
+  EXPECT_EQ(bytes[120], std::byte{0b1101'0101});
+  EXPECT_EQ(bytes[121], std::byte{0});
+}
+
+TEST(BridgeWire, HelloCarriesTheTokenOnly) {
+  const auto bytes = encode_bridge_hello(token);
+  EXPECT_EQ(bytes.size(), bridge_header_size);
+  const auto decoded = decode_bridge_datagram(bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->token, token);
+  EXPECT_TRUE(std::holds_alternative<HelloDatagram>(decoded->content));
+}
+
+TEST(BridgeWire, OverlongTextIsCutAtAWholeCharacter) {
+  // "é" is two bytes; placed across the limit it must go whole
+  const std::string text = std::string(bridge_text_limit - 1, 'a') + "é" + "tail";
+  const auto message = round_trip(AircraftTitleMessage{text});
+  EXPECT_EQ(std::get<AircraftTitleMessage>(message).title, std::string(bridge_text_limit - 1, 'a'));
+  EXPECT_LE(encode_bridge_message(token, StatusMessage{std::string(5000, 's')}).size(),
+            bridge_datagram_limit);
+}
+
+using Bytes = std::vector<std::byte>;
+
+Bytes sample_bytes() {
+  return encode_bridge_message(token, SampleMessage{every_field_distinct()});
+}
+
+Bytes with_f64(Bytes bytes, std::size_t field, double value) {
+  std::memcpy(bytes.data() + 16 + 8 * field, &value, 8);
+  return bytes;
+}
+
+Bytes with_byte(Bytes bytes, std::size_t at, std::uint8_t value) {
+  bytes[at] = std::byte{value};
+  return bytes;
+}
+
+Bytes resized(Bytes bytes, std::size_t size) {
+  bytes.resize(size, std::byte{0});
+  return bytes;
+}
+
+Bytes text_with_length(std::uint16_t length, std::size_t actual) {
+  Bytes bytes = encode_bridge_hello(token);
+  bytes[6] = std::byte{2};
+  bytes.push_back(std::byte(length & 0xFF));
+  bytes.push_back(std::byte(length >> 8));
+  bytes.resize(bytes.size() + actual, std::byte{'a'});
+  return bytes;
+}
+
+TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
+  FlightSample without_touchdown = every_field_distinct();
+  without_touchdown.touchdown_fpm.reset();
+  const Bytes no_touchdown = encode_bridge_message(token, SampleMessage{without_touchdown});
+  struct Case {
+    std::string_view name;
+    Bytes bytes;
+    WireError error;
+  };
+  const Case cases[] = {
+      {"empty", {}, WireError::Short},
+      {"shorter than the header", resized(sample_bytes(), 15), WireError::Short},
+      {"another magic", with_byte(sample_bytes(), 0, 'X'), WireError::Foreign},
+      {"a newer version", with_byte(sample_bytes(), 4, 2), WireError::Version},
+      {"version zero", with_byte(sample_bytes(), 4, 0), WireError::Version},
+      {"unknown kind", with_byte(sample_bytes(), 6, 9), WireError::Kind},
+      {"reserved byte set", with_byte(sample_bytes(), 7, 1), WireError::Kind},
+      {"truncated sample", resized(sample_bytes(), 121), WireError::Size},
+      {"sample with a byte more", resized(sample_bytes(), 123), WireError::Size},
+      {"hello with a body", resized(encode_bridge_hello(token), 17), WireError::Size},
+      {"oversized", resized(sample_bytes(), bridge_datagram_limit + 1), WireError::Size},
+      {"unknown flag", with_byte(sample_bytes(), 121, 1), WireError::Flags},
+      {"NaN latitude", with_f64(sample_bytes(), 1, nan), WireError::NotFinite},
+      {"NaN time", with_f64(sample_bytes(), 0, nan), WireError::NotFinite},
+      {"infinite fuel", with_f64(sample_bytes(), 10, std::numeric_limits<double>::infinity()),
+       WireError::NotFinite},
+      {"NaN touchdown rate that is present", with_f64(sample_bytes(), 12, nan), WireError::NotFinite},
+      {"text without its length", resized(text_with_length(0, 0), 17), WireError::Size},
+      {"text shorter than its length", text_with_length(10, 9), WireError::Size},
+      {"text longer than its length", text_with_length(10, 11), WireError::Size},
+      {"length beyond the limit", text_with_length(bridge_text_limit + 1, 10), WireError::TextTooLong},
+      {"a whole text beyond the limit", text_with_length(bridge_text_limit + 1, bridge_text_limit + 1),
+       WireError::Size},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = decode_bridge_datagram(c.bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), c.error);
+  }
+  // an absent touchdown rate is not read, whatever its bytes
+  const auto ignored = decode_bridge_datagram(with_f64(no_touchdown, 12, nan));
+  ASSERT_TRUE(ignored);
+  EXPECT_FALSE(std::get<SampleMessage>(std::get<LinkMessage>(ignored->content)).sample.touchdown_fpm);
+}
+
+}  // namespace
+}  // namespace pelmora::bridge
