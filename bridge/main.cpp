@@ -2,6 +2,8 @@
 // (inside its Proton prefix, or on a Windows PC) and sends what it reads to a
 // Pelmora elsewhere over UDP.
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -77,6 +79,8 @@ void print_usage() {
   say(std::string(text));
 }
 
+constexpr std::chrono::seconds worker_grace{3};
+
 int run(const std::vector<std::string>& args) {
   const auto options = read_options(args);
   if (!options) {
@@ -112,7 +116,17 @@ int run(const std::vector<std::string>& args) {
   BridgeForwarder forwarder(std::move(*socket), *to, fresh_bridge_token(), say);
   forwarder.run(rx, *stop);
   link.stop();
-  return 0;
+  // The SimConnect worker is never joined; its messages end when it does. Waiting
+  // for that keeps the program's exit from freeing what the worker still reads,
+  // and a worker stuck in the library doesn't hold the exit up for long.
+  const auto deadline = std::chrono::steady_clock::now() + worker_grace;
+  for (;;) {
+    auto [status, message] = rx.recv_until(deadline);
+    if (status == RecvStatus::Closed) return 0;
+    if (status == RecvStatus::Empty) break;
+  }
+  std::cout.flush();
+  std::_Exit(0);
 }
 
 }  // namespace
