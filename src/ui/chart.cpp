@@ -50,11 +50,11 @@ std::string time_text(double t, double step, TimeAxis axis) {
   return axis == TimeAxis::Elapsed ? elapsed_text(t, false) : tick_text(t, step) + " s";
 }
 
-AxisScale time_scale(const ChartSpec& spec) {
-  AxisScale scale = round_axis(spec.t_low, spec.t_high, max_time_steps);
-  if (spec.time_axis == TimeAxis::Elapsed) {
+AxisScale time_scale(const ChartLayout& chart) {
+  AxisScale scale = round_axis(chart.t_low, chart.t_high, max_time_steps);
+  if (chart.time_axis == TimeAxis::Elapsed) {
     // Minutes that read as clock steps: 1, 2, 5, 10, 15, 30 min, 1 h, 2 h…
-    const double span = std::max(60.0, spec.t_high - spec.t_low);
+    const double span = std::max(60.0, chart.t_high - chart.t_low);
     double step = 60.0;
     for (const double s : {60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0, 21600.0}) {
       step = s;
@@ -62,13 +62,13 @@ AxisScale time_scale(const ChartSpec& spec) {
     }
     scale.step = step;
     scale.ticks.clear();
-    for (double t = std::ceil(spec.t_low / step) * step; t <= spec.t_high; t += step)
+    for (double t = std::ceil(chart.t_low / step) * step; t <= chart.t_high; t += step)
       scale.ticks.push_back(t);
   }
   return scale;
 }
 
-void draw_axes(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+void draw_axes(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
   const float line_h = ImGui::GetTextLineHeight();
   draw->AddRectFilled(plot.min, plot.max, faded(ImGuiCol_FrameBg, 0.6f));
   for (const double v : plot.values.ticks) {
@@ -79,65 +79,65 @@ void draw_axes(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
     draw->AddText(ImVec2(plot.min.x - w - dp(4.0f), y - line_h / 2), faded(ImGuiCol_Text, 0.8f),
                   label.c_str());
   }
-  const AxisScale times = time_scale(spec);
+  const AxisScale times = time_scale(chart);
   for (const double t : times.ticks) {
-    if (t < spec.t_low - 1e-9 || t > spec.t_high + 1e-9) continue;
+    if (t < chart.t_low - 1e-9 || t > chart.t_high + 1e-9) continue;
     const float x = plot.x(t);
     draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), faded(ImGuiCol_Text, 0.08f));
-    if (!spec.time_labels) continue;
-    const std::string label = time_text(t, times.step, spec.time_axis);
+    if (!chart.time_labels) continue;
+    const std::string label = time_text(t, times.step, chart.time_axis);
     const float w = ImGui::CalcTextSize(label.c_str()).x;
     draw->AddText(ImVec2(x - w / 2, plot.max.y + dp(2.0f)), faded(ImGuiCol_Text, 0.8f), label.c_str());
   }
-  const std::string title = spec.name + " (" + spec.unit + ")";
+  const std::string title = chart.name + " (" + chart.unit + ")";
   draw->AddText(ImVec2(plot.min.x + dp(4.0f), plot.min.y + dp(2.0f)), faded(ImGuiCol_Text, 0.9f),
                 title.c_str());
   draw->AddRect(plot.min, plot.max, faded(ImGuiCol_Border, 1.0f));
 }
 
-void draw_bands(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
-  for (std::size_t i = 0; i < spec.bands.size(); ++i) {
-    const ChartBand& band = spec.bands[i];
+void draw_bands(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
+  for (std::size_t i = 0; i < chart.bands.size(); ++i) {
+    const ChartBand& band = chart.bands[i];
     const float x0 = std::clamp(plot.x(band.from), plot.min.x, plot.max.x);
     const float x1 = std::clamp(plot.x(band.to), plot.min.x, plot.max.x);
     if (x1 <= x0) continue;
     if (i % 2 == 1)
       draw->AddRectFilled(ImVec2(x0, plot.min.y), ImVec2(x1, plot.max.y), faded(ImGuiCol_Text, 0.05f));
     const ImVec2 size = ImGui::CalcTextSize(band.label.c_str());
-    if (size.x + dp(4.0f) < x1 - x0 && spec.time_labels) {
+    if (size.x + dp(4.0f) < x1 - x0 && chart.time_labels) {
       draw->AddText(ImVec2((x0 + x1 - size.x) / 2, plot.max.y - size.y - dp(2.0f)),
                     faded(ImGuiCol_Text, 0.45f), band.label.c_str());
     }
   }
 }
 
-void draw_line(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+void draw_line(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
   std::vector<ImVec2> points;
-  points.reserve(spec.t.size());
+  points.reserve(chart.t.size());
   const auto flush = [&] {
     if (points.size() > 1)
       draw->AddPolyline(points.data(), static_cast<int>(points.size()), line_colour(), 0, dp(1.8f));
     points.clear();
   };
-  for (std::size_t i = 0; i < spec.t.size() && i < spec.v.size(); ++i) {
+  for (std::size_t i = 0; i < chart.t.size() && i < chart.v.size(); ++i) {
     // A gap in the data (NaN) is a gap in the line.
-    if (!std::isfinite(spec.t[i]) || !std::isfinite(spec.v[i])) {
+    if (!std::isfinite(chart.t[i]) || !std::isfinite(chart.v[i])) {
       flush();
       continue;
     }
-    points.emplace_back(plot.x(spec.t[i]), plot.y(spec.v[i]));
+    points.emplace_back(plot.x(chart.t[i]), plot.y(chart.v[i]));
   }
   flush();
 }
 
-void draw_marks(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
+void draw_marks(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
   int line = 0;
-  for (const ChartMark& mark : spec.marks) {
+  for (const ChartMark& mark : chart.marks) {
     if (mark.t < plot.t_low || mark.t > plot.t_high) continue;
     const float x = plot.x(mark.t);
     const ImU32 colour = mark_colour(mark.strong);
     draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), colour, mark.strong ? dp(2.0f) : dp(1.0f));
-    if (spec.time_labels || mark.label.empty()) continue;
+    if (chart.time_labels || mark.label.empty()) continue;
     // Labels go on the upper chart only, beside the line.
     const ImVec2 size = ImGui::CalcTextSize(mark.label.c_str());
     const float lx = x + dp(3.0f) + size.x > plot.max.x ? x - dp(3.0f) - size.x : x + dp(3.0f);
@@ -148,15 +148,15 @@ void draw_marks(ImDrawList* draw, const Plot& plot, const ChartSpec& spec) {
   }
 }
 
-void draw_hover(ImDrawList* draw, const Plot& plot, const ChartSpec& spec, double t) {
+void draw_hover(ImDrawList* draw, const Plot& plot, const ChartLayout& chart, double t) {
   const float x = plot.x(t);
   draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), faded(ImGuiCol_Text, 0.6f));
-  const std::optional<double> v = value_at(spec.t, spec.v, t);
+  const std::optional<double> v = value_at(chart.t, chart.v, t);
   if (!v) return;
   draw->AddCircleFilled(ImVec2(x, plot.y(*v)), dp(3.5f), line_colour());
   // A tenth of the axis step: "1.41 G", "-754 fpm", "34,580 ft".
   const std::string text =
-      tick_text(*v, plot.values.step / 10.0) + " " + spec.unit + " at " + time_text(t, 0.1, spec.time_axis);
+      tick_text(*v, plot.values.step / 10.0) + " " + chart.unit + " at " + time_text(t, 0.1, chart.time_axis);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
   const ImVec2 at(std::max(plot.min.x + dp(2.0f), plot.max.x - size.x - dp(4.0f)), plot.min.y + dp(2.0f));
   draw->AddRectFilled(ImVec2(at.x - dp(3.0f), at.y), ImVec2(at.x + size.x + dp(3.0f), at.y + size.y),
@@ -195,40 +195,40 @@ std::optional<double> value_at(std::span<const double> t, std::span<const double
   return found;
 }
 
-float value_label_width(const ChartSpec& spec) {
-  const AxisScale values = round_axis(lowest(spec.v), highest(spec.v), max_value_steps);
+float value_label_width(const ChartLayout& chart) {
+  const AxisScale values = round_axis(lowest(chart.v), highest(chart.v), max_value_steps);
   float width = 0.0f;
   for (const double v : values.ticks)
     width = std::max(width, ImGui::CalcTextSize(tick_text(v, values.step).c_str()).x);
   return width;
 }
 
-std::optional<double> draw_chart(const ChartSpec& spec) {
+std::optional<double> draw_chart(const ChartLayout& chart) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  ImGui::InvisibleButton(spec.id, ImVec2(std::max(1.0f, spec.size.x), std::max(1.0f, spec.size.y)));
+  ImGui::InvisibleButton(chart.id, ImVec2(std::max(1.0f, chart.size.x), std::max(1.0f, chart.size.y)));
   const bool hovered = ImGui::IsItemHovered();
   const float line_h = ImGui::GetTextLineHeight();
-  const AxisScale values = round_axis(lowest(spec.v), highest(spec.v), max_value_steps);
+  const AxisScale values = round_axis(lowest(chart.v), highest(chart.v), max_value_steps);
   // Room on the left for the widest value label, under the plot for the times.
-  const float label_w = std::max(spec.label_width, value_label_width(spec));
-  const double t_high = spec.t_high > spec.t_low ? spec.t_high : spec.t_low + 1.0;
+  const float label_w = std::max(chart.label_width, value_label_width(chart));
+  const double t_high = chart.t_high > chart.t_low ? chart.t_high : chart.t_low + 1.0;
   Plot plot{
       ImVec2(origin.x + label_w + dp(8.0f), origin.y + line_h * 0.5f + dp(2.0f)),
-      ImVec2(origin.x + spec.size.x - dp(14.0f),
-             origin.y + spec.size.y - (spec.time_labels ? line_h + dp(4.0f) : line_h * 0.5f + dp(2.0f))),
-      values, spec.t_low, t_high};
+      ImVec2(origin.x + chart.size.x - dp(14.0f),
+             origin.y + chart.size.y - (chart.time_labels ? line_h + dp(4.0f) : line_h * 0.5f + dp(2.0f))),
+      values, chart.t_low, t_high};
   if (plot.max.x - plot.min.x < 10.0f || plot.max.y - plot.min.y < 10.0f) return std::nullopt;
-  report_layout(LaidOutKind::Chart, spec.name, plot.min, plot.max);
+  report_layout(LaidOutKind::Chart, chart.name, plot.min, plot.max);
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->PushClipRect(origin, ImVec2(origin.x + spec.size.x, origin.y + spec.size.y), true);
-  draw_axes(draw, plot, spec);
-  draw_bands(draw, plot, spec);
-  draw_marks(draw, plot, spec);
-  draw_line(draw, plot, spec);
+  draw->PushClipRect(origin, ImVec2(origin.x + chart.size.x, origin.y + chart.size.y), true);
+  draw_axes(draw, plot, chart);
+  draw_bands(draw, plot, chart);
+  draw_marks(draw, plot, chart);
+  draw_line(draw, plot, chart);
   std::optional<double> hover;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   if (hovered && mouse.x >= plot.min.x && mouse.x <= plot.max.x) hover = plot.t_of(mouse.x);
-  if (const auto t = hover ? hover : spec.hover_t) draw_hover(draw, plot, spec, *t);
+  if (const auto t = hover ? hover : chart.hover_t) draw_hover(draw, plot, chart, *t);
   draw->PopClipRect();
   return hover;
 }

@@ -27,7 +27,7 @@ struct ChartMark {
 
 enum class TimeAxis { SecondsFromZero, Elapsed };
 
-struct ChartSpec {
+struct ChartLayout {
   const char* id = "##chart";
   ImVec2 size{};
   std::span<const double> t{};
@@ -48,10 +48,10 @@ struct ChartSpec {
 };
 
 // How wide the value labels of this chart's data are.
-float value_label_width(const ChartSpec& spec);
+float value_label_width(const ChartLayout& chart);
 
 // Draws the chart; the time under the pointer while it is over the plot.
-std::optional<double> draw_chart(const ChartSpec& spec);
+std::optional<double> draw_chart(const ChartLayout& chart);
 
 // The value of the series at `t`: the nearest sample's.
 std::optional<double> value_at(std::span<const double> t, std::span<const double> v, double at);

@@ -110,7 +110,7 @@ void draw_figures_line(const std::vector<Figure>& figures, float width) {
 }
 
 // Two charts one above the other on one time axis, with one hover line.
-void draw_stacked(ChartSpec upper, ChartSpec lower, ImVec2 size) {
+void draw_stacked(ChartLayout upper, ChartLayout lower, ImVec2 size) {
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID hover_id = ImGui::GetID(upper.id);
   const float was = storage->GetFloat(hover_id, NAN);
@@ -157,22 +157,22 @@ void draw_landing_view(const TouchdownEvidence& evidence, const std::optional<La
   }
   const double low = s.t.empty() ? -evidence_before_s : std::min(s.t.front(), -evidence_before_s);
   const double high = s.t.empty() ? evidence_after_s : std::max(s.t.back(), evidence_after_s);
-  ChartSpec vs{.id = "##landing vs",
-               .t = s.t,
-               .v = s.vs,
-               .name = "V/S",
-               .unit = "fpm",
-               .t_low = low,
-               .t_high = high,
-               .marks = touchdown_marks(evidence, zero)};
-  ChartSpec g{.id = "##landing g",
-              .t = s.t,
-              .v = s.g,
-              .name = "Load",
-              .unit = "G",
-              .t_low = low,
-              .t_high = high,
-              .marks = vs.marks};
+  ChartLayout vs{.id = "##landing vs",
+                 .t = s.t,
+                 .v = s.vs,
+                 .name = "V/S",
+                 .unit = "fpm",
+                 .t_low = low,
+                 .t_high = high,
+                 .marks = touchdown_marks(evidence, zero)};
+  ChartLayout g{.id = "##landing g",
+                .t = s.t,
+                .v = s.g,
+                .name = "Load",
+                .unit = "G",
+                .t_low = low,
+                .t_high = high,
+                .marks = vs.marks};
   draw_stacked(std::move(vs), std::move(g), charts);
 }
 
@@ -198,26 +198,26 @@ void draw_profile_view(const FlightProfile& profile, ImVec2 size) {
   mark(profile.marks.block_on, "On", false);
   const double low = std::min(0.0, t.front());
   const double high = std::max(t.back(), low + 60.0);
-  ChartSpec alt{.id = "##profile alt",
-                .t = t,
-                .v = profile.alt_ft,
-                .name = "Altitude",
-                .unit = "ft",
-                .t_low = low,
-                .t_high = high,
-                .time_axis = TimeAxis::Elapsed,
-                .bands = bands,
-                .marks = marks};
-  ChartSpec gs{.id = "##profile gs",
-               .t = t,
-               .v = profile.gs_kts,
-               .name = "Ground speed",
-               .unit = "kt",
-               .t_low = low,
-               .t_high = high,
-               .time_axis = TimeAxis::Elapsed,
-               .bands = bands,
-               .marks = marks};
+  ChartLayout alt{.id = "##profile alt",
+                  .t = t,
+                  .v = profile.alt_ft,
+                  .name = "Altitude",
+                  .unit = "ft",
+                  .t_low = low,
+                  .t_high = high,
+                  .time_axis = TimeAxis::Elapsed,
+                  .bands = bands,
+                  .marks = marks};
+  ChartLayout gs{.id = "##profile gs",
+                 .t = t,
+                 .v = profile.gs_kts,
+                 .name = "Ground speed",
+                 .unit = "kt",
+                 .t_low = low,
+                 .t_high = high,
+                 .time_axis = TimeAxis::Elapsed,
+                 .bands = bands,
+                 .marks = marks};
   draw_stacked(std::move(alt), std::move(gs), size);
 }
 
