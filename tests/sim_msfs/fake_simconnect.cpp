@@ -1,6 +1,8 @@
 // A stand-in SimConnect.dll for the tests: a shared object exporting the entry
 // points the MSFS link binds, scripted and inspected through the fake_simconnect_*
-// functions. Built twice, once without SimConnect_Close.
+// functions. Built twice, once without SimConnect_Close. With
+// PELMORA_FAKE_SIMCONNECT_FLIGHT set it flies a whole scripted flight by itself,
+// for tests of whole programs (scripted_flight.hpp).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +13,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "sim_msfs/scripted_flight.hpp"
+#include "sim_msfs/simconnect_record_builder.hpp"
 
 #ifdef _WIN32
 #define FAKE_EXPORT extern "C" __declspec(dllexport)
@@ -29,6 +34,10 @@ struct FakeState {
   std::unique_ptr<unsigned char[]> delivered;
   std::vector<std::string> calls;
   std::uint64_t dispatch_calls = 0;
+  // Read from the environment at the first open; null when no flight is asked for.
+  bool flight_looked_up = false;
+  std::unique_ptr<pelmora::testing::ScriptedFlight> flight;
+  std::uint32_t flight_request = 0;
 };
 
 FakeState& state() {
@@ -65,6 +74,27 @@ std::size_t count_prefix(const std::vector<std::string>& calls, const std::strin
 
 constexpr std::int32_t failure = static_cast<std::int32_t>(0x80004005u);
 
+double unix_now() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<unsigned char> raw_bytes(const std::vector<std::byte>& bytes) {
+  std::vector<unsigned char> raw(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) raw[i] = std::to_integer<unsigned char>(bytes[i]);
+  return raw;
+}
+
+// Called with the state locked. The simulator greets a new connection first.
+void greet_for_the_flight(FakeState& s) {
+  if (!s.flight_looked_up) {
+    s.flight_looked_up = true;
+    if (const auto setup = pelmora::testing::scripted_flight_from_environment())
+      s.flight = pelmora::testing::ScriptedFlight::make(*setup);
+  }
+  if (s.flight) s.queued.push_back(raw_bytes(pelmora::testing::open_record()));
+}
+
 }  // namespace
 
 FAKE_EXPORT std::int32_t SimConnect_Open(void** out_handle, const char* name, void* window,
@@ -83,6 +113,11 @@ FAKE_EXPORT std::int32_t SimConnect_Open(void** out_handle, const char* name, vo
               " message=" + std::to_string(message) + " event=" + pointer_or_null(event_handle) +
               " config=" + std::to_string(config_index));
   if (fail) return failure;
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    greet_for_the_flight(s);
+  }
   *out_handle = &connection_token;
   return 0;
 }
@@ -108,6 +143,12 @@ FAKE_EXPORT std::int32_t SimConnect_RequestDataOnSimObject(void* handle, std::ui
               " period=" + std::to_string(period) + " flags=" + std::to_string(flags) +
               " origin=" + std::to_string(origin) + " interval=" + std::to_string(interval) +
               " limit=" + std::to_string(limit) + checked_handle(handle));
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.flight) {
+    s.flight_request = request;
+    s.flight->begin(unix_now());
+  }
   return 0;
 }
 
@@ -117,7 +158,11 @@ FAKE_EXPORT std::int32_t SimConnect_GetNextDispatch(void* handle, const void** o
   auto& s = state();
   std::lock_guard lock(s.mutex);
   ++s.dispatch_calls;
-  if (handle != &connection_token || s.queued.empty()) return failure;
+  if (handle != &connection_token) return failure;
+  if (s.queued.empty() && s.flight) {
+    if (auto due = s.flight->next_record(unix_now(), s.flight_request)) s.queued.push_back(raw_bytes(*due));
+  }
+  if (s.queued.empty()) return failure;
   const auto record = std::move(s.queued.front());
   s.queued.pop_front();
   // Exactly the record's bytes, so a read past its end is caught by the sanitizer.

@@ -271,6 +271,20 @@ void AirlineSite::add_routes() {
                 faults_.clear();
                 return Answer{200, Json{{"ok", true}}};
               }));
+  server.Get("/admin/requests", json_route([this](const httplib::Request&) { return received_requests(); }));
+}
+
+// For tests of whole programs, which can't reach into the site: the API requests
+// as received, oldest first.
+AirlineSite::Answer AirlineSite::received_requests() const {
+  Json list = Json::array();
+  for (const auto& request : received_.requests) {
+    list.push_back(Json{{"method", request.method},
+                        {"target", request.target},
+                        {"status", request.status},
+                        {"body", request.body}});
+  }
+  return {200, list};
 }
 
 FlightRecord* AirlineSite::find_flight(const std::string& id_text) {

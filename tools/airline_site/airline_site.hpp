@@ -102,6 +102,7 @@ class AirlineSite {
   bool answer_failure(const httplib::Request& req, httplib::Response& res);
   void record(const httplib::Request& req, const httplib::Response& res);
 
+  Answer received_requests() const;
   Answer get_me() const;
   Answer get_assignments(bool all) const;
   Answer get_fleet(const std::string& at) const;
