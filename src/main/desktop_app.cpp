@@ -41,9 +41,9 @@ std::string shown_site_address(const std::string& stored) {
   return stored == default_site_url ? std::string() : stored;
 }
 
-// A stored port of 0 reaches no X-Plane; the field offers the usual one instead.
-std::uint16_t usable_port(std::uint16_t stored) {
-  return stored == 0 ? default_xplane_port : stored;
+// A stored port of 0 reaches nothing; the field offers the usual one instead.
+std::uint16_t usable_port(std::uint16_t stored, std::uint16_t usual) {
+  return stored == 0 ? usual : stored;
 }
 
 }  // namespace
@@ -80,7 +80,9 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   account.site_address = shown_site_address(settings.SiteUrl);
   account.api_key = settings.ApiKey;
   simulator.xplane_host = settings.XPlaneHost;
-  simulator.xplane_port = usable_port(settings.XPlanePort);
+  simulator.xplane_port = usable_port(settings.XPlanePort, default_xplane_port);
+  simulator.bridge_host = settings.BridgeHost;
+  simulator.bridge_port = usable_port(settings.BridgePort, default_bridge_port);
   simulator.sim_choice = settings.Simulator;
   flights.only_here = settings.TodayOnlyHere;
   preferences.notifications = settings.Notifications;
@@ -127,6 +129,8 @@ Settings DesktopApp::settings_with_current_values() const {
   s.Simulator = simulator.sim_choice;
   s.XPlaneHost = simulator.xplane_host;
   s.XPlanePort = simulator.xplane_port;
+  s.BridgeHost = simulator.bridge_host;
+  s.BridgePort = simulator.bridge_port;
   s.LastPlan = plan_from_form();
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;

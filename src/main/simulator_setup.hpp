@@ -1,4 +1,5 @@
-// The group "Simulator" as state: which simulator to read and where X-Plane runs.
+// The group "Simulator" as state: which simulator to read, where X-Plane and the
+// MSFS bridge run.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ struct SimulatorSetup {
   std::string xplane_host;
   // Always a port a link can use: the field takes 1 to 65535 only.
   std::uint16_t xplane_port = default_xplane_port;
+  std::string bridge_host{default_bridge_host};
+  std::uint16_t bridge_port = default_bridge_port;
 };
 
 }  // namespace pelmora

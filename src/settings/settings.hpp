@@ -25,6 +25,9 @@ struct Settings {
   SimChoice Simulator = SimChoice::Auto;
   std::string XPlaneHost{default_xplane_host};
   std::uint16_t XPlanePort = default_xplane_port;
+  // Where the MSFS bridge runs: this computer, or the simulator PC beside it.
+  std::string BridgeHost{default_bridge_host};
+  std::uint16_t BridgePort = default_bridge_port;
   FlightPlan LastPlan;
   bool TodayOnlyHere = false;
   // Touchdown, filing and a lasting site outage shown by the desktop too.
@@ -36,7 +39,10 @@ struct Settings {
 
 // What the simulator links are built from.
 inline LinkSettings link_settings(const Settings& settings) {
-  return {.xplane_host = settings.XPlaneHost, .xplane_port = settings.XPlanePort};
+  return {.xplane_host = settings.XPlaneHost,
+          .xplane_port = settings.XPlanePort,
+          .bridge_host = settings.BridgeHost,
+          .bridge_port = settings.BridgePort};
 }
 
 // The value of an environment variable, nullopt when it is not set (set but empty

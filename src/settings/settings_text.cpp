@@ -90,7 +90,9 @@ std::optional<Settings> decode(std::string_view text) {
   std::string simulator;
   const bool ok = read_text(*json, "SiteUrl", s.SiteUrl) && read_text(*json, "ApiKey", s.ApiKey) &&
                   read_text(*json, "Simulator", simulator) && read_text(*json, "XPlaneHost", s.XPlaneHost) &&
-                  read_port(*json, "XPlanePort", s.XPlanePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
+                  read_port(*json, "XPlanePort", s.XPlanePort) &&
+                  read_text(*json, "BridgeHost", s.BridgeHost) &&
+                  read_port(*json, "BridgePort", s.BridgePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
                   read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
                   read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
   if (!ok) return std::nullopt;
@@ -123,12 +125,16 @@ Settings settings_from_text(std::string_view text, ApiKeyProtector& protector) {
 std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   std::string host = trim(s.XPlaneHost);
   if (host.empty()) host = default_xplane_host;
+  std::string bridge_host = trim(s.BridgeHost);
+  if (bridge_host.empty()) bridge_host = default_bridge_host;
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["SiteUrl"] = trim(s.SiteUrl);
   j["ApiKey"] = stored_key(s.ApiKey, protector);
   j["Simulator"] = sim_choice_key(s.Simulator);
   j["XPlaneHost"] = host;
   j["XPlanePort"] = s.XPlanePort;
+  j["BridgeHost"] = bridge_host;
+  j["BridgePort"] = s.BridgePort;
   j["LastPlan"] = flight_plan_to_json(s.LastPlan);
   j["TodayOnlyHere"] = s.TodayOnlyHere;
   j["Notifications"] = s.Notifications;

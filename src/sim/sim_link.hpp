@@ -11,7 +11,8 @@ class SimLink {
  public:
   virtual ~SimLink() = default;
 
-  // "msfs", "xplane", or "auto" while an automatic link has chosen none.
+  // The simulator read: "msfs" (directly or through the bridge), "xplane", or
+  // "auto" while an automatic link has chosen none.
   virtual std::string key() const = 0;
   virtual std::string display_name() const = 0;
 

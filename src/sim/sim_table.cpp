@@ -67,8 +67,7 @@ constexpr SimDescriptor table[] = {
         .short_name = "the MSFS bridge",
         .settings = bridge_settings,
         .make = make_bridge_link,
-        // the bridge's port is opened only when the pilot asks for it
-        .automatic = false,
+        .reads = SimChoice::Msfs,
     },
 };
 
@@ -77,7 +76,7 @@ bool is_automatic(const SimDescriptor& sim) {
 }
 
 bool run_automatically(const SimDescriptor& sim) {
-  return !is_automatic(sim) && sim.automatic;
+  return !is_automatic(sim);
 }
 
 std::unique_ptr<SimLink> make_automatic_link(const LinkSettings& settings) {
@@ -120,10 +119,13 @@ std::string looking_for_text(std::span<const std::string_view> names) {
   return text + "…";
 }
 
+// Each simulator once, however many ways there are to read it.
 std::string automatic_looking_for_text() {
   std::vector<std::string_view> names;
   for (const SimDescriptor& sim : table) {
-    if (run_automatically(sim)) names.push_back(sim.short_name);
+    if (!run_automatically(sim)) continue;
+    const auto name = sim.reads ? sim_descriptor(*sim.reads).short_name : sim.short_name;
+    if (std::ranges::find(names, name) == names.end()) names.push_back(name);
   }
   return looking_for_text(names);
 }

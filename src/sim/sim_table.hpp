@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ enum class LinkSetting { XPlaneHost, XPlanePort, BridgeHost, BridgePort };
 
 struct SimDescriptor {
   SimChoice choice;
-  // Stored in the settings, given to --sim, answered by the link's `key`.
+  // Stored in the settings, given to --sim, answered by the link's `key` (unless
+  // it `reads` another row's simulator).
   std::string_view key;
   // The link's `display_name`, also in the automatic choice's "Using {name}.".
   std::string_view display_name;
@@ -42,8 +44,9 @@ struct SimDescriptor {
   std::string_view short_name;
   std::span<const LinkSetting> settings;
   std::unique_ptr<SimLink> (*make)(const LinkSettings&);
-  // Whether the automatic choice runs this link too.
-  bool automatic = true;
+  // The row of the simulator this link reads when that is another's: the bridge
+  // reads MSFS, so its link answers MSFS's key and looking for it is looking for MSFS.
+  std::optional<SimChoice> reads = std::nullopt;
 };
 
 // In the desktop picker's order; the automatic choice comes first and runs every

@@ -1,5 +1,5 @@
-// The group "Simulator": which simulator to read, where X-Plane runs and the
-// bridge's port.
+// The group "Simulator": which simulator to read, where X-Plane and the MSFS
+// bridge run.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -17,10 +17,30 @@ namespace {
 
 // Whole numbers only; anything outside 1 to 65535 is pulled back into it, so the
 // model never holds a port a link can't use.
-void edit_port(std::uint16_t& port) {
+void edit_port(const char* id, std::uint16_t& port) {
   int value = port;
-  if (!ImGui::InputInt("##xplane_port", &value, 0, 0)) return;
+  if (!ImGui::InputInt(id, &value, 0, 0)) return;
   port = static_cast<std::uint16_t>(std::clamp(value, 1, 65535));
+}
+
+// A host field, then "Port" and its field, filling the row. The port goes with the
+// host: one is no use without the other.
+void edit_address(GroupBox& group, const char* name, std::string& host, std::uint16_t& port, bool used) {
+  ImGui::BeginDisabled(!used);
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float port_width = ImGui::CalcTextSize("655350").x + ImGui::GetStyle().FramePadding.x * 2.0f;
+  const float port_label = ImGui::CalcTextSize("Port").x;
+  ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - port_label - port_width - spacing * 2.0f));
+  const std::string host_id = std::string("##") + name + "_host";
+  const std::string port_id = std::string("##") + name + "_port";
+  ImGui::InputText(host_id.c_str(), &host);
+  ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("Port");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(port_width);
+  edit_port(port_id.c_str(), port);
+  ImGui::EndDisabled();
 }
 
 }  // namespace
@@ -42,28 +62,12 @@ void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, c
   }
 
   group.row_label("X-Plane PC");
-  // The port goes with the host: one is no use without the other.
-  ImGui::BeginDisabled(!sim_uses(simulator.sim_choice, LinkSetting::XPlaneHost));
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float port_width = ImGui::CalcTextSize("655350").x + ImGui::GetStyle().FramePadding.x * 2.0f;
-  const float port_label = ImGui::CalcTextSize("Port").x;
-  ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - port_label - port_width - spacing * 2.0f));
-  ImGui::InputText("##xplane_host", &simulator.xplane_host);
-  ImGui::SameLine();
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Port");
-  ImGui::SameLine();
-  ImGui::SetNextItemWidth(port_width);
-  edit_port(simulator.xplane_port);
-  ImGui::EndDisabled();
-
-  // the bridge on this computer sends to its default port; only then is the row shown
-  if (sim_uses(simulator.sim_choice, LinkSetting::BridgePort)) {
-    group.row_label("MSFS bridge");
-    ImGui::AlignTextToFramePadding();
-    const std::string where = "Port " + std::to_string(default_bridge_port) + " on this computer";
-    ImGui::TextUnformatted(where.c_str());
-  }
+  edit_address(group, "xplane", simulator.xplane_host, simulator.xplane_port,
+               sim_uses(simulator.sim_choice, LinkSetting::XPlaneHost));
+  // 127.0.0.1 when the bridge runs on this computer, in the simulator's Proton prefix
+  group.row_label("MSFS bridge");
+  edit_address(group, "bridge", simulator.bridge_host, simulator.bridge_port,
+               sim_uses(simulator.sim_choice, LinkSetting::BridgeHost));
 
   ImGui::EndDisabled();
 }

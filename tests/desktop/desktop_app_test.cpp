@@ -650,23 +650,30 @@ TEST(Settings, ThePortFieldHoldsOnlyUsablePorts) {
   const Case cases[] = {
       {"the usual port", 49000, 49000},
       {"another port", 49010, 49010},
-      {"the highest port", 65535, 65535},
+      {"a high port", 65530, 65530},
       {"0 reaches no X-Plane", 0, 49000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Settings stored;
     stored.XPlanePort = c.stored;
+    stored.BridgePort = c.stored == 0 ? 0 : c.stored + 5;
     DesktopFixture f(stored);
     DesktopApp& app = f.make();
     EXPECT_EQ(app.simulator.xplane_port, c.shown);
+    EXPECT_EQ(app.simulator.bridge_port, c.stored == 0 ? 49005 : c.shown + 5);
   }
   DesktopFixture f;
   DesktopApp& app = f.make();
   app.simulator.xplane_port = 50123;
+  app.simulator.bridge_host = "192.168.1.40";
+  app.simulator.bridge_port = 50124;
   app.save_settings();
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_EQ(f.saved[0].XPlanePort, 50123) << "the port typed in the window is saved";
+  const LinkSettings link = link_settings(f.saved[0]);
+  EXPECT_EQ(link.bridge_host, "192.168.1.40") << "the bridge's address reaches the link";
+  EXPECT_EQ(link.bridge_port, 50124);
 }
 
 TEST(Dialogs, TitlesTextsAndButtons) {

@@ -29,6 +29,8 @@ constexpr std::string_view full_file = R"({
   "Simulator": "xplane",
   "XPlaneHost": "192.168.1.20",
   "XPlanePort": 49010,
+  "BridgeHost": "192.168.1.30",
+  "BridgePort": 49015,
   "LastPlan": {
     "FlightNumber": "PM12",
     "Departure": "EGLL",
@@ -53,6 +55,8 @@ Settings full_settings() {
   s.Simulator = SimChoice::XPlane;
   s.XPlaneHost = "192.168.1.20";
   s.XPlanePort = 49010;
+  s.BridgeHost = "192.168.1.30";
+  s.BridgePort = 49015;
   s.LastPlan = {"PM12", "EGLL", "LFPG", "A320 G-ABCD", true, 0, 4200, 75, std::nullopt, 9};
   s.TodayOnlyHere = true;
   s.Notifications = false;
@@ -130,6 +134,8 @@ TEST_F(SettingsStore, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.Simulator, SimChoice::Auto);
   EXPECT_EQ(s.XPlaneHost, "127.0.0.1");
   EXPECT_EQ(s.XPlanePort, 49000);
+  EXPECT_EQ(s.BridgeHost, "127.0.0.1");
+  EXPECT_EQ(s.BridgePort, 49005);
   EXPECT_EQ(s.LastPlan, FlightPlan{});
   EXPECT_FALSE(s.TodayOnlyHere);
   EXPECT_TRUE(s.Notifications);
@@ -172,6 +178,8 @@ TEST_F(SettingsStore, MissingKeysTakeTheirDefaults) {
   EXPECT_EQ(s.LastPlan.PlannedMinutes, std::nullopt);
   EXPECT_EQ(s.XPlanePort, 49000);
   EXPECT_EQ(s.XPlaneHost, "127.0.0.1");
+  EXPECT_EQ(s.BridgeHost, "127.0.0.1") << "a file from before the bridge";
+  EXPECT_EQ(s.BridgePort, 49005);
   EXPECT_EQ(s.Simulator, SimChoice::Auto);
 }
 
@@ -193,6 +201,8 @@ TEST_F(SettingsStore, AnyBadFieldDropsTheWholeFile) {
       {"key null", with(full_file, "\"plain-key\"", "null")},
       {"simulator as number", with(full_file, "\"xplane\"", "1")},
       {"host as list", with(full_file, "\"192.168.1.20\"", "[]")},
+      {"bridge host as number", with(full_file, "\"192.168.1.30\"", "30")},
+      {"bridge port beyond 65535", with(full_file, "49015", "65536")},
       {"filter as text", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": \"true\"")},
       {"filter as number", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": 1")},
       {"theme as a flag", with(full_file, "\"Theme\": \"dark\"", "\"Theme\": true")},
@@ -360,6 +370,8 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   "Simulator": "auto",
   "XPlaneHost": "127.0.0.1",
   "XPlanePort": 49000,
+  "BridgeHost": "127.0.0.1",
+  "BridgePort": 49005,
   "LastPlan": {
     "FlightNumber": "",
     "Departure": "",

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/udp.hpp"
 #include "sim/auto/link_factory.hpp"
+#include "sim/bridge/bridge_wire.hpp"
 #include "sim/xplane/xplane_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 #include "sim_msfs/link_messages.hpp"
@@ -16,6 +18,13 @@ namespace {
 
 using namespace pelmora::testing;
 using namespace std::chrono_literals;
+
+// A free port on loopback: bound, read back, let go.
+std::uint16_t free_udp_port() {
+  auto probe = UdpSocket::bind({.address = {127, 0, 0, 1}, .port = 0});
+  if (!probe) return 0;
+  return probe->local_endpoint().value_or(Ipv4Endpoint{}).port;
+}
 
 TEST(LinkFactory, KeyDecidesTheLink) {
   struct Case {
@@ -53,7 +62,9 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
   auto peer = tools::XPlanePeer::open();
   ASSERT_TRUE(peer) << peer.error().text();
 
-  const auto link = make_sim_link("auto", {.xplane_host = "127.0.0.1", .xplane_port = peer->port()});
+  const std::uint16_t bridge_port = free_udp_port();
+  const auto link = make_sim_link(
+      "auto", {.xplane_host = "127.0.0.1", .xplane_port = peer->port(), .bridge_port = bridge_port});
   auto [sender, receiver] = make_channel<LinkMessage>();
   link->start(std::move(sender));
   auto next = [&] {
@@ -62,10 +73,11 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
   };
 
   EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
-  std::vector<std::string> before = {next(), next()};
+  std::vector<std::string> before = {next(), next(), next()};
   std::ranges::sort(before);
   EXPECT_TRUE(before[0].starts_with("status: Looking for X-Plane at 127.0.0.1:")) << before[0];
   EXPECT_TRUE(before[1].starts_with("status: SimConnect.dll not found")) << before[1];
+  EXPECT_EQ(before[2], "status: Waiting for the MSFS bridge on port " + std::to_string(bridge_port) + "…");
   EXPECT_EQ(link->key(), "auto");
 
   ASSERT_EQ(peer->receive_requests(19, 5s).size(), 19u);
@@ -86,6 +98,50 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
   drain_until_closed(receiver, closed);
   EXPECT_TRUE(closed);
   EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 2s);
+}
+
+// MSFS under Proton on this computer, its bridge sending to the usual place: the
+// automatic choice hears it and tells the site it is MSFS.
+TEST(LinkFactory, AutomaticChoiceHearsTheMsfsBridge) {
+  use_sdk_folder(std::nullopt);
+  const std::uint16_t bridge_port = free_udp_port();
+  const std::uint16_t silent_xplane = free_udp_port();
+  ASSERT_NE(bridge_port, 0);
+  const auto link = make_sim_link(
+      "auto", {.xplane_host = "127.0.0.1", .xplane_port = silent_xplane, .bridge_port = bridge_port});
+  auto [sender, receiver] = make_channel<LinkMessage>();
+  link->start(std::move(sender));
+  auto bridge = UdpSocket::bind({.address = {127, 0, 0, 1}, .port = 0});
+  ASSERT_TRUE(bridge) << bridge.error().text();
+
+  // Hellos go out until the link's port is open and one is heard.
+  std::vector<std::string> heard;
+  for (int tries = 0; tries < 50 && std::ranges::count(heard, "status: Connected to the MSFS bridge.") == 0;
+       ++tries) {
+    ASSERT_TRUE(
+        bridge->send_to(bridge::encode_bridge_hello(5), {.address = {127, 0, 0, 1}, .port = bridge_port}));
+    while (const auto message = next_message(receiver, 100ms)) heard.push_back(describe(*message));
+  }
+  ASSERT_EQ(std::ranges::count(heard, "status: Connected to the MSFS bridge."), 1)
+      << ::testing::PrintToString(heard);
+  EXPECT_EQ(heard.front(), "status: Looking for MSFS or X-Plane…");
+  EXPECT_EQ(link->key(), "auto");
+
+  FlightSample sample;
+  sample.lat = 51.47;
+  ASSERT_TRUE(bridge->send_to(bridge::encode_bridge_message(5, SampleMessage{sample}),
+                              {.address = {127, 0, 0, 1}, .port = bridge_port}));
+  EXPECT_EQ(next_message(receiver).transform(describe).value_or("nothing"),
+            "status: Using MSFS (through the bridge).");
+  const auto forwarded = next_message(receiver);
+  ASSERT_TRUE(forwarded && std::holds_alternative<SampleMessage>(*forwarded));
+  EXPECT_EQ(std::get<SampleMessage>(*forwarded).sample.lat, 51.47);
+  EXPECT_EQ(link->key(), "msfs") << "the site is told the simulator, not the way to it";
+
+  link->stop();
+  bool closed = false;
+  drain_until_closed(receiver, closed);
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace

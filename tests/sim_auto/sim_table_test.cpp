@@ -31,7 +31,7 @@ TEST(SimTable, EveryRowReadsBackAndBuildsItsLink) {
     ASSERT_TRUE(sim.make);
     const auto link = sim.make(LinkSettings{});
     ASSERT_TRUE(link);
-    EXPECT_EQ(link->key(), sim.key);
+    EXPECT_EQ(link->key(), sim_descriptor(sim.reads.value_or(sim.choice)).key);
     EXPECT_EQ(link->display_name(), sim.display_name);
   }
 }
@@ -72,8 +72,7 @@ TEST(SimTable, SettingsEachChoiceReads) {
       {"bridge: its host", SimChoice::MsfsBridge, LinkSetting::BridgeHost, true},
       {"bridge: its port", SimChoice::MsfsBridge, LinkSetting::BridgePort, true},
       {"bridge: no X-Plane port", SimChoice::MsfsBridge, LinkSetting::XPlanePort, false},
-      {"automatic: not the bridge's port, which it doesn't open", SimChoice::Auto, LinkSetting::BridgePort,
-       false},
+      {"automatic: the bridge's port too", SimChoice::Auto, LinkSetting::BridgePort, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -188,7 +188,7 @@ TEST_F(BridgeLinkTest, StopEndsTheThreadAndFreesThePort) {
 
 TEST_F(BridgeLinkTest, KeyAndNameComeFromTheTable) {
   BridgeLink idle("", default_bridge_port);
-  EXPECT_EQ(idle.key(), "msfs-bridge");
+  EXPECT_EQ(idle.key(), "msfs") << "the simulator it reads, as the site is told";
   EXPECT_EQ(idle.display_name(), "MSFS (through the bridge)");
 }
 

@@ -160,8 +160,10 @@ BridgeLink::~BridgeLink() {
   stop();
 }
 
+// The simulator read is MSFS, the bridge only the way to it: the site and the
+// journal see the same flight as through the MSFS link.
 std::string BridgeLink::key() const {
-  return std::string(sim_descriptor(SimChoice::MsfsBridge).key);
+  return std::string(sim_descriptor(*sim_descriptor(SimChoice::MsfsBridge).reads).key);
 }
 
 std::string BridgeLink::display_name() const {
