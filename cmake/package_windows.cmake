@@ -1,5 +1,5 @@
 # The Windows packages (`make windows-package`): a zip to unpack anywhere and an
-# NSIS installer, both holding the two programs, a README for pilots and the
+# NSIS installer, both holding the two programs and the MSFS bridge, a README for pilots and the
 # licence texts of everything linked into the programs. The programs are linked
 # statically and import only system DLLs (tests/package checks that), so no DLL
 # goes with them.
@@ -45,15 +45,15 @@ configure_file(packaging/windows/pelmora.nsi.in ${win_package_dir}/pelmora.nsi @
 add_custom_command(OUTPUT ${PELMORA_WINDOWS_ZIP} ${PELMORA_WINDOWS_SETUP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${win_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${win_stage}/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:pelmora> $<TARGET_FILE:pelmora-cli> ${win_package_dir}/README.txt
-          ${win_stage}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:pelmora> $<TARGET_FILE:pelmora-cli>
+          $<TARGET_FILE:pelmora-msfs-bridge> ${win_package_dir}/README.txt ${win_stage}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${win_stage}/LICENSE.txt
   ${copy_licences}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${PELMORA_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${win_package_dir} ${CMAKE_COMMAND} -E tar cf ${PELMORA_WINDOWS_ZIP}
           --format=zip Pelmora-${PROJECT_VERSION}-win64
   COMMAND ${MAKENSIS} -V2 ${win_package_dir}/pelmora.nsi
-  DEPENDS pelmora pelmora-cli ${win_package_dir}/README.txt ${win_package_dir}/pelmora.nsi
+  DEPENDS pelmora pelmora-cli pelmora-msfs-bridge ${win_package_dir}/README.txt ${win_package_dir}/pelmora.nsi
           ${PROJECT_SOURCE_DIR}/LICENSE ${licence_files} ${icon}
   COMMENT "Making the Windows zip and installer")
 add_custom_target(windows-package DEPENDS ${PELMORA_WINDOWS_ZIP} ${PELMORA_WINDOWS_SETUP})

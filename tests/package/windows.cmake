@@ -6,7 +6,7 @@ set_tests_properties(windows.package PROPERTIES FIXTURES_SETUP windows_package T
 
 add_test(NAME windows.package.dlls
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_dlls.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:pelmora>
-          $<TARGET_FILE:pelmora-cli>)
+          $<TARGET_FILE:pelmora-cli> $<TARGET_FILE:pelmora-msfs-bridge>)
 add_test(NAME windows.package.zip
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip.sh ${PELMORA_WINDOWS_ZIP} ${PROJECT_VERSION})
 # A prefix of its own: the other Wine tests keep settings and journals in theirs.

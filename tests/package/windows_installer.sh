@@ -32,7 +32,7 @@ rm -rf "$install_dir" "$shortcut"
 wine_run reg delete "$key" /f >/dev/null 2>&1
 
 wine_run "$setup" /S || fail "the installer exited with $?"
-for file in pelmora.exe pelmora-cli.exe Uninstall.exe README.txt LICENSE.txt licenses/glfw.txt; do
+for file in pelmora.exe pelmora-cli.exe pelmora-msfs-bridge.exe Uninstall.exe README.txt LICENSE.txt licenses/glfw.txt; do
   [ -f "$install_dir/$file" ] || fail "$file was not installed into $install_dir"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
@@ -62,7 +62,7 @@ printf 'a journal' >"$local_unix/Pelmora/flights.db"
 # An NSIS uninstaller copies itself away and returns at once unless _?= names the
 # folder; then it runs in place and leaves only itself behind.
 wine_run "$install_dir/Uninstall.exe" /S "_?=$install_win" || fail "the uninstaller exited with $?"
-for file in pelmora.exe pelmora-cli.exe README.txt LICENSE.txt licenses; do
+for file in pelmora.exe pelmora-cli.exe pelmora-msfs-bridge.exe README.txt LICENSE.txt licenses; do
   [ ! -e "$install_dir/$file" ] || fail "$file is still installed"
 done
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
