@@ -76,7 +76,14 @@ def compare(one, other):
             problems.append(f"{name}: {a!r} against {b!r}")
 
     same("sim", report["sim"], other_report["sim"])
-    same("landing", report["landing"], other_report["landing"])
+    # the rate is the one the simulator measured; the pitch is that of the last sample
+    # in the air, which each program took at its own instant of the flare
+    landing, other_landing = report["landing"], other_report["landing"]
+    same("landing", landing is None, other_landing is None)
+    if landing and other_landing:
+        same("landing rate", landing["fpm"], other_landing["fpm"])
+        same("landing G", landing["g"], other_landing["g"])
+        same("landing pitch", landing["pitch"], other_landing["pitch"], within=0.5)
     same("rule figures", report["flags"], other_report["flags"])
     # each program's own clock, a few tenths of a second apart
     same("block off", report["block_off"], other_report["block_off"], within=2)
