@@ -18,43 +18,8 @@ bridge=$3
 cli_exe=$4
 fake_dll=$5
 
-for program in pelmora-airline-site pelmora-cli; do
-  if [ ! -x "$native_bin/$program" ]; then
-    echo "$native_bin/$program is missing: build the Linux tree first (make build)" >&2
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $1" >&2
-  for f in "$work"/*.out "$work"/*.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tr -d '\r' <"$f" >&2; }
-  done
-  exit 1
-}
-
-# Output lines may end in CR LF on Windows.
-lines_of() { tr -d '\r' <"$1" 2>/dev/null; }
-count_of() { lines_of "$1" | grep -c -- "$2" || true; }
-
-# Waits up to $2 tenths of a second until file $1 has $4 (default 1) lines matching $3.
-wait_for() {
-  local file=$1 tenths=$2 pattern=$3 wanted=${4:-1}
-  for _ in $(seq "$tenths"); do
-    [ "$(count_of "$file" "$pattern")" -ge "$wanted" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$here/flight_test_support.sh"
+need_native_programs "$native_bin" pelmora-airline-site pelmora-cli
 
 # Windows programs run through the runner; "${windows[@]}" PROGRAM keeps $! the program's.
 windows=()

@@ -12,39 +12,8 @@ native_bin=$1
 runner=$2
 cli=$3
 
-for program in pelmora-airline-site pelmora-xplane-standin; do
-  if [ ! -x "$native_bin/$program" ]; then
-    echo "$native_bin/$program is missing: build the Linux tree first (make build)" >&2
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $1" >&2
-  for f in "$work"/*.out "$work"/*.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-# Waits up to $2 tenths of a second for a line matching $3 in file $1.
-wait_for() {
-  local file=$1 tenths=$2 pattern=$3
-  for _ in $(seq "$tenths"); do
-    grep -q "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/flight_test_support.sh"
+need_native_programs "$native_bin" pelmora-airline-site pelmora-xplane-standin
 
 start_standin site "$native_bin/pelmora-airline-site" --port 0 || fail "the airline site did not start"
 site_url=$(site_url_of site)
@@ -59,11 +28,6 @@ fly() {
   "$runner" "$cli" --site "$site_url" --key demo-key --dep egll --arr egll --aircraft C172 --pax 1 \
     --flight NWV109 --xplane-port "$port" >"$work/$name.out" 2>"$work/$name.err" &
   cli_pid=$!
-}
-
-# Output lines may end in CR LF on Windows.
-has_line() {
-  tr -d '\r' <"$1" | grep -q "$2"
 }
 
 fly whole
