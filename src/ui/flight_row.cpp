@@ -47,24 +47,6 @@ struct RowLayout {
   float height = 0.0f;
 };
 
-float text_width(ImFont* font, std::string_view s) {
-  return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-}
-
-// The longest start of `s` that fits `max_width` with "…" after it.
-std::string shortened(ImFont* font, const std::string& s, float max_width) {
-  const std::string ellipsis = "…";
-  std::size_t end = s.size();
-  while (end > 0) {
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    std::string cut = s.substr(0, end);
-    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    if (text_width(font, cut + ellipsis) <= max_width) return cut + ellipsis;
-  }
-  return text_width(font, ellipsis) <= max_width ? ellipsis : std::string();
-}
-
 class RowBuilder {
  public:
   explicit RowBuilder(float width) : left_(dp(row_left)), right_(width - dp(row_left)), y_(dp(row_top)) {}

@@ -30,8 +30,14 @@ void space(float points) {
 bool unfolded(const char* title, std::string_view summary, bool flying, bool took_off) {
   if (!flying) return true;
   if (took_off) ImGui::SetNextItemOpen(false, ImGuiCond_Always);
-  const std::string label = printable(std::string(title) + " · " + std::string(summary)) + "###fold " + title;
-  return ImGui::CollapsingHeader(label.c_str());
+  // The header would clip its text at the edge; cut with "…", the whole in a tooltip.
+  const std::string whole = printable(std::string(title) + " · " + std::string(summary));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float room = ImGui::GetContentRegionAvail().x - ImGui::GetFontSize() - style.FramePadding.x * 4.0f;
+  const std::string shown = shortened(ImGui::GetFont(), whole, room);
+  const bool open = ImGui::CollapsingHeader((shown + "###fold " + title).c_str());
+  if (shown != whole && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", whole.c_str());
+  return open;
 }
 
 std::string flight_summary(const FlightFormModel& form) {

@@ -6,6 +6,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/text.hpp"
@@ -159,6 +160,24 @@ void coloured_text(std::string_view s, Rgb rgb) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour(rgb));
   text(s);
   ImGui::PopStyleColor();
+}
+
+float text_width(ImFont* font, std::string_view s) {
+  return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+}
+
+std::string shortened(ImFont* font, const std::string& s, float max_width) {
+  if (text_width(font, s) <= max_width) return s;
+  const std::string ellipsis = "…";
+  std::size_t end = s.size();
+  while (end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    std::string cut = s.substr(0, end);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    if (text_width(font, cut + ellipsis) <= max_width) return cut + ellipsis;
+  }
+  return text_width(font, ellipsis) <= max_width ? ellipsis : std::string();
 }
 
 float button_width(const char* caption) {

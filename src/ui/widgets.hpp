@@ -52,6 +52,10 @@ void bold_text(std::string_view s, ImFont* bold);
 void coloured_text(std::string_view s, Rgb rgb);
 // Horizontal width of a button with this caption.
 float button_width(const char* caption);
+float text_width(ImFont* font, std::string_view s);
+// `s` itself when it fits `max_width`, else its longest start that fits with "…"
+// after it.
+std::string shortened(ImFont* font, const std::string& s, float max_width);
 
 // A text field that upper-cases what is typed; with max_chars > 0 it refuses
 // characters beyond that many. True when the text changed.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/text.hpp"
 #include "main/flight_picker.hpp"
 
 #include "desktop_fixture.hpp"
@@ -838,6 +839,40 @@ TEST_F(FrameTest, DuringAFlightTheFilledInGroupsFoldToALineAndUnfoldOnAClick) {
   app.tracking.active = true;
   frames(app);
   EXPECT_TRUE(rows_of(laid_out).empty()) << "folded again at the next flight";
+}
+
+// Folded headers and list rows cut what has no room with "…", never inside a letter.
+TEST_F(FrameTest, ShortenedTextsFitWithWholeLetters) {
+  frames(DesktopFixture().make());
+  ImFont* font = ImGui::GetFont();
+  const std::string route = "Today's flights (25% bonus) · Flying EGLL → YSSY in G-ABCD";
+  struct Case {
+    const char* name;
+    std::string text;
+    float room;
+    std::string expected;  // empty: any start of the text with "…"
+  };
+  const Case cases[] = {
+      {"fits", route, 2000.0f, route},
+      {"one sign short", route, ui::text_width(font, route) - 1.0f, ""},
+      {"half", route, ui::text_width(font, route) / 2.0f, ""},
+      {"only the ellipsis", route, ui::text_width(font, "…"), "…"},
+      {"no room", route, 1.0f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cut = ui::shortened(font, c.text, c.room);
+    EXPECT_LE(ui::text_width(font, cut), c.room);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(cut, c.expected);
+    } else if (!cut.empty()) {
+      ASSERT_TRUE(cut.ends_with("…")) << cut;
+      const std::string start = cut.substr(0, cut.size() - std::string("…").size());
+      EXPECT_TRUE(c.text.starts_with(start)) << cut;
+      EXPECT_FALSE(start.ends_with(" ")) << "no space before the ellipsis";
+      EXPECT_TRUE(is_valid_utf8(cut)) << cut;
+    }
+  }
 }
 
 TEST_F(FrameTest, TheBuiltInFontServesWhenNoSystemFontIsThere) {
