@@ -5,15 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/standins.sh"
 build=${1:-build}
 bin="$build/bin"
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_folder
 
 start_standin site "$bin/pelmora-airline-site" --port 0
 start_standin xplane "$bin/pelmora-xplane-standin" --port 0 --profile "${PELMORA_DEMO_PROFILE:-demo}"

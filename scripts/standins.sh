@@ -1,6 +1,19 @@
 # Starting the local stand-ins (the airline site, the X-Plane stand-in) and reading
 # where they listen; sourced by the demo and by the tests that fly against them.
-# Uses the caller's `work` folder and `pids` array.
+# Uses the caller's `work` folder and `pids` array, which use_work_folder makes.
+
+# use_work_folder: a fresh `work` folder and an empty `pids` array; on exit the
+# processes in `pids` are ended and the folder removed.
+use_work_folder() {
+  work=$(mktemp -d)
+  pids=()
+  trap end_work EXIT
+}
+end_work() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 
 # start_standin NAME COMMAND...: runs COMMAND with its output in $work/NAME.out and
 # waits up to 10 s for the line that names its port. Fails, printing the output,

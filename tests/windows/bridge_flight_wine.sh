@@ -11,7 +11,6 @@
 # An empty WINE_RUNNER runs the given programs natively (the Linux build's).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/standins.sh"
 native_bin=$1
 runner=$2
 bridge=$3

@@ -7,7 +7,6 @@
 #      CTRL_C_EVENT) while taxiing files early: not approved, still exit 0.
 # Usage: cli_flight_wine.sh NATIVE_BIN WINE_RUNNER PELMORA_CLI_EXE
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/standins.sh"
 native_bin=$1
 runner=$2
 cli=$3

@@ -1,14 +1,8 @@
-# What the Wine flight tests share, sourced after `set -euo pipefail`: a work
-# folder removed on exit together with the processes started into `pids`, failing
-# with every output shown, and reading output lines that may end in CR LF.
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# What the Wine flight tests share, sourced after `set -euo pipefail`: the
+# stand-ins and a work folder (scripts/standins.sh), failing with every output
+# shown, and reading output lines that may end in CR LF.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/standins.sh"
+use_work_folder
 
 fail() {
   echo "FAILED: $1" >&2
