@@ -17,6 +17,10 @@
 #include "sim_msfs/scripted_flight.hpp"
 #include "sim_msfs/simconnect_record_builder.hpp"
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
 #ifdef _WIN32
 #define FAKE_EXPORT extern "C" __declspec(dllexport)
 #else
@@ -40,10 +44,22 @@ struct FakeState {
   std::uint32_t flight_request = 0;
 };
 
+// Never destroyed, and on Linux the library is never unloaded once loaded (below):
+// the link's worker is never joined, so it may still call in while the program
+// exits and runs the destructors of statics. Windows ends the other threads before
+// it lets a library go.
 FakeState& state() {
-  static FakeState s;
+  static FakeState& s = *new FakeState;
   return s;
 }
+
+#ifndef _WIN32
+__attribute__((constructor)) void stay_loaded() {
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&stay_loaded), &self) != 0 && self.dli_fname != nullptr)
+    (void)dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 int connection_token = 0;
 
