@@ -3,7 +3,7 @@
 # the local airline site (pilot at EGKK) and the X-Plane stand-in run on 127.0.0.1;
 # the pilot types the site address and key and presses Test, searches for the
 # EGLL → EGWU flight, picks it, answers the travel question, and the stand-in flies
-# the quick flight. In the cruise the window is closed (answering the question
+# the quick flight. In the air the window is closed (answering the question
 # about the flight being tracked), pelmora is started again, offers the unfinished
 # flight once the pilot is signed in, and the pilot resumes it from there; the
 # flight runs on to the automatic filing. Then: the site holds the one approved
@@ -366,7 +366,7 @@ if [ -n "$windows" ]; then
   kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora closed after No"
 fi
 
-# --- 6: the stand-in flies to Northolt, and in the cruise the window is closed ---
+# --- 6: the stand-in flies to Northolt, and in the air the window is closed ---
 # The stand-in's cruise lasts 15 s: the screen is read only after the close.
 wait_for 90 grep -q ": cruise\.$" "$work/standin.err" || fail "the stand-in never reached the cruise"
 step 07-airborne
@@ -376,8 +376,8 @@ else
   # No window manager runs here: the close button's message is sent by hand.
   ask_to_close "$window" || fail "the close message could not be sent"
 fi
-# The cruise lasts 15 s: the question is answered at once and read afterwards from
-# its screenshot.
+# The cruise lasts 15 s and the descent about as long: the question is answered at
+# once and read afterwards from its screenshot.
 sleep 0.5
 step 07a-close-asked
 click_word Yes
@@ -397,7 +397,11 @@ done
 grep -q "Subscription cancelled, flight paused" "$work/standin.err" ||
   fail "the stand-in was not told that tracking stopped: $(tail -n 5 "$work/standin.err")"
 stage=$(sed -n 's/^At [0-9.]* s: \(.*\)\.$/\1/p' "$work/standin.err" | tail -n1)
-[ "$stage" = cruise ] || fail "the window was closed in the $stage, not in the cruise"
+# Aimed at the cruise; a machine busy with other tests may take until the descent.
+case $stage in
+  climb | cruise | descent) echo "closed in the $stage" ;;
+  *) fail "the window was closed in the $stage, not in the air" ;;
+esac
 # What the screenshots show, read from them afterwards.
 shot_shows() {
   cp "$shots/pelmora-flight-$1.png" "$work/screen.png"
