@@ -466,7 +466,8 @@ wait_for 10 shows "Not connected" || fail "the simulator status of the flight st
 wait_for 10 shows "Bounces" || fail "the Landing view did not come forward after the touchdown: $(screen_text)"
 step 08a-landing
 click_word Profile
-wait_for 10 shows "Altitude" || fail "the Profile view does not show: $(screen_text)"
+# The charts' own words are small and drawn over grid lines: any one of them will do.
+wait_for 10 shows "Altitude\|Ground speed\|Takeoff" || fail "the Profile view does not show: $(screen_text)"
 step 08b-profile
 click_word Logbook
 wait_for 10 shows "Back to tracking" || fail "the logbook did not open: $(screen_text)"
