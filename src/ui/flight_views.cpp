@@ -165,14 +165,11 @@ void draw_landing_view(const TouchdownEvidence& evidence, const std::optional<La
                  .t_low = low,
                  .t_high = high,
                  .marks = touchdown_marks(evidence, zero)};
-  ChartLayout g{.id = "##landing g",
-                .t = s.t,
-                .v = s.g,
-                .name = "Load",
-                .unit = "G",
-                .t_low = low,
-                .t_high = high,
-                .marks = vs.marks};
+  ChartLayout g = vs;
+  g.id = "##landing g";
+  g.v = s.g;
+  g.name = "Load";
+  g.unit = "G";
   draw_stacked(std::move(vs), std::move(g), charts);
 }
 
@@ -208,16 +205,12 @@ void draw_profile_view(const FlightProfile& profile, ImVec2 size) {
                   .time_axis = TimeAxis::Elapsed,
                   .bands = bands,
                   .marks = marks};
-  ChartLayout gs{.id = "##profile gs",
-                 .t = t,
-                 .v = profile.gs_kts,
-                 .name = "Ground speed",
-                 .unit = "kt",
-                 .t_low = low,
-                 .t_high = high,
-                 .time_axis = TimeAxis::Elapsed,
-                 .bands = bands,
-                 .marks = marks};
+  // the same time axis, phases and marks; its own series
+  ChartLayout gs = alt;
+  gs.id = "##profile gs";
+  gs.v = profile.gs_kts;
+  gs.name = "Ground speed";
+  gs.unit = "kt";
   draw_stacked(std::move(alt), std::move(gs), size);
 }
 
