@@ -33,7 +33,8 @@ class FlightSession {
 
   // Pelmora was down and this session carries on from a saved state. The next
   // sample says how long for ("Resumed after {m} min."), counts no time into any
-  // figure, and must be where the last one left off (else it counts as slew).
+  // figure, and must be no farther from where the last one left off than the time
+  // away allows at the faster of the two ground speeds (else it counts as slew).
   void resumed();
 
   // The site opened the flight under this number.

@@ -1,5 +1,6 @@
 // The rule figures: sim rate, slew and jumps, crash, speed below 10,000 ft,
 // overspeed and stall warnings. Counted only between block off and block on.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -65,8 +66,9 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
     }
   }
 
-  // Back after a crash: the aircraft must be where it was, with no time to have moved.
-  if (resuming_) check_jump(s, 0.0);
+  // Back after a crash: the simulator flew on while Pelmora was down, so the aircraft
+  // may be as far as the time away lets it get, and no farther.
+  if (resuming_) check_jump(s, std::max(s.t - state_.last_sample->t, 0.0));
 
   // A warning that starts on the ground is not a stall; one that stays on counts once.
   if (s.stall && state_.last_sample && !state_.last_sample->stall && !s.on_ground &&

@@ -9,12 +9,13 @@ SessionState resumable_state(const JournaledFlight& flight) {
   const Position& last = flight.points.back().position;
   const auto t = static_cast<double>(last.t);
   if (state.last_sample && state.last_sample->t >= t) return state;
-  // Only where and when count: the next sample is checked against this place with
-  // no time to have moved, and nothing else is measured across the gap.
+  // Only where, when and how fast count: the next sample is checked against this
+  // place and the time since, and nothing else is measured across the gap.
   FlightSample sample = state.last_sample.value_or(FlightSample{});
   sample.t = t;
   sample.lat = last.lat;
   sample.lon = last.lon;
+  sample.gs_kts = last.gs_kts;
   if (!state.last_sample) {
     sample.alt_ft = last.alt_ft;
     sample.on_ground = last.on_ground;

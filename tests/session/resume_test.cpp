@@ -1,5 +1,5 @@
 // A flight put back after Pelmora was down: the gap counts for nothing, and the
-// aircraft has to be where it was.
+// aircraft may only be as far as the simulator could fly it in the time away.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,23 +43,35 @@ std::vector<std::string> lines_of(FlightSession& session) {
   return out;
 }
 
-TEST(ResumedFlight, TheGapCountsForNothingAndAJumpIsSlew) {
+TEST(ResumedFlight, TheGapCountsForNothingAndOnlyAJumpIsSlew) {
   struct Case {
     const char* name;
     double away_s;
     double moved_nm;
+    double back_gs_kts;
     std::vector<std::string> lines;
     bool slew;
   };
   const std::string fast = "Sim rate 4x: allowed, but it costs score points.";
+  // At 300 kt (the last journaled speed) the allowance is 1 nm plus three times what
+  // 300 kt covers in the time away, at the 4x rate the aircraft comes back with.
   const Case cases[] = {
-      {"where it left off, 30 min later", 1800, 0.0, {"Resumed after 30 min.", fast}, false},
-      {"a few seconds, inside the usual time step", 5, 0.0, {"Resumed after 0 min.", fast}, false},
-      {"just under a mile away", 90, 0.9, {"Resumed after 2 min.", fast}, false},
-      {"two miles away a minute later",
-       60,
+      {"where it left off, 30 min later", 1800, 0.0, 300, {"Resumed after 30 min.", fast}, false},
+      {"a few seconds, inside the usual time step", 5, 0.0, 300, {"Resumed after 0 min.", fast}, false},
+      {"flew on 2.5 nm in the 30 s it took to restart", 30, 2.5, 300, {"Resumed after 1 min.", fast}, false},
+      {"flew on at the usual rate for 2 min", 120, 10.0, 300, {"Resumed after 2 min.", fast}, false},
+      {"faster on return than when last seen", 30, 12.0, 500, {"Resumed after 1 min.", fast}, false},
+      {"20 nm away after 10 s",
+       10,
+       20.0,
+       300,
+       {"Resumed after 0 min.", fast, "Aircraft jumped 20.0 nm: counted as slew."},
+       true},
+      {"a clock that stepped back allows only the margin",
+       -30,
        2.0,
-       {"Resumed after 1 min.", fast, "Aircraft jumped 2.0 nm: counted as slew."},
+       300,
+       {"Resumed after 0 min.", fast, "Aircraft jumped 2.0 nm: counted as slew."},
        true},
   };
   for (const Case& c : cases) {
@@ -68,6 +80,7 @@ TEST(ResumedFlight, TheGapCountsForNothingAndAJumpIsSlew) {
     session.resumed();
     // Back with a sim rate and an overspeed warning: neither may count the gap.
     FlightSample back = cruise_at(flight_start_t + c.away_s, 50.0 + c.moved_nm / 60.0);
+    back.gs_kts = c.back_gs_kts;
     back.sim_rate = 4;
     back.overspeed = true;
     session.update(back);

@@ -610,12 +610,13 @@ TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
   EXPECT_TRUE(first.journal->unfinished_flights("https://va.example/", 9)->empty());
 }
 
-// The first sample after a resume must be where the journaled track ends: the
-// state is saved less often than the points, so the track's end is what counts.
+// The first sample after a resume must be no farther from where the journaled track
+// ends than the time away allows: the state is saved less often than the points, so
+// the track's end is what counts.
 TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
   struct Case {
     std::string_view name;
-    // Track points written after the state's last save, each 0.1° further north.
+    // Track points written after the state's last save, each 0.25° further north.
     int points_past_the_state;
     // Where the first sample is, from the last journaled point, in degrees north.
     double offset_deg;
@@ -625,7 +626,8 @@ TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
       {"at the end of the track", 0, 0.0, std::nullopt},
       {"an hour's flight away", 0, 1.0, "Aircraft jumped 60.0 nm: counted as slew."},
       {"at the end of a track that outran the state", 3, 0.0, std::nullopt},
-      {"where the state last saw it, behind the track", 3, -0.3, "Aircraft jumped 18.0 nm: counted as slew."},
+      {"where the state last saw it, behind the track", 3, -0.75,
+       "Aircraft jumped 45.0 nm: counted as slew."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -639,7 +641,7 @@ TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
     p.lon = seen.lon;
     for (int i = 1; i <= c.points_past_the_state; ++i) {
       p.t = static_cast<std::int64_t>(seen.t) + i;
-      p.lat = seen.lat + 0.1 * i;
+      p.lat = seen.lat + 0.25 * i;
       extra.push_back(p);
     }
     if (!extra.empty()) {
