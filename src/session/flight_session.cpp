@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/numbers.hpp"
+#include "session/contact_rate.hpp"
 
 namespace pelmora {
 
@@ -249,15 +250,13 @@ void FlightSession::capture_touchdown(const FlightSample& s) {
   if (s.touchdown_fpm && *s.touchdown_fpm < -1.0) {
     v = *s.touchdown_fpm;
     scored_now_ = ScoredBy::SimMeasured;
+  } else if (const auto at_contact = rate_at_contact(state_.recent_samples, s)) {
+    // The sample on the ground often reads the rate after the wheels stopped it,
+    // and the lowest of the seconds before is the sink before the flare.
+    v = *at_contact;
+    scored_now_ = ScoredBy::AtContact;
   } else {
-    scored_now_ = ScoredBy::LowestVerticalSpeed;
-    // The sample on the ground often reads the rate after the wheels stopped it.
-    double lowest = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t i = 0; i < state_.recent_samples.size(); ++i) {
-      const double vs = state_.recent_samples[i].vs_fpm;
-      if (!std::isnan(vs) && (std::isnan(lowest) || vs < lowest)) lowest = vs;
-    }
-    if (std::isfinite(lowest)) v = lowest;
+    scored_now_ = ScoredBy::ContactSample;
   }
   Landing scored;
   scored.fpm = to_i32_clamped(round_half_even(std::min(v, 0.0)));

@@ -1,6 +1,8 @@
 // Gathering the samples around each touchdown and telling bounces from new landings.
 #include "session/touchdown_evidence.hpp"
 
+#include "core/numbers.hpp"
+
 namespace pelmora {
 
 namespace {
@@ -37,13 +39,16 @@ EvidenceSample evidence_sample(const FlightSample& s) {
 std::string_view scored_by_name(ScoredBy reason) {
   switch (reason) {
     case ScoredBy::SimMeasured: return "sim_measured";
+    case ScoredBy::AtContact: return "at_contact";
+    case ScoredBy::ContactSample: return "contact_sample";
     case ScoredBy::LowestVerticalSpeed: return "lowest_vertical_speed";
   }
-  return "lowest_vertical_speed";
+  return "at_contact";
 }
 
 std::optional<ScoredBy> scored_by_from(std::string_view name) {
-  for (ScoredBy reason : {ScoredBy::SimMeasured, ScoredBy::LowestVerticalSpeed}) {
+  for (ScoredBy reason :
+       {ScoredBy::SimMeasured, ScoredBy::AtContact, ScoredBy::ContactSample, ScoredBy::LowestVerticalSpeed}) {
     if (scored_by_name(reason) == name) return reason;
   }
   return std::nullopt;
@@ -91,6 +96,17 @@ bool follow_touchdown(TouchdownEvidence& evidence, const EvidenceSample& sample,
     return false;
   }
   return previous_t && *previous_t <= until;
+}
+
+std::optional<double> scored_pitch(const TouchdownEvidence& evidence) {
+  if (!evidence.scored || *evidence.scored >= evidence.touchdowns.size()) return std::nullopt;
+  const double contact_t = evidence.touchdowns[*evidence.scored].t;
+  std::optional<double> pitch;
+  for (const EvidenceSample& s : evidence.samples) {
+    if (s.t >= contact_t) break;
+    if (!s.on_ground) pitch = round_decimals(s.pitch, 1);
+  }
+  return pitch;
 }
 
 void unscore(TouchdownEvidence& evidence) {

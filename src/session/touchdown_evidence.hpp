@@ -41,10 +41,11 @@ EvidenceSample evidence_sample(const FlightSample& sample);
 // The last seconds before now, ready to become the lead-in of a touchdown.
 using EvidenceWindow = RecentSamples<EvidenceSample>;
 
-// How the scored rate was read: the simulator measured it at contact, or it is the
-// lowest vertical speed of the samples just before (the contact sample often reads
-// the rate after the wheels stopped the aircraft).
-enum class ScoredBy { SimMeasured, LowestVerticalSpeed };
+// How the scored rate was read: the simulator measured it at contact; or the trend
+// of the last samples in the air carried on to the moment of contact; or, with no
+// sample in the air just before, the first sample on the ground. Flights filed by
+// earlier versions were scored on the lowest vertical speed of the samples before.
+enum class ScoredBy { SimMeasured, AtContact, ContactSample, LowestVerticalSpeed };
 
 std::string_view scored_by_name(ScoredBy reason);
 std::optional<ScoredBy> scored_by_from(std::string_view name);
@@ -67,7 +68,7 @@ struct TouchdownEvidence {
   std::vector<Touchdown> touchdowns;
   // Index into `touchdowns`; none before the landing and after a go-around.
   std::optional<std::size_t> scored;
-  ScoredBy scored_by = ScoredBy::LowestVerticalSpeed;
+  ScoredBy scored_by = ScoredBy::AtContact;
   // Bounces after the scored touchdown.
   std::int32_t bounces = 0;
   bool operator==(const TouchdownEvidence&) const = default;
@@ -87,6 +88,9 @@ void note_liftoff(TouchdownEvidence& evidence, double t);
 // is the first one past it: the touchdown's evidence is complete.
 bool follow_touchdown(TouchdownEvidence& evidence, const EvidenceSample& sample,
                       std::optional<double> previous_t);
+// The pitch the session scores for the scored touchdown: that of the last sample in
+// the air before it, to one decimal; none when the evidence holds no such sample.
+std::optional<double> scored_pitch(const TouchdownEvidence& evidence);
 // The scored touchdown no longer counts (a go-around or a touch-and-go).
 void unscore(TouchdownEvidence& evidence);
 

@@ -50,6 +50,16 @@ std::vector<ChartMark> touchdown_marks(const TouchdownEvidence& evidence, double
   return marks;
 }
 
+const char* scored_from_text(ScoredBy reason) {
+  switch (reason) {
+    case ScoredBy::SimMeasured: return "the simulator's rate at contact";
+    case ScoredBy::AtContact: return "V/S at contact, from the samples just before";
+    case ScoredBy::ContactSample: return "V/S of the first sample on the ground";
+    case ScoredBy::LowestVerticalSpeed: return "lowest V/S before contact";
+  }
+  return "";
+}
+
 std::string bounces_text(std::int32_t n) {
   return n == 0 ? "none" : std::to_string(n);
 }
@@ -78,9 +88,7 @@ std::vector<Figure> landing_figures(const TouchdownEvidence& evidence,
   if (contact) figures.push_back({"Ground speed", format_thousands(contact->gs_kts) + " kt"});
   figures.push_back({"Bounces", bounces_text(evidence.bounces)});
   if (scored) {
-    figures.push_back({"Scored from", evidence.scored_by == ScoredBy::SimMeasured
-                                          ? "the simulator's rate"
-                                          : "lowest V/S before contact"});
+    figures.push_back({"Scored from", scored_from_text(evidence.scored_by)});
   }
   return figures;
 }

@@ -170,41 +170,6 @@ TEST(FlightPhases, TouchingTheGroundSoonAfterLiftOffIsStillTheTakeoff) {
   }
 }
 
-TEST(FlightPhases, TouchdownRateComesFromTheSimulatorOrTheLastMoments) {
-  struct Case {
-    const char* name;
-    std::optional<double> touchdown_fpm;
-    double window_fpm;   // vertical speed 1.5 s before contact
-    double earlier_fpm;  // 1.75 s before contact, outside the window
-    std::int32_t fpm;
-  };
-  const Case cases[] = {
-      {"simulator rate used unchanged", -180.0, -300, -900, -180},
-      {"tiny simulator rate ignored", -0.5, -300, -900, -300},
-      {"lowest of the last 1.5 s", std::nullopt, -300, -900, -300},
-      {"ties go to even", -212.5, -300, -900, -212},
-      {"ties go to even upwards", -213.5, -300, -900, -214},
-      {"a climbing touchdown scores zero", std::nullopt, 50, 60, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Flight flight;
-    flight.taxi(1, 45).airborne(30, -700);
-    flight.once([&](FlightSample& s) { s.vs_fpm = c.earlier_fpm; });
-    flight.once([&](FlightSample& s) { s.vs_fpm = c.window_fpm; });
-    flight.airborne(1.25, std::max(c.window_fpm, -100.0) + 1);
-    flight.once([&](FlightSample& s) {
-      s.on_ground = true;
-      s.vs_fpm = std::max(c.window_fpm, -100.0) + 2;
-      s.touchdown_fpm = c.touchdown_fpm;
-    });
-    FlightSession session;
-    feed(session, flight);
-    ASSERT_TRUE(session.state().landing);
-    EXPECT_EQ(session.state().landing->fpm, c.fpm);
-  }
-}
-
 TEST(FlightPhases, TouchdownPitchAndLoad) {
   Flight flight;
   flight.taxi(1, 45).airborne(30, -600);

@@ -23,6 +23,8 @@ constexpr double step_s = 0.25;
 Flight on_final() {
   Flight flight;
   flight.parked(1).taxi(20, 15).takeoff_roll().airborne(90, 1200).airborne(60, -700);
+  // A pitch on a half, which rounds to even when scored.
+  flight.with([](FlightSample& s) { s.pitch = 5.25; });
   return flight;
 }
 
@@ -44,7 +46,7 @@ TEST(TouchdownEvidence, EachLandingKeepsItsTouchdownsAndTheScoredOne) {
        1,
        {false},
        0,
-       ScoredBy::LowestVerticalSpeed,
+       ScoredBy::AtContact,
        0,
        -640},
       {"a soft landing read after the wheels stopped the aircraft",
@@ -52,7 +54,7 @@ TEST(TouchdownEvidence, EachLandingKeepsItsTouchdownsAndTheScoredOne) {
        1,
        {false},
        0,
-       ScoredBy::LowestVerticalSpeed,
+       ScoredBy::AtContact,
        0,
        -110},
       {"bounced twice",
@@ -62,7 +64,7 @@ TEST(TouchdownEvidence, EachLandingKeepsItsTouchdownsAndTheScoredOne) {
        3,
        {false, true, true},
        0,
-       ScoredBy::LowestVerticalSpeed,
+       ScoredBy::AtContact,
        2,
        -420},
       {"a touch-and-go scores the landing after it",
@@ -72,7 +74,7 @@ TEST(TouchdownEvidence, EachLandingKeepsItsTouchdownsAndTheScoredOne) {
        2,
        {false, false},
        1,
-       ScoredBy::LowestVerticalSpeed,
+       ScoredBy::AtContact,
        0,
        -150},
       {"the simulator's rate against a vertical speed that lags behind it",
@@ -101,7 +103,7 @@ TEST(TouchdownEvidence, EachLandingKeepsItsTouchdownsAndTheScoredOne) {
        3,
        {false, false, true},
        1,
-       ScoredBy::LowestVerticalSpeed,
+       ScoredBy::AtContact,
        1,
        -200},
   };
@@ -127,6 +129,8 @@ TEST(TouchdownEvidence, EachLandingKeepsItsTouchdownsAndTheScoredOne) {
     EXPECT_EQ(session.state().landing->fpm, c.landing_fpm);
     ASSERT_TRUE(e.scored);
     EXPECT_EQ(e.touchdowns[*e.scored].t, *session.state().touchdown_t);
+    // Read again from the evidence alone, the pitch is the one scored.
+    EXPECT_EQ(scored_pitch(e), session.state().landing->pitch);
 
     // Ten seconds before the first touchdown to five after the last, every sample
     // once and in order, with nothing from before the window.
