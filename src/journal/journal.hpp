@@ -97,7 +97,7 @@ struct OpenedJournal {
 class Journal {
  public:
   // 2 added the logbook; a file of version 1 is brought up to it in place.
-  static constexpr std::int64_t schema_version = 2;
+  static constexpr std::int64_t schema_version = 3;
 
   // Opens or creates the file. A file of a newer schema or a damaged one is never
   // written: it is renamed aside ("flights.db.damaged-20250101-120000", UTC) and

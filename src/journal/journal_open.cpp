@@ -74,6 +74,15 @@ PRAGMA user_version = 2;
 COMMIT;
 )sql";
 
+// Version 3: the scored landing's pitch, so the logbook shows the landing the report
+// filed rather than one read again from the evidence.
+constexpr const char* landing_pitch_sql = R"sql(
+BEGIN IMMEDIATE;
+ALTER TABLE logbook ADD COLUMN landing_pitch REAL;
+PRAGMA user_version = 3;
+COMMIT;
+)sql";
+
 enum class Refusal { None, Damaged, Newer };
 
 struct OpenFailure {
@@ -135,7 +144,8 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
   if (auto r = db->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !r)
     return std::unexpected(failure_of(r.error()));
   // A new file is made as version 1 and brought up like any older one.
-  for (const auto& [below, sql] : {std::pair{1, schema_sql}, std::pair{2, logbook_sql}}) {
+  for (const auto& [below, sql] :
+       {std::pair{1, schema_sql}, std::pair{2, logbook_sql}, std::pair{3, landing_pitch_sql}}) {
     if (*version >= below) continue;
     if (auto made = db->exec(sql); !made) {
       (void)db->exec("ROLLBACK");

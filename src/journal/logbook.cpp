@@ -18,17 +18,20 @@ constexpr std::string_view entry_columns =
     "SELECT l.flight, l.flight_id, f.site, f.pilot_id, l.filed_at, l.flight_number, l.departure, l.arrival, "
     "l.aircraft, l.block_off, l.block_on, l.distance_nm, l.landing_fpm, l.landing_g, l.bounces, l.rules, "
     "l.approved, l.reasons, l.score, l.revenue_cr, l.bonus_cr, l.report_url, l.evidence, l.departure_lat, "
-    "l.departure_lon, l.arrival_lat, l.arrival_lon FROM logbook l JOIN flights f ON f.id = l.flight ";
+    "l.departure_lon, l.arrival_lat, l.arrival_lon, l.landing_pitch FROM logbook l JOIN flights f ON f.id = "
+    "l.flight ";
 constexpr int evidence_column = 22;
 constexpr int airports_column = 23;
+constexpr int landing_pitch_column = 27;
 
 constexpr std::string_view insert_sql =
     "INSERT OR REPLACE INTO logbook (flight, flight_id, filed_at, flight_number, departure, arrival, "
     "aircraft, "
     "block_off, block_on, distance_nm, landing_fpm, landing_g, bounces, rules, approved, reasons, score, "
-    "revenue_cr, bonus_cr, report_url, evidence, departure_lat, departure_lon, arrival_lat, arrival_lon) "
+    "revenue_cr, bonus_cr, report_url, evidence, departure_lat, departure_lon, arrival_lat, arrival_lon, "
+    "landing_pitch) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-    "?22, ?23, ?24, ?25)";
+    "?22, ?23, ?24, ?25, ?26)";
 
 // SQLite keeps a NaN as NULL, which a NOT NULL column refuses: what isn't a number
 // is stored as nothing, or as zero where a value must be.
@@ -79,6 +82,7 @@ LogbookEntry read_entry(const Statement& s) {
   e.distance_nm = s.real(11);
   if (!s.is_null(12)) e.landing_fpm = static_cast<std::int32_t>(s.int64(12));
   e.landing_g = optional_real(s, 13);
+  e.landing_pitch = optional_real(s, landing_pitch_column);
   e.bounces = static_cast<std::int32_t>(s.int64(14));
   // A line whose figures don't decode still shows the flight.
   e.rules = decode_rule_counters(s.text(15)).value_or(RuleCounters{});
@@ -103,6 +107,17 @@ std::optional<double> LogbookEntry::block_hours() const {
   return (*block_on - *block_off) / 3600.0;
 }
 
+std::optional<Landing> LogbookEntry::landing(const TouchdownEvidence& evidence) const {
+  if (!landing_fpm) return std::nullopt;
+  Landing l{.fpm = *landing_fpm, .g = landing_g.value_or(1.0)};
+  if (landing_pitch) {
+    l.pitch = *landing_pitch;
+  } else if (const auto pitch = scored_pitch(evidence)) {
+    l.pitch = *pitch;
+  }
+  return l;
+}
+
 std::optional<LogbookEntry> logbook_entry_of(const SessionState& state) {
   if (!state.finish_result) return std::nullopt;
   const FinishResult& r = *state.finish_result;
@@ -118,6 +133,7 @@ std::optional<LogbookEntry> logbook_entry_of(const SessionState& state) {
   if (state.landing) {
     e.landing_fpm = state.landing->fpm;
     e.landing_g = state.landing->g;
+    e.landing_pitch = state.landing->pitch;
   }
   e.bounces = state.evidence.bounces;
   e.rules = state.counters;
@@ -174,6 +190,7 @@ JournalResult<void> Journal::insert_logbook_line(std::int64_t flight, const Logb
   bind_optional(s, 23, dep ? std::optional(dep->lon) : std::nullopt);
   bind_optional(s, 24, arr ? std::optional(arr->lat) : std::nullopt);
   bind_optional(s, 25, arr ? std::optional(arr->lon) : std::nullopt);
+  bind_optional(s, 26, e.landing_pitch);
   if (auto r = s.run(); !r) return std::unexpected(error("enter the flight in the logbook", r.error()));
   return {};
 }

@@ -9,6 +9,7 @@
 
 #include "api/position.hpp"
 #include "api/records.hpp"
+#include "session/landing.hpp"
 #include "session/rule_counters.hpp"
 #include "session/session_state.hpp"
 #include "session/touchdown_evidence.hpp"
@@ -44,8 +45,10 @@ struct LogbookEntry {
   std::optional<double> block_off;
   std::optional<double> block_on;
   double distance_nm = 0.0;
+  // The scored landing as filed; flights entered before the pitch was kept have none.
   std::optional<std::int32_t> landing_fpm;
   std::optional<double> landing_g;
+  std::optional<double> landing_pitch;
   std::int32_t bounces = 0;
   RuleCounters rules;
   bool approved = false;
@@ -58,6 +61,8 @@ struct LogbookEntry {
 
   // Block off to block on, when both are known.
   std::optional<double> block_hours() const;
+  // The scored landing, with the pitch `evidence` gives where none was kept.
+  std::optional<Landing> landing(const TouchdownEvidence& evidence) const;
 };
 
 // A logbook flight with everything recorded about it.

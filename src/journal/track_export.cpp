@@ -55,6 +55,18 @@ std::string title(const LogbookEntry& e) {
   return e.flight_number.empty() ? route : e.flight_number + " " + route;
 }
 
+// What the logbook says of the flight beside its track: the landing as filed.
+std::string description(const LogbookFlight& flight) {
+  const auto landing = flight.entry.landing(flight.evidence);
+  return landing ? landing_summary(*landing) : "";
+}
+
+std::string element(std::string_view indent, std::string_view tag, const std::string& text) {
+  if (text.empty()) return "";
+  return std::string(indent) + "<" + std::string(tag) + ">" + xml_text(text) + "</" + std::string(tag) +
+         ">\n";
+}
+
 struct Waypoint {
   const RouteAirport* airport;
   const char* role;
@@ -95,7 +107,7 @@ std::string track_gpx(const LogbookFlight& flight) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<gpx version=\"1.1\" creator=\"Pelmora\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
       "  <metadata>\n    <name>" +
-      name + "</name>\n  </metadata>\n";
+      name + "</name>\n" + element("    ", "desc", description(flight)) + "  </metadata>\n";
   for (const Waypoint& w : waypoints(flight.airports)) {
     if (!std::isfinite(w.airport->lat) || !std::isfinite(w.airport->lon)) continue;
     out += "  <wpt lat=\"" + degrees(w.airport->lat) + "\" lon=\"" + degrees(w.airport->lon) +
@@ -120,7 +132,7 @@ std::string track_kml(const LogbookFlight& flight) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
       "<Document>\n  <name>" +
-      name + "</name>\n";
+      name + "</name>\n" + element("  ", "description", description(flight));
   for (const Waypoint& w : waypoints(flight.airports)) {
     if (!std::isfinite(w.airport->lat) || !std::isfinite(w.airport->lon)) continue;
     out += "  <Placemark>\n    <name>" + xml_text(w.airport->icao) + "</name>\n    <description>" + w.role +

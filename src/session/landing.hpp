@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pelmora {
 
@@ -11,5 +12,8 @@ struct Landing {
   double pitch = 0.0;    // degrees, one decimal
   bool operator==(const Landing&) const = default;
 };
+
+// "Landing 212 fpm, 1.24 G, pitch 2.0°": the figures as the report files them.
+std::string landing_summary(const Landing& landing);
 
 }  // namespace pelmora

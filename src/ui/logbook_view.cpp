@@ -98,21 +98,6 @@ void draw_flight_header(const LogbookEntry& e, float width, const UiFonts& fonts
   ImGui::PopTextWrapPos();
 }
 
-std::optional<Landing> landing_of(const LogbookFlight& flight) {
-  if (!flight.entry.landing_fpm) return std::nullopt;
-  Landing landing{.fpm = *flight.entry.landing_fpm, .g = flight.entry.landing_g.value_or(1.0)};
-  const TouchdownEvidence& ev = flight.evidence;
-  if (ev.scored) {
-    for (const EvidenceSample& s : ev.samples) {
-      if (s.t >= ev.touchdowns[*ev.scored].t) {
-        landing.pitch = std::round(s.pitch * 10.0) / 10.0;
-        break;
-      }
-    }
-  }
-  return landing;
-}
-
 void draw_details(const LogbookModel& logbook, LogbookClicks& clicks, ImVec2 size, const UiFonts& fonts) {
   if (!logbook.flight) {
     dimmed_text(logbook.entries.empty() ? "" : "Select a flight to see its landing and profile.");
@@ -131,7 +116,7 @@ void draw_details(const LogbookModel& logbook, LogbookClicks& clicks, ImVec2 siz
   if (ImGui::BeginTabBar("##logbook views")) {
     const ImVec2 chart(size.x, std::max(dp(80.0f), rest));
     if (ImGui::BeginTabItem("Landing")) {
-      draw_landing_view(flight.evidence, landing_of(flight), chart, fonts);
+      draw_landing_view(flight.evidence, flight.entry.landing(flight.evidence), chart, fonts);
       ImGui::EndTabItem();
     }
     if (ImGui::BeginTabItem("Profile")) {

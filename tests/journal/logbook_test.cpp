@@ -53,7 +53,8 @@ FiledFlight fly_and_file(const std::shared_ptr<Journal>& journal, const Plan& p)
 
   Flight flight(flight_start_t, 0.2);
   flight.parked(2).taxi(30, 15).takeoff_roll().airborne(60, 1500).airborne(p.cruise_s, 0).airborne(60, -900);
-  flight.touchdown(p.touchdown_fpm, 1.3);
+  // A pitch on a half: scored to even, and the logbook must show the same.
+  flight.with([](FlightSample& s) { s.pitch = 5.25; }).touchdown(p.touchdown_fpm, 1.3);
   if (p.bounce) flight.airborne(2, 200, 120).touchdown(-90);
   flight.taxi(20, 15).parked(6);
 
@@ -148,6 +149,8 @@ TEST_F(LogbookTest, FiledFlightsComeBackNewestFirstWithTrackAndTouchdowns) {
     EXPECT_EQ(e.landing_fpm, f.state.landing->fpm);
     EXPECT_EQ(e.landing_fpm, static_cast<std::int32_t>(p.touchdown_fpm));
     EXPECT_EQ(e.landing_g, f.state.landing->g);
+    EXPECT_EQ(e.landing_pitch, f.state.landing->pitch);
+    EXPECT_EQ(f.state.landing->pitch, 5.2);
     EXPECT_EQ(e.bounces, p.bounce ? 1 : 0);
     EXPECT_EQ(e.rules, f.state.counters);
     EXPECT_EQ(e.approved, p.answer.approved);
@@ -164,6 +167,7 @@ TEST_F(LogbookTest, FiledFlightsComeBackNewestFirstWithTrackAndTouchdowns) {
       ASSERT_TRUE(*found);
       const LogbookFlight& whole = **found;
       EXPECT_EQ(whole.entry, e);
+      EXPECT_EQ(whole.entry.landing(whole.evidence), f.state.landing);
       EXPECT_EQ(whole.track, f.track);
       EXPECT_EQ(whole.track.back().phase, "arrived");
       EXPECT_TRUE(whole.evidence == f.state.evidence);

@@ -37,6 +37,9 @@ LogbookFlight sample_flight() {
   f.entry.flight_number = "A&B <7> \"x\" 'y'\x01";
   f.entry.departure = "EGLL";
   f.entry.arrival = "EG<W>U";
+  f.entry.landing_fpm = -212;
+  f.entry.landing_g = 1.24;
+  f.entry.landing_pitch = 5.2;
   f.track = {
       point(1'765'000'000, 51.4700000, -0.4614000, 83),
       point(1'765'000'030, 51.4811234, -0.4419876, 1500),
@@ -83,6 +86,10 @@ TEST(TrackExport, BothFormatsReadBackWithEveryPointsTimeAndHeight) {
     const auto lint = test_support::run_tool("xmllint", {"--noout", file.string()});
     EXPECT_EQ(lint.status, 0);
     EXPECT_TRUE(lint.err.empty()) << testing::PrintToString(lint.err);
+
+    // The landing as the logbook and the report have it.
+    EXPECT_NE(track_document(flight, c.format).find("Landing 212 fpm, 1.24 G, pitch 5.2°"),
+              std::string::npos);
 
     const auto tracks = gpsbabel_read(file, c.reader, "-t");
     ASSERT_TRUE(tracks);
