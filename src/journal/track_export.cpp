@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/numbers.hpp"
+#include "core/utf8.hpp"
 #include "platform/replace_file.hpp"
 
 namespace pelmora {
@@ -16,22 +17,30 @@ namespace {
 
 constexpr double metres_per_foot = 0.3048;
 
-// Text for an element or an attribute. XML 1.0 has no place for control
-// characters other than tab and line breaks, so they are left out.
+// Whether XML 1.0 has a place for the character: not the C0 controls but tab and
+// line breaks, not the surrogates, not U+FFFE and U+FFFF.
+bool xml_char(char32_t c) {
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+// Text for an element or an attribute. What the site sent may be any bytes: an
+// invalid UTF-8 sequence or a character XML forbids becomes U+FFFD, so every
+// reader takes the file; DEL, which XML allows but no name should carry, too.
 std::string xml_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = utf8::next(text, i);
+    if (c == utf8::invalid || !xml_char(c) || c == 0x7f) c = utf8::replacement;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-        if (c == 0x7f) break;
-        out += c;
+      default: utf8::append(out, c);
     }
   }
   return out;

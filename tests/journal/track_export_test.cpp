@@ -119,6 +119,50 @@ TEST(TrackExport, BothFormatsReadBackWithEveryPointsTimeAndHeight) {
   }
 }
 
+// Whatever bytes the site sent as names, the file is XML that every reader takes,
+// with each thing XML can't carry shown as U+FFFD.
+TEST(TrackExport, HostileNamesStayWellFormed) {
+  struct Case {
+    std::string_view name;
+    std::string text;
+    std::string shown;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"bytes that are no UTF-8", "EG\xFF\xFEW", "EG" + fffd + fffd + "W"},
+      {"a sequence cut short", "EGW\xE2\x82", "EGW" + fffd},
+      {"the non-characters U+FFFE and U+FFFF", "EG\xEF\xBF\xBE\xEF\xBF\xBFW", "EG" + fffd + fffd + "W"},
+      {"an encoded surrogate", "EG\xED\xA0\x80W", "EG" + fffd + fffd + fffd + "W"},
+      {"an overlong slash", "EG\xC0\xAFW", "EG" + fffd + fffd + "W"},
+      {"controls and a zero byte", std::string("EG\x01\x1B\0W", 6), "EG" + fffd + fffd + fffd + "W"},
+      {"letters from elsewhere stay", "Zürich–Genève 東京", "Zürich–Genève 東京"},
+  };
+  ASSERT_TRUE(test_support::program_on_path("gpsbabel")) << "gpsbabel is needed (scripts/install-deps.sh)";
+  TempFolder folder("pelmora-export-");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogbookFlight flight = sample_flight();
+    flight.entry.flight_number = c.text;
+    flight.airports.arrival->icao = c.text;
+    for (const auto& [format, reader] :
+         {std::pair{TrackFormat::Gpx, "gpx"}, std::pair{TrackFormat::Kml, "kml"}}) {
+      SCOPED_TRACE(reader);
+      const auto file = folder.path() / ("hostile." + std::string(reader));
+      ASSERT_EQ(export_track(flight, format, file), std::nullopt);
+      const auto lint = test_support::run_tool("xmllint", {"--noout", file.string()});
+      EXPECT_EQ(lint.status, 0);
+      EXPECT_TRUE(lint.err.empty()) << testing::PrintToString(lint.err);
+      const auto waypoints = gpsbabel_read(file, reader, "-w");
+      ASSERT_TRUE(waypoints);
+      ASSERT_EQ(waypoints->size(), 2u);
+      EXPECT_EQ((*waypoints)[1].name, c.shown);
+      const auto tracks = gpsbabel_read(file, reader, "-t");
+      ASSERT_TRUE(tracks);
+      EXPECT_FALSE(tracks->empty());
+    }
+  }
+}
+
 TEST(TrackExport, UnknownAirportsAreLeftOut) {
   LogbookFlight flight = sample_flight();
   flight.airports = {};
