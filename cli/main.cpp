@@ -17,6 +17,7 @@
 #include "pelmora_version.hpp"
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
+#include "platform/file_size_signal.hpp"
 #include "platform/local_time.hpp"
 #include "sim/auto/link_factory.hpp"
 #include "worker/plan_check.hpp"
@@ -227,6 +228,7 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   block_console_interrupt();
+  write_past_file_size_limit_fails();
   use_utf8_console();
   return run(program_arguments(argc, argv));
 }

@@ -282,6 +282,22 @@ TEST_F(CliFlight, AFiledFlightGoesIntoTheLogbookAndExports) {
 // Killed in the cruise, the program is started again with --resume against the same
 // stand-in, whose aircraft flies on from where it was: the site gets one flight
 // with every journaled point, the first run's block-off and the second run's landing.
+// Under a file-size limit the journal's writes fail as a full disk's do: said once,
+// and the flight goes on to its filing instead of dying in the climb.
+TEST_F(CliFlight, AFileSizeLimitFailsTheJournalNotTheFlight) {
+  TempFolder state("pelmora-state-");
+  std::vector<std::string> args{"-c", "ulimit -f 24 && exec \"$0\" \"$@\"", bin_dir + "/pelmora-cli"};
+  for (const std::string& a : flight_args(site_.base_url(), xplane_port_)) args.push_back(a);
+  ChildProcess cli("/bin/sh", args, {"XDG_STATE_HOME=" + state.path().string()});
+  ASSERT_EQ(cli.wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(cli.out_lines()) << testing::PrintToString(cli.err_lines());
+  const auto err = cli.err_lines();
+  ASSERT_FALSE(err.empty()) << "the failed journal writes went unsaid";
+  EXPECT_LE(err.size(), 2u) << testing::PrintToString(err);
+  EXPECT_TRUE(cli.out_lines().back().starts_with("Report: ")) << testing::PrintToString(cli.out_lines());
+  EXPECT_EQ(site_.received().finished.size(), 1u);
+}
+
 TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
