@@ -9,7 +9,7 @@
 
 #include "core/numbers.hpp"
 #include "core/utf8.hpp"
-#include "platform/replace_file.hpp"
+#include "platform/write_into_file.hpp"
 
 namespace pelmora {
 
@@ -174,7 +174,7 @@ std::string track_document(const LogbookFlight& flight, TrackFormat format) {
 
 std::optional<std::string> export_track(const LogbookFlight& flight, TrackFormat format,
                                         const std::filesystem::path& file) {
-  return replace_file_contents(file, track_document(flight, format));
+  return write_into_file(file, track_document(flight, format));
 }
 
 }  // namespace pelmora

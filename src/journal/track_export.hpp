@@ -22,8 +22,9 @@ std::string track_gpx(const LogbookFlight& flight);
 std::string track_kml(const LogbookFlight& flight);
 std::string track_document(const LogbookFlight& flight, TrackFormat format);
 
-// Writes the document so that a failure leaves any earlier file as it was;
-// nullopt on success, else the system's description of the failure.
+// Writes the document into the named file (through a link, keeping the file's mode,
+// owner and other names; into a device or a pipe as it is) so that a failure leaves
+// any earlier file as it was; nullopt on success, else what stood in the way.
 std::optional<std::string> export_track(const LogbookFlight& flight, TrackFormat format,
                                         const std::filesystem::path& file);
 

@@ -1,9 +1,15 @@
 // pelmora-cli as a pilot runs it: a real process against the local airline site and
 // the X-Plane stand-in, through whole flights and through the ways start-up can fail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <thread>
 
 #include "airline_site.hpp"
 #include "api/position.hpp"
@@ -277,6 +283,34 @@ TEST_F(CliFlight, AFiledFlightGoesIntoTheLogbookAndExports) {
   EXPECT_EQ(absent.err_lines(), std::vector<std::string>{"No such flight in the logbook."});
   EXPECT_TRUE(absent.out_lines().empty());
   EXPECT_FALSE(std::filesystem::exists(absent_file));
+
+  // --out writes into what the name stands for, as cp and curl -o do.
+  const auto target = state.path() / "kept.gpx";
+  const auto link = state.path() / "link.gpx";
+  std::filesystem::create_symlink(target, link);
+  const auto fifo = state.path() / "pipe.gpx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] {
+    std::ifstream in(fifo);
+    piped.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  for (const auto& out : {link, fifo}) {
+    ChildProcess exporting(bin_dir + "/pelmora-cli",
+                           {"--export", "1", "--format", "gpx", "--out", out.string()}, env);
+    EXPECT_EQ(exporting.wait_exit(30s), 0) << testing::PrintToString(exporting.err_lines());
+  }
+  // Whatever the program did, the reader gets an end and the test goes on.
+  if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+  reader.join();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test_support::run_tool("xmllint", {"--noout", target.string()}).status, 0);
+  EXPECT_TRUE(piped.starts_with("<?xml")) << piped.substr(0, 40);
+  ChildProcess onto_folder(bin_dir + "/pelmora-cli",
+                           {"--export", "1", "--format", "gpx", "--out", state.path().string()}, env);
+  EXPECT_EQ(onto_folder.wait_exit(30s), 1);
+  EXPECT_EQ(onto_folder.err_lines(),
+            std::vector<std::string>{"Couldn't write " + state.path().string() + ": it is a folder."});
 }
 
 // Killed in the cruise, the program is started again with --resume against the same
