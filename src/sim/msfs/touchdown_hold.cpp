@@ -45,7 +45,14 @@ std::vector<FlightSample> TouchdownHold::frame(const FlightSample& sample, std::
       return out;
     }
   }
-  if (!sample.on_ground && velocity_fps) air_velocity_fps_ = velocity_fps;
+  // The value it had when it left the ground: one written a frame before contact
+  // is this landing's too.
+  if (!sample.on_ground) {
+    if (!airborne_ || !air_velocity_fps_ || std::isnan(*air_velocity_fps_)) air_velocity_fps_ = velocity_fps;
+    airborne_ = true;
+  } else {
+    airborne_ = false;
+  }
   if (!due) return out;
   const bool contact = sample.on_ground && last_on_ground_ == false;
   if (!contact || !velocity_fps) {

@@ -1,9 +1,9 @@
 // The simulator writes its touchdown velocity a frame or more after it reports
 // ground contact, and keeps the previous landing's value until then. The sample of
-// contact is held until a frame shows the velocity changed from its value in the
-// air, or a short wait is over; it then goes out with that velocity as its
-// touchdown rate (without one if nothing changed), followed by the samples that
-// came meanwhile. Its time stays that of contact.
+// contact is held until a frame shows the velocity changed from the value it had
+// when the aircraft left the ground, or a short wait is over; it then goes out with
+// that velocity as its touchdown rate (without one if nothing changed), followed by
+// the samples that came meanwhile. Its time stays that of contact.
 #pragma once
 
 #include <chrono>
@@ -35,7 +35,8 @@ class TouchdownHold {
   void pass(const FlightSample& sample, std::vector<FlightSample>& out);
 
   std::chrono::milliseconds wait_;
-  std::optional<double> air_velocity_fps_;  // of the last frame in the air
+  std::optional<double> air_velocity_fps_;  // when it left the ground
+  bool airborne_ = false;                   // the last frame was in the air
   std::optional<bool> last_on_ground_;      // of the last sample let through
   std::optional<FlightSample> contact_;
   Clock::time_point contact_at_{};
