@@ -25,9 +25,10 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& line
 
 // A twin that taxies in on its second engine, a simulator that writes the
 // touchdown velocity frames after contact and does not know one variable, and a
-// spell in the menus before the flight: the flight is tracked to the stand, filed
-// approved, and its landing scored from the simulator's own measurement.
-TEST(CliMsfsFlight, ATwinWithLateTouchdownVelocityAndARefusedVariable) {
+// crash of the flight before, left behind in the menus: the new flight is no crash,
+// it is tracked to the stand, filed approved, and its landing scored from the
+// simulator's own measurement.
+TEST(CliMsfsFlight, ATwinAfterACrashWithLateTouchdownVelocityAndARefusedVariable) {
   airline_site::AirlineSite site;
   ASSERT_TRUE(site.listen("127.0.0.1", 0));
   TempFolder state("pelmora-msfs-state-");
@@ -39,7 +40,7 @@ TEST(CliMsfsFlight, ATwinWithLateTouchdownVelocityAndARefusedVariable) {
       "PELMORA_FAKE_SIMCONNECT_AIRCRAFT=twin-in-on-engine-2",
       "PELMORA_FAKE_SIMCONNECT_TOUCHDOWN_DELAY=4",
       "PELMORA_FAKE_SIMCONNECT_UNKNOWN=GENERAL ENG COMBUSTION:4",
-      "PELMORA_FAKE_SIMCONNECT_EVENTS=1:Sim=0;3:Sim=1",
+      "PELMORA_FAKE_SIMCONNECT_EVENTS=0:SimStop=0;0.05:Crashed=0;2:SimStart=0",
   };
   ChildProcess cli(bin_dir + "/pelmora-cli",
                    {"--site", site.base_url(), "--key", "demo-key", "--dep", "egll", "--arr", "egll",
@@ -54,6 +55,9 @@ TEST(CliMsfsFlight, ATwinWithLateTouchdownVelocityAndARefusedVariable) {
                   "without it."),
             1u);
   EXPECT_EQ(count(out, "[sim] MSFS is in the menus or loading: tracking waits for the flight."), 1u);
+  EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](const std::string& line) {
+    return line.find("Crash detected.") != std::string::npos;
+  }));
   EXPECT_TRUE(out[out.size() - 2].starts_with("Approved: score ")) << out[out.size() - 2];
 
   const auto received = site.received();
