@@ -1,6 +1,8 @@
 // Feeds SimConnect records, as the library hands them over, through the record
-// reader and the aircraft data block into a flight session and its report. The
-// input is a list of [time step][length, 2 bytes][record].
+// reader and the aircraft data block into a flight session and its report. An
+// exception refuses the definition row its send id names, as the link does, so
+// blocks of every layout are read. The input is a list of
+// [time step][length, 2 bytes][record].
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FlightSession session;
   session.set_wall_clock([] { return 1.7e9; });
   bool crashed = false;
+  AircraftLayout layout;
   double t = 1.7e9;
   while (!input.empty()) {
     t += fuzz::next_step_seconds(input.byte());
@@ -49,19 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!record) continue;
     if (const auto* event = std::get_if<sc::EventRecord>(&*record)) {
       if (event->event == sc::crashed_event) crashed = true;
+      if (event->event == sc::crash_reset_event) crashed = false;
+      continue;
+    }
+    if (const auto* exception = std::get_if<sc::ExceptionRecord>(&*record)) {
+      if (exception->send_id && *exception->send_id < sc::definition_size)
+        layout.refuse(sc::aircraft_definition_entries[*exception->send_id].datum);
       continue;
     }
     if (std::holds_alternative<sc::QuitRecord>(*record)) crashed = false;
     const auto* object = std::get_if<sc::ObjectDataRecord>(&*record);
     if (!object) continue;
-    if (object->data_block.size() != sc::data_block_size || !inside(object->data_block, delivered))
-      std::abort();
+    if (!inside(object->data_block, delivered)) std::abort();
     const auto end =
         static_cast<std::size_t>(object->data_block.data() + object->data_block.size() - delivered.data());
     if (end > sc::read_u32_le(delivered, 0)) std::abort();  // the block lies within the stated size too
-    const auto block = decode_msfs_data_block(object->data_block);
-    check_title(block.title);
-    session.update(msfs_flight_sample(block, t, crashed));
+    const auto block = decode_msfs_data_block(object->data_block, layout);
+    if (!block) continue;
+    check_title(block->title);
+    session.update(msfs_flight_sample(*block, t, crashed));
     session.drain_events();
     session.queue_new_positions();
   }

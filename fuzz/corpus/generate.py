@@ -113,11 +113,12 @@ def record(kind, body, stated=None):
 
 
 def data_block(title=b"Airbus A320neo Pelmora", **changes):
+    # ..., parking brake, engine count, engines 1 to 4, touchdown velocity
     values = [51.4706, -0.4619, 83.0, 0.0, 0.0, 0.0, 270.0, 2.0, 1.0, 1.0, 17600.0, 1.0, 0.0, 0.0, 0.0,
-              1.0, 1.0, 0.0]
+              1.0, 2.0, 0.0, 1.0, 0.0, 0.0, 0.0]
     for index, value in changes.items():
         values[int(index[1:])] = value
-    return title.ljust(256, b"\0")[:256] + struct.pack("<18d", *values)
+    return title.ljust(256, b"\0")[:256] + struct.pack("<22d", *values)
 
 
 def object_data(block, request=0, stated=None):
@@ -135,13 +136,18 @@ def simconnect_records():
           chunk(0, record(1, struct.pack("<III", 7, 0, 0))) + chunk(0, record(4, struct.pack("<III", 0, 0, 0))) +
           chunk(0, record(3, b"")))
     landing = [data_block(v9=0.0, v5=-300.0, v4=140.0, v3=140.0, v2=600.0),
-               data_block(v9=1.0, v5=-150.0, v4=130.0, v3=130.0, v17=-3.2, v8=1.6)]
+               data_block(v9=1.0, v5=-150.0, v4=130.0, v3=130.0, v8=1.6),
+               data_block(v9=1.0, v5=-150.0, v4=130.0, v3=130.0, v21=-3.2, v8=1.6)]
     write("simconnect_record", "touchdown", b"".join(chunk(5, object_data(b)) for b in landing))
     # A record that says it is larger than what was delivered, and one that says it is smaller.
     write("simconnect_record", "lying_size_larger",
           chunk(0, object_data(data_block(), stated=0xFFFFFFFF)[:300]))
     write("simconnect_record", "lying_size_smaller", chunk(0, object_data(data_block(), stated=200)))
     write("simconnect_record", "lying_size_header_only", chunk(0, object_data(data_block(), stated=12)))
+    # The touchdown velocity (row 22) refused: its exception, then blocks without it.
+    refusal = record(1, struct.pack("<III", 7, 22, 3))
+    write("simconnect_record", "refused_row",
+          chunk(0, refusal) + b"".join(chunk(5, object_data(b[:-8])) for b in landing))
     bad_title = b"\xc3\x28\xff  spaced\xe2\x82  " + b"\0hidden"
     write("simconnect_record", "title_invalid_utf8",
           chunk(0, object_data(data_block(title=bad_title, v0=math.nan, v10=math.inf))))

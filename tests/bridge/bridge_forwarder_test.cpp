@@ -126,15 +126,15 @@ class BridgeForwarderTest : public ::testing::Test {
 TEST_F(BridgeForwarderTest, WhatTheMsfsLinkReadsArrivesThroughTheBridge) {
   start_link({});
   fake().queue(testing::open_record());
-  fake().queue(testing::data_record({.title = "Cessna 172", .lat = 51.47, .lon = -0.45}));
+  fake().frame({.title = "Cessna 172", .lat = 51.47, .lon = -0.45});
   BridgeRun bridge(port, 1);
   EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
   EXPECT_EQ(next(), "status: Looking for MSFS…");
   EXPECT_EQ(next(), "status: Connected to MSFS.");
   EXPECT_EQ(next(), "title: Cessna 172");
   ASSERT_EQ(next(), "sample");
-  EXPECT_EQ(sample.lat, 51.47);
-  EXPECT_EQ(sample.lon, -0.45);
+  EXPECT_DOUBLE_EQ(sample.lat, 51.47);
+  EXPECT_DOUBLE_EQ(sample.lon, -0.45);
   bridge.end();
   EXPECT_EQ(bridge.lines(), (std::vector<std::string>{"Sending to 127.0.0.1:" + std::to_string(port) + ".",
                                                       "Waiting for MSFS…", "Connected to MSFS."}));
@@ -152,14 +152,14 @@ TEST_F(BridgeForwarderTest, ARestartedBridgeIsLostThenHeardAgain) {
 
   fake().reset();
   fake().queue(testing::open_record());
-  fake().queue(testing::data_record({.title = "Cessna 172", .lat = 2.0}));
+  fake().frame({.title = "Cessna 172", .alt_ft = 2.0});
   BridgeRun second(port, 2);
   EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
   EXPECT_EQ(next(), "status: Looking for MSFS…");
   EXPECT_EQ(next(), "status: Connected to MSFS.");
   EXPECT_EQ(next(), "title: Cessna 172");
   ASSERT_EQ(next(), "sample");
-  EXPECT_EQ(sample.lat, 2.0);
+  EXPECT_EQ(sample.alt_ft, 2.0);
 }
 
 }  // namespace

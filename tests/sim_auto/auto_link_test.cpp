@@ -218,7 +218,7 @@ TEST_F(AutoLinkWithMsfsTest, OnlyXPlaneRunning) {
 TEST_F(AutoLinkWithMsfsTest, MsfsChosenStopsXPlane) {
   use_sdk_folder(sdk_folder_of(PELMORA_FAKE_SIMCONNECT));
   fake().queue(open_record());
-  fake().queue(data_record({.title = "Cessna 172", .lat = 3}));
+  fake().frame({.title = "Cessna 172", .alt_ft = 3});
   build_with_msfs();
   start();
   EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");

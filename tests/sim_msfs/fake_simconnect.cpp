@@ -1,21 +1,29 @@
 // A stand-in SimConnect.dll for the tests: a shared object exporting the entry
 // points the MSFS link binds, scripted and inspected through the fake_simconnect_*
-// functions. Built twice, once without SimConnect_Close. With
+// functions. Built twice, once without SimConnect_Close. It answers as the
+// simulator does (standin_simvars.hpp): variables it does not know are refused with
+// an exception naming the call, data blocks hold what was accepted, in order, and
+// system events reach only the client events subscribed to them. With
 // PELMORA_FAKE_SIMCONNECT_FLIGHT set it flies a whole scripted flight by itself,
 // for tests of whole programs (scripted_flight.hpp).
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "sim_msfs/scripted_flight.hpp"
 #include "sim_msfs/simconnect_record_builder.hpp"
+#include "sim_msfs/standin_simvars.hpp"
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -29,15 +37,45 @@
 
 namespace {
 
+namespace standin = pelmora::testing::standin;
+
+struct RawRecord {
+  std::vector<unsigned char> bytes;
+};
+// A frame of the aircraft as it is when queued, built when handed out, with the
+// definition the client has registered by then.
+struct Frame {
+  standin::Aircraft aircraft;
+  std::uint32_t request = 0;
+};
+// A system event, delivered to whichever client event is subscribed to it then.
+struct SystemEvent {
+  std::string name;
+  std::uint32_t data = 0;
+};
+using Queued = std::variant<RawRecord, Frame, SystemEvent>;
+
 struct FakeState {
   std::mutex mutex;
   std::condition_variable changed;
   int opens_to_fail = 0;
-  std::deque<std::vector<unsigned char>> queued;
+  std::deque<Queued> queued;
+  // Answers to the client's own calls (refusals): after the open record, before
+  // anything queued behind it.
+  std::deque<std::vector<unsigned char>> answers;
+  bool greeted = false;
   // The record handed out last stays valid until the next fetch, as with the real library.
   std::unique_ptr<unsigned char[]> delivered;
   std::vector<std::string> calls;
   std::uint64_t dispatch_calls = 0;
+  // What the client set up on this connection.
+  std::uint32_t last_send_id = 0;
+  std::map<std::uint32_t, standin::Definition> definitions;
+  std::map<std::uint32_t, std::uint32_t> request_definitions;
+  std::map<std::string, std::uint32_t> subscriptions;  // lower-case event name → client event
+  // A simulator version without these variables.
+  std::set<std::string> unknown_variables;
+  standin::Aircraft aircraft;
   // Read from the environment at the first open; null when no flight is asked for.
   bool flight_looked_up = false;
   std::unique_ptr<pelmora::testing::ScriptedFlight> flight;
@@ -72,6 +110,14 @@ std::string pointer_or_null(const void* p) {
 std::string checked_handle(void* handle) {
   return handle == &connection_token ? "" : " handle=wrong";
 }
+std::string upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+std::string lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 void record_call(std::string line) {
   auto& s = state();
@@ -89,6 +135,7 @@ std::size_t count_prefix(const std::vector<std::string>& calls, const std::strin
 }
 
 constexpr std::int32_t failure = static_cast<std::int32_t>(0x80004005u);
+constexpr std::uint32_t recv_id_open = 2;
 
 double unix_now() {
   using namespace std::chrono;
@@ -101,14 +148,75 @@ std::vector<unsigned char> raw_bytes(const std::vector<std::byte>& bytes) {
   return raw;
 }
 
+bool is_open_record(const std::vector<unsigned char>& bytes) {
+  return bytes.size() >= 12 && bytes[8] == recv_id_open && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0;
+}
+
+// Called with the state locked: a new connection starts from nothing.
+void forget_the_client(FakeState& s) {
+  s.answers.clear();
+  s.greeted = false;
+  s.definitions.clear();
+  s.request_definitions.clear();
+  s.subscriptions.clear();
+}
+
 // Called with the state locked. The simulator greets a new connection first.
 void greet_for_the_flight(FakeState& s) {
   if (!s.flight_looked_up) {
     s.flight_looked_up = true;
-    if (const auto setup = pelmora::testing::scripted_flight_from_environment())
+    if (const auto setup = pelmora::testing::scripted_flight_from_environment()) {
       s.flight = pelmora::testing::ScriptedFlight::make(*setup);
+      for (const auto& name : setup->unknown_variables) s.unknown_variables.insert(upper(name));
+    }
   }
-  if (s.flight) s.queued.push_back(raw_bytes(pelmora::testing::open_record()));
+  if (s.flight) s.queued.push_back(RawRecord{raw_bytes(pelmora::testing::open_record())});
+}
+
+// Called with the state locked. Nothing when the queued item has no record to give
+// (an event no client event is subscribed to).
+std::optional<std::vector<unsigned char>> record_of(FakeState& s, const Queued& item) {
+  if (const auto* raw = std::get_if<RawRecord>(&item)) return raw->bytes;
+  if (const auto* frame = std::get_if<Frame>(&item)) {
+    const auto request = s.request_definitions.find(frame->request);
+    const std::uint32_t definition = request == s.request_definitions.end() ? 0 : request->second;
+    const auto found = s.definitions.find(definition);
+    const auto block =
+        found == s.definitions.end() ? std::vector<std::byte>{} : found->second.block(frame->aircraft);
+    return raw_bytes(standin::object_data_record(frame->request, definition, block));
+  }
+  const auto& event = std::get<SystemEvent>(item);
+  const auto subscribed = s.subscriptions.find(lower(event.name));
+  if (subscribed == s.subscriptions.end()) return std::nullopt;
+  return raw_bytes(standin::event_record(subscribed->second, event.data));
+}
+
+// Called with the state locked: what the scripted flight has due by now.
+void fly(FakeState& s) {
+  if (!s.flight || !s.queued.empty()) return;
+  const double now = unix_now();
+  for (const auto& event : s.flight->due_events(now)) s.queued.push_back(SystemEvent{event.name, event.data});
+  if (auto aircraft = s.flight->next_frame(now))
+    s.queued.push_back(Frame{std::move(*aircraft), s.flight_request});
+}
+
+// Called with the state locked.
+std::optional<std::vector<unsigned char>> next_record(FakeState& s) {
+  if (s.greeted && !s.answers.empty()) {
+    auto answer = std::move(s.answers.front());
+    s.answers.pop_front();
+    return answer;
+  }
+  fly(s);
+  while (!s.queued.empty()) {
+    const auto item = std::move(s.queued.front());
+    s.queued.pop_front();
+    auto record = record_of(s, item);
+    if (!record) continue;
+    if (is_open_record(*record)) s.greeted = true;
+    return record;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -132,6 +240,8 @@ FAKE_EXPORT std::int32_t SimConnect_Open(void** out_handle, const char* name, vo
   {
     auto& s = state();
     std::lock_guard lock(s.mutex);
+    forget_the_client(s);
+    ++s.last_send_id;
     greet_for_the_flight(s);
   }
   *out_handle = &connection_token;
@@ -146,6 +256,19 @@ FAKE_EXPORT std::int32_t SimConnect_AddToDataDefinition(void* handle, std::uint3
               " variable=" + text_or_null(variable) + " unit=" + text_or_null(unit) +
               " type=" + std::to_string(data_type) + " epsilon=" + std::to_string(epsilon) +
               " datum=" + std::to_string(datum) + checked_handle(handle));
+  if (handle != &connection_token) return failure;
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const std::uint32_t send_id = ++s.last_send_id;
+  const std::string name = variable == nullptr ? "" : variable;
+  std::optional<standin::Refusal> refusal;
+  if (s.unknown_variables.contains(upper(name))) {
+    refusal = standin::Refusal{standin::exception_name_unrecognized, 3};
+  } else {
+    refusal = s.definitions[definition].add(name, unit, data_type);
+  }
+  if (refusal)
+    s.answers.push_back(raw_bytes(standin::exception_record(refusal->exception, send_id, refusal->index)));
   return 0;
 }
 
@@ -161,6 +284,8 @@ FAKE_EXPORT std::int32_t SimConnect_RequestDataOnSimObject(void* handle, std::ui
               " limit=" + std::to_string(limit) + checked_handle(handle));
   auto& s = state();
   std::lock_guard lock(s.mutex);
+  ++s.last_send_id;
+  s.request_definitions[request] = definition;
   if (s.flight) {
     s.flight_request = request;
     s.flight->begin(unix_now());
@@ -175,17 +300,13 @@ FAKE_EXPORT std::int32_t SimConnect_GetNextDispatch(void* handle, const void** o
   std::lock_guard lock(s.mutex);
   ++s.dispatch_calls;
   if (handle != &connection_token) return failure;
-  if (s.queued.empty() && s.flight) {
-    if (auto due = s.flight->next_record(unix_now(), s.flight_request)) s.queued.push_back(raw_bytes(*due));
-  }
-  if (s.queued.empty()) return failure;
-  const auto record = std::move(s.queued.front());
-  s.queued.pop_front();
+  const auto record = next_record(s);
+  if (!record) return failure;
   // Exactly the record's bytes, so a read past its end is caught by the sanitizer.
-  s.delivered = std::make_unique<unsigned char[]>(record.size());
-  std::memcpy(s.delivered.get(), record.data(), record.size());
+  s.delivered = std::make_unique<unsigned char[]>(record->size());
+  std::memcpy(s.delivered.get(), record->data(), record->size());
   *out_record = s.delivered.get();
-  *out_size = static_cast<std::uint32_t>(record.size());
+  *out_size = static_cast<std::uint32_t>(record->size());
   return 0;
 }
 
@@ -193,12 +314,32 @@ FAKE_EXPORT std::int32_t SimConnect_SubscribeToSystemEvent(void* handle, std::ui
                                                            const char* name) {
   record_call("SimConnect_SubscribeToSystemEvent event=" + std::to_string(event) +
               " name=" + text_or_null(name) + checked_handle(handle));
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const std::uint32_t send_id = ++s.last_send_id;
+  if (name == nullptr || !standin::is_system_event(name)) {
+    s.answers.push_back(
+        raw_bytes(standin::exception_record(standin::exception_name_unrecognized, send_id, 3)));
+  } else {
+    s.subscriptions[lower(name)] = event;
+  }
+  return 0;
+}
+
+FAKE_EXPORT std::int32_t SimConnect_GetLastSentPacketID(void* handle, std::uint32_t* out_send_id) {
+  if (handle != &connection_token || out_send_id == nullptr) return failure;
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  *out_send_id = s.last_send_id;
   return 0;
 }
 
 #ifndef FAKE_SIMCONNECT_WITHOUT_CLOSE
 FAKE_EXPORT std::int32_t SimConnect_Close(void* handle) {
   record_call("SimConnect_Close" + checked_handle(handle));
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  forget_the_client(s);
   return 0;
 }
 #endif
@@ -210,6 +351,9 @@ FAKE_EXPORT void fake_simconnect_reset() {
   s.queued.clear();
   s.calls.clear();
   s.dispatch_calls = 0;
+  s.unknown_variables.clear();
+  s.aircraft = {};
+  forget_the_client(s);
 }
 
 FAKE_EXPORT void fake_simconnect_fail_opens(int count) {
@@ -222,13 +366,46 @@ FAKE_EXPORT void fake_simconnect_queue(const void* bytes, std::uint32_t size) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   const auto* first = static_cast<const unsigned char*>(bytes);
-  s.queued.emplace_back(first, first + size);
+  s.queued.emplace_back(RawRecord{{first, first + size}});
+}
+
+// Sets a variable of the aircraft, in the unit its documentation lists.
+FAKE_EXPORT void fake_simconnect_set(const char* variable, double value) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.aircraft.set(variable, value);
+}
+
+FAKE_EXPORT void fake_simconnect_set_title(const char* title) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.aircraft.title = title;
+}
+
+// One data record of the aircraft as it is now, for `request`.
+FAKE_EXPORT void fake_simconnect_queue_frame(std::uint32_t request) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.queued.emplace_back(Frame{s.aircraft, request});
+}
+
+FAKE_EXPORT void fake_simconnect_queue_event(const char* system_event, std::uint32_t data) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.queued.emplace_back(SystemEvent{system_event, data});
+}
+
+// The simulator from now on does not know this variable (as a version without it).
+FAKE_EXPORT void fake_simconnect_unknown_variable(const char* variable) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.unknown_variables.insert(upper(variable));
 }
 
 FAKE_EXPORT std::uint32_t fake_simconnect_queued() {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  return static_cast<std::uint32_t>(s.queued.size());
+  return static_cast<std::uint32_t>(s.queued.size() + s.answers.size());
 }
 
 // Waits until at least `count` logged calls start with `prefix`; returns how many there are.

@@ -11,6 +11,7 @@
 #include "sim/msfs/msfs_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 #include "sim_msfs/link_messages.hpp"
+#include "sim_msfs/standin_simvars.hpp"
 
 namespace pelmora {
 namespace {
@@ -187,7 +188,11 @@ TEST_F(MsfsLinkTest, CallsOnConnecting) {
       {"OVERSPEED WARNING", "bool"},
       {"STALL WARNING", "bool"},
       {"BRAKE PARKING POSITION", "bool"},
+      {"NUMBER OF ENGINES", "number"},
       {"GENERAL ENG COMBUSTION:1", "bool"},
+      {"GENERAL ENG COMBUSTION:2", "bool"},
+      {"GENERAL ENG COMBUSTION:3", "bool"},
+      {"GENERAL ENG COMBUSTION:4", "bool"},
       {"PLANE TOUCHDOWN NORMAL VELOCITY", "feet per second"},
   };
   for (const auto& [variable, unit] : variables) {
@@ -195,8 +200,9 @@ TEST_F(MsfsLinkTest, CallsOnConnecting) {
     expected.push_back(std::string("SimConnect_AddToDataDefinition definition=0 variable=") + variable +
                        " unit=" + unit + " type=" + type + " epsilon=0.000000 datum=4294967295");
   }
-  expected.push_back("SimConnect_SubscribeToSystemEvent event=0 name=Crashed");
-  expected.push_back("SimConnect_SubscribeToSystemEvent event=1 name=SimStart");
+  const char* events[] = {"Crashed", "SimStart", "CrashReset", "Pause_EX1", "Sim", "SimStop"};
+  for (std::size_t i = 0; i < std::size(events); ++i)
+    expected.push_back("SimConnect_SubscribeToSystemEvent event=" + std::to_string(i) + " name=" + events[i]);
   expected.push_back(
       "SimConnect_RequestDataOnSimObject request=0 definition=0 object=0 period=3 flags=0 origin=0 "
       "interval=0 "
@@ -223,17 +229,21 @@ TEST_F(MsfsLinkTest, Exceptions) {
   expect_next("status: SimConnect error 4294967295.");
 }
 
+// Records cut short, lying about their size or for another request are skipped;
+// the stand-in's frames, laid out from what the link registered, are read.
 TEST_F(MsfsLinkTest, OnlyWholeDataRecordsOfTheAircraftRequestAreUsed) {
+  auto short_block = standin::object_data_record(0, 0, std::vector<std::byte>(431));
+  auto lying = standin::object_data_record(0, 0, std::vector<std::byte>(431));
+  put_u32(lying, 0, 472);  // one float short of the block, claiming it whole
   fake().queue(open_record());
-  fake().queue(data_record({.title = "short", .lat = 1}, 0, 439));
-  fake().queue(data_record({.title = "lying", .lat = 2}, 0, 439, 440));
-  fake().queue(data_record({.title = "other request", .lat = 3}, 1));
-  fake().queue(data_record({.title = "", .lat = 4}, 0, 16));
+  fake().queue(short_block);
+  fake().queue(lying);
+  fake().frame({.title = "other request", .alt_ft = 3}, 1);
   fake().queue(record(2, 8));  // too short to be a record at all
-  fake().queue(data_record({.title = "whole", .lat = 5}));
+  fake().frame({.title = "whole", .alt_ft = 5});
   start_connected(every_sample);
   expect_next("title: whole");
-  EXPECT_EQ(next_sample().lat, 5);
+  EXPECT_EQ(next_sample().alt_ft, 5);
 }
 
 TEST_F(MsfsLinkTest, SampleLimit) {
@@ -242,7 +252,7 @@ TEST_F(MsfsLinkTest, SampleLimit) {
     std::chrono::milliseconds interval;
     std::chrono::milliseconds ground_change_spacing;
     double second_on_ground;
-    std::vector<double> lats;  // of the samples that get through
+    std::vector<double> alts;  // of the samples that get through
   };
   const Case cases[] = {
       {"same ground state within the interval is dropped", 10s, 0ms, 0, {1, 3}},
@@ -254,18 +264,23 @@ TEST_F(MsfsLinkTest, SampleLimit) {
     SCOPED_TRACE(c.name);
     SetUp();
     fake().queue(open_record());
-    fake().queue(data_record({.title = "", .lat = 1, .on_ground = 0}));
-    fake().queue(data_record({.title = "", .lat = 2, .on_ground = c.second_on_ground}));
+    // on the ground with this landing's touchdown velocity, so no contact waits for it
+    auto frame = [&](double alt, double on_ground) {
+      fake().frame(
+          {.title = "", .alt_ft = alt, .on_ground = on_ground, .touchdown_velocity_fps = -on_ground});
+    };
+    frame(1, 0);
+    frame(2, c.second_on_ground);
     // differs from both before it, so it goes out whenever changes may
-    fake().queue(data_record({.title = "", .lat = 3, .on_ground = c.second_on_ground == 0 ? 1.0 : 0.0}));
+    frame(3, c.second_on_ground == 0 ? 1.0 : 0.0);
     fake().queue(exception_record(1));  // marks the end
     start_connected({.connect_retry = 60s,
                      .sample_interval = c.interval,
                      .ground_change_spacing = c.ground_change_spacing});
-    std::vector<double> lats;
+    std::vector<double> alts;
     for (auto message = next(); describe(message) == "sample"; message = next())
-      lats.push_back(std::get<SampleMessage>(message).sample.lat);
-    EXPECT_EQ(lats, c.lats);
+      alts.push_back(std::get<SampleMessage>(message).sample.alt_ft);
+    EXPECT_EQ(alts, c.alts);
     TearDown();
     link_.reset();
   }
@@ -288,7 +303,7 @@ TEST_F(MsfsLinkTest, GroundFlickerFloodIsBounded) {
     SetUp();
     fake().queue(open_record());
     for (int i = 0; i < records; ++i)
-      fake().queue(data_record({.title = "", .lat = double(i), .on_ground = double(i % 2)}));
+      fake().frame({.title = "", .alt_ft = double(i), .on_ground = double(i % 2)});
     fake().queue(exception_record(1));  // marks the end
     const auto started = std::chrono::steady_clock::now();
     start_connected(c.timings);
@@ -318,7 +333,7 @@ TEST_F(MsfsLinkTest, RepeatedExceptionsAreShownOnce) {
   fake().queue(open_record());
   fake().queue(exception_record(7));
   fake().queue(exception_record(7));
-  fake().queue(data_record({.title = ""}));  // marks the end
+  fake().frame({.title = ""});  // marks the end
   start_connected(every_sample);
   const std::vector<std::string> expected = {"status: SimConnect error 7.",
                                              "status: SimConnect error 9.",
@@ -334,14 +349,14 @@ TEST_F(MsfsLinkTest, RepeatedExceptionsAreShownOnce) {
 
 TEST_F(MsfsLinkTest, SamplesCarryTimeAndConvertedUnits) {
   fake().queue(open_record());
-  fake().queue(data_record(
-      {.title = "", .pitch_deg = 3, .on_ground = 1, .fuel_lbs = 1000, .touchdown_velocity_fps = -2.5}));
+  fake().frame(
+      {.title = "", .pitch_deg = 3, .on_ground = 1, .fuel_lbs = 1000, .touchdown_velocity_fps = -2.5});
   const double before = wall_clock_seconds();
   start_connected(no_retry);
   const auto sample = next_sample();
   EXPECT_GE(sample.t, before);
   EXPECT_LE(sample.t, wall_clock_seconds());
-  EXPECT_EQ(sample.pitch, -3);
+  EXPECT_DOUBLE_EQ(sample.pitch, -3);
   EXPECT_DOUBLE_EQ(sample.fuel_kg, 453.59237);
   EXPECT_TRUE(sample.on_ground);
   EXPECT_EQ(sample.touchdown_fpm, -150.0);
@@ -349,14 +364,14 @@ TEST_F(MsfsLinkTest, SamplesCarryTimeAndConvertedUnits) {
 
 TEST_F(MsfsLinkTest, TitlesOncePerNewTitleForTheWorkersLife) {
   fake().queue(open_record());
-  fake().queue(data_record({.title = "  Cessna 172  ", .lat = 1}));
-  fake().queue(data_record({.title = "Cessna 172", .lat = 2}));
-  fake().queue(data_record({.title = "", .lat = 3}));
-  fake().queue(data_record({.title = "Cessna 172 ", .lat = 4}));
+  fake().frame({.title = "  Cessna 172  ", .alt_ft = 1});
+  fake().frame({.title = "Cessna 172", .alt_ft = 2});
+  fake().frame({.title = "", .alt_ft = 3});
+  fake().frame({.title = "Cessna 172 ", .alt_ft = 4});
   fake().queue(quit_record());
   fake().queue(open_record());
-  fake().queue(data_record({.title = "Cessna 172", .lat = 5}));
-  fake().queue(data_record({.title = "King Air 350", .lat = 6}));
+  fake().frame({.title = "Cessna 172", .alt_ft = 5});
+  fake().frame({.title = "King Air 350", .alt_ft = 6});
   start_connected(every_sample);
   const std::vector<std::string> expected = {"title: Cessna 172",
                                              "sample",
@@ -373,30 +388,194 @@ TEST_F(MsfsLinkTest, TitlesOncePerNewTitleForTheWorkersLife) {
   EXPECT_EQ(got, expected);
 }
 
-TEST_F(MsfsLinkTest, CrashFlagLastsUntilTheNextConnection) {
+// "Crashed" holds until the crash is over ("CrashReset"), a flight starts
+// ("SimStart") or the link connects again.
+TEST_F(MsfsLinkTest, CrashFlagUntilResetStartOrReconnect) {
+  struct Case {
+    std::string_view name;
+    void (*clear)(const FakeSimConnect&);
+    std::vector<std::string> between;  // what the link says while clearing
+  };
+  const Case cases[] = {
+      {"CrashReset", [](const FakeSimConnect& f) { f.queue_event("CrashReset"); }, {}},
+      {"SimStart", [](const FakeSimConnect& f) { f.queue_event("SimStart"); }, {}},
+      {"a new connection",
+       [](const FakeSimConnect& f) {
+         f.queue(quit_record());
+         f.queue(open_record());
+       },
+       {"status: " + std::string(closed_text), "status: Connected to MSFS."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake().queue(open_record());
+    fake().queue(event_record(0, 23));  // too short to read: no crash
+    fake().frame({.title = "", .alt_ft = 1});
+    fake().queue_event("Crashed");
+    fake().frame({.title = "", .alt_ft = 2});
+    fake().frame({.title = "", .alt_ft = 3});
+    c.clear(fake());
+    fake().frame({.title = "", .alt_ft = 4});
+    start_connected(every_sample);
+    EXPECT_FALSE(next_sample().crashed);
+    EXPECT_TRUE(next_sample().crashed);
+    EXPECT_TRUE(next_sample().crashed);
+    for (const auto& text : c.between) expect_next(text);
+    EXPECT_FALSE(next_sample().crashed) << "the next flight is not a crash";
+    TearDown();
+    link_.reset();
+  }
+}
+
+// Paused (any pause flag) or in the menus, frames go nowhere: the aircraft the
+// simulator shows there (a menu scene, a loading position) is not flown.
+TEST_F(MsfsLinkTest, PauseAndMenusHoldSamples) {
+  const std::string menus = "status: MSFS is in the menus or loading: tracking waits for the flight.";
+  struct Case {
+    std::string_view name;
+    std::pair<const char*, std::uint32_t> hold, release;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"full pause", {"Pause_EX1", 1}, {"Pause_EX1", 0}, {}},
+      {"active pause", {"Pause_EX1", 4}, {"Pause_EX1", 0}, {}},
+      {"sim pause", {"Pause_EX1", 8}, {"Pause_EX1", 0}, {}},
+      {"menus, told by Sim", {"Sim", 0}, {"Sim", 1}, {menus}},
+      {"menus, told by SimStop and SimStart", {"SimStop", 0}, {"SimStart", 0}, {menus}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake().queue(open_record());
+    fake().frame({.title = "", .lat = 51.47, .alt_ft = 1});
+    fake().queue_event(c.hold.first, c.hold.second);
+    fake().frame({.title = "", .lat = -33.9, .alt_ft = 2});  // far away: would be a jump
+    fake().frame({.title = "", .lat = -33.9, .alt_ft = 3});
+    fake().queue_event(c.release.first, c.release.second);
+    fake().frame({.title = "", .lat = 51.47, .alt_ft = 4});
+    fake().queue_event(c.hold.first, c.hold.second);  // a second time: said again
+    fake().queue_event(c.release.first, c.release.second);
+    fake().frame({.title = "", .lat = 51.47, .alt_ft = 5});
+    start_connected(every_sample);
+    std::vector<std::string> got;
+    for (int i = 0; i < 3 + 2 * int(c.said.size()); ++i) {
+      const auto message = next();
+      if (const auto* sample = std::get_if<SampleMessage>(&message)) {
+        got.push_back("sample " + std::to_string(int(sample->sample.alt_ft)));
+      } else {
+        got.push_back(describe(message));
+      }
+    }
+    std::vector<std::string> expected = {"sample 1"};
+    expected.insert(expected.end(), c.said.begin(), c.said.end());
+    expected.push_back("sample 4");
+    expected.insert(expected.end(), c.said.begin(), c.said.end());
+    expected.push_back("sample 5");
+    EXPECT_EQ(got, expected);
+    TearDown();
+    link_.reset();
+  }
+}
+
+// A simulator held in pause or the menus may send nothing for long: that is not
+// its end, until a far longer silence.
+TEST_F(MsfsLinkTest, HeldSimulatorMayBeSilent) {
+  struct Case {
+    std::string_view name;
+    std::chrono::milliseconds held_silence_limit;
+    bool reconnects;
+  };
+  const Case cases[] = {{"within the longer limit", 60s, false}, {"past it", 100ms, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake().queue(open_record());
+    fake().queue_event("Pause_EX1", 1);
+    start_connected(
+        {.connect_retry = 60s, .silence_limit = 50ms, .held_silence_limit = c.held_silence_limit});
+    EXPECT_EQ(fake().wait_calls("SimConnect_Open", 2, 600), c.reconnects ? 2u : 1u);
+    if (!c.reconnects) {
+      fake().queue_event("Pause_EX1", 0);  // running again, and still silent
+      expect_next("status: " + std::string(closed_text));
+    }
+    TearDown();
+    link_.reset();
+  }
+}
+
+// A variable this simulator does not know is named once; the rest is tracked.
+TEST_F(MsfsLinkTest, ARefusedVariableLeavesOnlyItsFigureOut) {
+  struct Case {
+    std::string variable;
+    bool (*fell_back)(const FlightSample&);
+  };
+  const Case cases[] = {
+      {"PLANE TOUCHDOWN NORMAL VELOCITY", [](const FlightSample& s) { return !s.touchdown_fpm; }},
+      {"G FORCE", [](const FlightSample& s) { return s.g == 1.0; }},
+      {"GENERAL ENG COMBUSTION:4", [](const FlightSample& s) { return s.engine_running; }},
+      {"TITLE", [](const FlightSample&) { return true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    SetUp();
+    fake().unknown_variable(c.variable);
+    fake().queue(open_record());
+    for (double alt : {1.0, 2.0})
+      fake().frame(
+          {.title = "", .alt_ft = alt, .g = 1.4, .on_ground = 1, .engine = 1, .touchdown_velocity_fps = -2});
+    start_connected(every_sample);
+    expect_next("status: MSFS refused \"" + c.variable +
+                "\" (SimConnect error 7); tracking goes on without it.");
+    for (double alt : {1.0, 2.0}) {
+      const auto s = next_sample();
+      EXPECT_EQ(s.alt_ft, alt);
+      EXPECT_TRUE(s.on_ground);
+      EXPECT_TRUE(c.fell_back(s));
+      if (c.variable != "G FORCE") {
+        EXPECT_EQ(s.g, 1.4);
+      }
+    }
+    TearDown();
+    link_.reset();
+  }
+}
+
+// The simulator writes the touchdown velocity frames after contact: the contact
+// sample waits for it, keeps its own time and goes out first.
+TEST_F(MsfsLinkTest, TouchdownVelocityWrittenAfterContact) {
   fake().queue(open_record());
-  fake().queue(data_record({.title = "", .lat = 1}));
-  fake().queue(event_record(0));
-  fake().queue(data_record({.title = "", .lat = 2}));
-  fake().queue(event_record(1));      // SimStart changes nothing
-  fake().queue(event_record(0, 20));  // too short to read: no crash
-  fake().queue(data_record({.title = "", .lat = 3}));
+  fake().frame(
+      {.title = "", .alt_ft = 1, .vs_fpm = -300, .touchdown_velocity_fps = -4});  // the last landing's
+  fake().frame({.title = "", .alt_ft = 2, .on_ground = 1, .touchdown_velocity_fps = -4});
+  fake().frame({.title = "", .alt_ft = 3, .on_ground = 1, .touchdown_velocity_fps = -4});
+  fake().frame({.title = "", .alt_ft = 4, .on_ground = 1, .touchdown_velocity_fps = -2.5});
+  fake().frame({.title = "", .alt_ft = 5, .on_ground = 1, .touchdown_velocity_fps = -2.5});
+  // the next landing's value never comes: its contact goes out when the connection ends
+  fake().frame({.title = "", .alt_ft = 6, .touchdown_velocity_fps = -2.5});
+  fake().frame({.title = "", .alt_ft = 7, .on_ground = 1, .touchdown_velocity_fps = -2.5});
   fake().queue(quit_record());
-  fake().queue(open_record());
-  fake().queue(data_record({.title = "", .lat = 4}));
   start_connected(every_sample);
-  EXPECT_FALSE(next_sample().crashed);
-  EXPECT_TRUE(next_sample().crashed);
-  EXPECT_TRUE(next_sample().crashed);
+  EXPECT_FALSE(next_sample().touchdown_fpm);
+  const auto contact = next_sample();
+  EXPECT_EQ(contact.alt_ft, 2);
+  EXPECT_EQ(contact.touchdown_fpm, -150.0) << "this landing's, not the last one's";
+  const auto after = next_sample();
+  EXPECT_EQ(after.alt_ft, 3);
+  EXPECT_LE(contact.t, after.t);
+  EXPECT_EQ(next_sample().alt_ft, 4);
+  EXPECT_EQ(next_sample().alt_ft, 5);
+  EXPECT_EQ(next_sample().alt_ft, 6);
+  const auto unmeasured = next_sample();
+  EXPECT_EQ(unmeasured.alt_ft, 7);
+  EXPECT_FALSE(unmeasured.touchdown_fpm);
   expect_next("status: " + std::string(closed_text));
-  expect_next("status: Connected to MSFS.");
-  EXPECT_FALSE(next_sample().crashed);
 }
 
 TEST_F(MsfsLinkTest, ShortEventDoesNotCrash) {
   fake().queue(open_record());
   fake().queue(event_record(0, 23));
-  fake().queue(data_record({.title = ""}));
+  fake().frame({.title = ""});
   start_connected(every_sample);
   EXPECT_FALSE(next_sample().crashed);
 }
@@ -466,7 +645,7 @@ TEST_F(MsfsLinkTest, GoneTrackerStopsTheWorker) {
   fake().queue(open_record());
   start_connected(no_retry);
   receiver_.close();
-  fake().queue(data_record({}));
+  fake().frame({});
   EXPECT_EQ(fake().wait_calls("SimConnect_Close", 1), 1u);
   link_.reset();
 }

@@ -1,4 +1,4 @@
-// Playing the script out as the simulator's records.
+// Playing the script out as the simulator's aircraft.
 #include "sim_msfs/scripted_flight.hpp"
 
 #include <algorithm>
@@ -8,39 +8,49 @@
 #include <string_view>
 #include <system_error>
 
-#include "sim_msfs/simconnect_record_builder.hpp"
 #include "xplane/flight_profile.hpp"
 
 namespace pelmora::testing {
 namespace {
 
 constexpr double pounds_per_kg = 1.0 / 0.45359237;
+constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
 
-std::optional<double> number_from(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  const std::string_view view(text);
+std::optional<double> number_from(std::string_view view) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
   if (error != std::errc() || end != view.data() + view.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
-AircraftData aircraft_data(const tools::AircraftState& s, double touchdown_fps) {
-  return {.title = "Cessna 172 Skyhawk",
-          .lat = s.lat_deg,
-          .lon = s.lon_deg,
-          .alt_ft = s.alt_ft,
-          .gs_kts = s.gs_kts,
-          .ias_kts = s.ias_kts,
-          .vs_fpm = s.vs_fpm,
-          .hdg = s.heading_deg,
-          .pitch_deg = -s.pitch_deg,  // the simulator counts nose down as positive
-          .g = s.g,
-          .on_ground = s.on_ground ? 1.0 : 0.0,
-          .fuel_lbs = s.fuel_kg * pounds_per_kg,
-          .parking_brake = s.parking_brake ? 1.0 : 0.0,
-          .engine = s.engine_running ? 1.0 : 0.0,
-          .touchdown_velocity_fps = touchdown_fps};
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  while (!text.empty()) {
+    const auto at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + 1);
+  }
+  return parts;
+}
+
+// "12.5:Pause_EX1=8;20:Pause_EX1=0"
+std::optional<std::vector<TimedEvent>> events_from(std::string_view text) {
+  std::vector<TimedEvent> events;
+  for (const auto part : split(text, ';')) {
+    const auto colon = part.find(':');
+    const auto equals = part.find('=');
+    if (colon == std::string_view::npos || equals == std::string_view::npos || equals < colon)
+      return std::nullopt;
+    const auto at = number_from(part.substr(0, colon));
+    const auto data = number_from(part.substr(equals + 1));
+    if (!at || !data || *data < 0) return std::nullopt;
+    events.push_back(
+        {*at, std::string(part.substr(colon + 1, equals - colon - 1)), static_cast<std::uint32_t>(*data)});
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const auto& a, const auto& b) { return a.at_s < b.at_s; });
+  return events;
 }
 
 }  // namespace
@@ -58,6 +68,23 @@ std::optional<ScriptedFlightSetup> scripted_flight_from_environment() {
     setup.start_unix = number_from(start);
     if (!setup.start_unix) return std::nullopt;
   }
+  if (const char* delay = std::getenv("PELMORA_FAKE_SIMCONNECT_TOUCHDOWN_DELAY")) {
+    const auto frames = number_from(delay);
+    if (!frames || *frames < 0.0) return std::nullopt;
+    setup.touchdown_delay_steps = static_cast<std::size_t>(*frames);
+  }
+  if (const char* aircraft = std::getenv("PELMORA_FAKE_SIMCONNECT_AIRCRAFT")) {
+    if (std::string_view(aircraft) != "twin-in-on-engine-2") return std::nullopt;
+    setup.twin_in_on_engine_2 = true;
+  }
+  if (const char* events = std::getenv("PELMORA_FAKE_SIMCONNECT_EVENTS")) {
+    auto parsed = events_from(events);
+    if (!parsed) return std::nullopt;
+    setup.events = std::move(*parsed);
+  }
+  if (const char* unknown = std::getenv("PELMORA_FAKE_SIMCONNECT_UNKNOWN")) {
+    for (const auto name : split(unknown, ';')) setup.unknown_variables.emplace_back(name);
+  }
   return setup;
 }
 
@@ -65,33 +92,85 @@ std::unique_ptr<ScriptedFlight> ScriptedFlight::make(const ScriptedFlightSetup& 
   const auto profile = tools::profile_named(setup.profile);
   if (!profile) return nullptr;
   return std::unique_ptr<ScriptedFlight>(
-      new ScriptedFlight(tools::FlightScript(*profile, setup.hold_parked_s), setup.start_unix));
+      new ScriptedFlight(tools::FlightScript(*profile, setup.hold_parked_s), setup));
 }
 
-ScriptedFlight::ScriptedFlight(tools::FlightScript script, std::optional<double> start_unix)
-    : script_(std::move(script)), start_unix_(start_unix) {}
+ScriptedFlight::ScriptedFlight(tools::FlightScript script, ScriptedFlightSetup setup)
+    : script_(std::move(script)), setup_(std::move(setup)) {}
 
 void ScriptedFlight::begin(double now_unix) {
-  if (!start_unix_) start_unix_ = now_unix;
-  const double elapsed = std::max(0.0, now_unix - *start_unix_);
+  if (!setup_.start_unix) setup_.start_unix = now_unix;
+  const double elapsed = std::max(0.0, now_unix - *setup_.start_unix);
   next_step_ = static_cast<std::size_t>(std::floor(elapsed / tools::FlightScript::step_s));
+  next_event_ = 0;
+  while (next_event_ < setup_.events.size() && setup_.events[next_event_].at_s < elapsed) ++next_event_;
 }
 
-std::optional<std::vector<std::byte>> ScriptedFlight::next_record(double now_unix, std::uint32_t request) {
-  if (!next_step_ || !start_unix_) return std::nullopt;
-  const auto& states = script_.states();
+std::optional<standin::Aircraft> ScriptedFlight::next_frame(double now_unix) {
+  if (!next_step_ || !setup_.start_unix) return std::nullopt;
   const std::size_t step = *next_step_;
-  // Parked at the end for good: the last step again, once per step of time.
-  const std::size_t shown = std::min(step, states.size() - 1);
-  if (*start_unix_ + static_cast<double>(step) * tools::FlightScript::step_s > now_unix) return std::nullopt;
+  if (*setup_.start_unix + static_cast<double>(step) * tools::FlightScript::step_s > now_unix)
+    return std::nullopt;
   next_step_ = step + 1;
-  return data_record(aircraft_data(states[shown], touchdown_fps_at(shown)), request);
+  // Parked at the end for good: the last step again, once per step of time.
+  return aircraft_at(std::min(step, script_.states().size() - 1));
+}
+
+std::vector<TimedEvent> ScriptedFlight::due_events(double now_unix) {
+  std::vector<TimedEvent> due;
+  if (!next_step_ || !setup_.start_unix) return due;
+  while (next_event_ < setup_.events.size() &&
+         *setup_.start_unix + setup_.events[next_event_].at_s <= now_unix) {
+    due.push_back(setup_.events[next_event_++]);
+  }
+  return due;
+}
+
+standin::Aircraft ScriptedFlight::aircraft_at(std::size_t step) const {
+  const auto& s = script_.states()[step];
+  standin::Aircraft aircraft;
+  aircraft.set("PLANE LATITUDE", s.lat_deg * radians_per_degree);
+  aircraft.set("PLANE LONGITUDE", s.lon_deg * radians_per_degree);
+  aircraft.set("PLANE ALTITUDE", s.alt_ft);
+  aircraft.set("GROUND VELOCITY", s.gs_kts);
+  aircraft.set("AIRSPEED INDICATED", s.ias_kts);
+  aircraft.set("VERTICAL SPEED", s.vs_fpm / 60.0);
+  aircraft.set("PLANE HEADING DEGREES TRUE", s.heading_deg * radians_per_degree);
+  aircraft.set("PLANE PITCH DEGREES", -s.pitch_deg * radians_per_degree);  // nose down positive
+  aircraft.set("G FORCE", s.g);
+  aircraft.set("SIM ON GROUND", s.on_ground ? 1.0 : 0.0);
+  aircraft.set("FUEL TOTAL QUANTITY WEIGHT", s.fuel_kg * pounds_per_kg);
+  aircraft.set("SIMULATION RATE", 1.0);
+  aircraft.set("BRAKE PARKING POSITION", s.parking_brake ? 1.0 : 0.0);
+  aircraft.set("PLANE TOUCHDOWN NORMAL VELOCITY", touchdown_fps_at(step));
+  const double engine = s.engine_running ? 1.0 : 0.0;
+  if (setup_.twin_in_on_engine_2) {
+    aircraft.set("NUMBER OF ENGINES", 2);
+    aircraft.set("GENERAL ENG COMBUSTION:1", landed_by(step) ? 0.0 : engine);
+    aircraft.set("GENERAL ENG COMBUSTION:2", engine);
+  } else {
+    aircraft.set("NUMBER OF ENGINES", 1);
+    aircraft.set("GENERAL ENG COMBUSTION:1", engine);
+  }
+  return aircraft;
+}
+
+bool ScriptedFlight::landed_by(std::size_t step) const {
+  const auto& states = script_.states();
+  bool airborne = false;
+  for (std::size_t i = 0; i <= std::min(step, states.size() - 1); ++i) {
+    if (!states[i].on_ground) airborne = true;
+    if (airborne && states[i].on_ground) return true;
+  }
+  return false;
 }
 
 double ScriptedFlight::touchdown_fps_at(std::size_t step) const {
   const auto& states = script_.states();
+  const std::size_t delay = setup_.touchdown_delay_steps;
   for (std::size_t i = std::min(step, states.size() - 1); i > 0; --i) {
-    if (states[i].on_ground && !states[i - 1].on_ground) return -states[i - 1].vs_fpm / 60.0;
+    const bool contact = states[i].on_ground && !states[i - 1].on_ground;
+    if (contact && i + delay <= step) return -states[i - 1].vs_fpm / 60.0;
   }
   return 0.0;
 }

@@ -1,7 +1,10 @@
 // The stand-in library flying a whole scripted flight in real time, for the
 // end-to-end tests of the programs: the X-Plane stand-in's flight, handed out as
-// the simulator's data records. One record per 0.1 s step of the script, in order
-// and none skipped, so the touchdown step always reaches the link.
+// the simulator's aircraft, one frame per 0.1 s step of the script, in order and
+// none skipped, so the touchdown step always reaches the link. As the simulator
+// does, it writes the touchdown velocity a few frames after contact and keeps the
+// previous landing's until then; it can send system events at set times, fly a twin
+// that taxies in on its second engine, and not know some variables.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "sim_msfs/standin_simvars.hpp"
 #include "xplane/flight_script.hpp"
 
 namespace pelmora::testing {
+
+struct TimedEvent {
+  double at_s = 0.0;  // since the script began
+  std::string name;   // as SimConnect_SubscribeToSystemEvent names it
+  std::uint32_t data = 0;
+};
 
 struct ScriptedFlightSetup {
   std::string profile = "quick";
@@ -21,12 +31,19 @@ struct ScriptedFlightSetup {
   // UNIX seconds at which the script began: processes given the same start fly
   // the same flight at the same moment, and a restarted one goes on where it was.
   std::optional<double> start_unix{};
+  std::size_t touchdown_delay_steps = 3;
+  bool twin_in_on_engine_2 = false;
+  std::vector<TimedEvent> events{};
+  std::vector<std::string> unknown_variables{};
 };
 
 // From PELMORA_FAKE_SIMCONNECT_FLIGHT (the profile: "quick" or "demo"),
-// PELMORA_FAKE_SIMCONNECT_HOLD (seconds parked before pushback) and
-// PELMORA_FAKE_SIMCONNECT_START (UNIX seconds); nullopt when no flight is asked for
-// or a value can't be read.
+// PELMORA_FAKE_SIMCONNECT_HOLD (seconds parked before pushback),
+// PELMORA_FAKE_SIMCONNECT_START (UNIX seconds), PELMORA_FAKE_SIMCONNECT_TOUCHDOWN_DELAY
+// (frames), PELMORA_FAKE_SIMCONNECT_AIRCRAFT ("twin-in-on-engine-2"),
+// PELMORA_FAKE_SIMCONNECT_EVENTS ("12.5:Pause_EX1=8;20:Pause_EX1=0", seconds since
+// the start) and PELMORA_FAKE_SIMCONNECT_UNKNOWN ("NAME;NAME"); nullopt when no
+// flight is asked for or a value can't be read.
 std::optional<ScriptedFlightSetup> scripted_flight_from_environment();
 
 class ScriptedFlight {
@@ -34,22 +51,27 @@ class ScriptedFlight {
   // Null for an unknown profile.
   static std::unique_ptr<ScriptedFlight> make(const ScriptedFlightSetup& setup);
 
-  // Begins handing out records, at the step due at `now_unix`.
+  // Begins handing out frames, at the step due at `now_unix`.
   void begin(double now_unix);
-  // The next step's data record for `request` once its time has come, else nullopt.
-  std::optional<std::vector<std::byte>> next_record(double now_unix, std::uint32_t request);
+  // The next step's aircraft once its time has come, else nullopt.
+  std::optional<standin::Aircraft> next_frame(double now_unix);
+  // The events whose time has come since the last call, in order.
+  std::vector<TimedEvent> due_events(double now_unix);
 
   const tools::FlightScript& script() const { return script_; }
 
  private:
-  ScriptedFlight(tools::FlightScript script, std::optional<double> start_unix);
-  // Feet per second of the last touchdown at or before `step`, as the simulator
-  // keeps it until the next one; 0 before the first.
+  ScriptedFlight(tools::FlightScript script, ScriptedFlightSetup setup);
+  standin::Aircraft aircraft_at(std::size_t step) const;
+  // Feet per second of the last touchdown the simulator has written by `step`; 0
+  // before the first.
   double touchdown_fps_at(std::size_t step) const;
+  bool landed_by(std::size_t step) const;
 
   tools::FlightScript script_;
-  std::optional<double> start_unix_;
+  ScriptedFlightSetup setup_;
   std::optional<std::size_t> next_step_;
+  std::size_t next_event_ = 0;
 };
 
 }  // namespace pelmora::testing

@@ -1,67 +1,80 @@
 // The stand-in library's scripted flight: when it is asked for, which step is due
-// at a given moment, and what the link makes of the records.
+// at a given moment, and what the link makes of the frames.
 #include "sim_msfs/scripted_flight.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <span>
 #include <string>
 
+#include "sim/msfs/data_definition.hpp"
 #include "sim/msfs/msfs_data_block.hpp"
-#include "sim/msfs/simconnect_records.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 
 namespace pelmora::testing {
 namespace {
 
+namespace sc = simconnect;
+
 struct EnvironmentCase {
   const char* name;
-  std::optional<std::string> flight, hold, start;
+  std::optional<std::string> flight, hold, start, events, aircraft;
   bool asked;
   double hold_s;
   std::optional<double> start_unix;
+  std::size_t event_count = 0;
+};
+
+constexpr const char* environment_names[] = {
+    "PELMORA_FAKE_SIMCONNECT_FLIGHT", "PELMORA_FAKE_SIMCONNECT_HOLD",     "PELMORA_FAKE_SIMCONNECT_START",
+    "PELMORA_FAKE_SIMCONNECT_EVENTS", "PELMORA_FAKE_SIMCONNECT_AIRCRAFT",
 };
 
 class ScriptedFlightEnvironment : public ::testing::TestWithParam<EnvironmentCase> {
  protected:
   void TearDown() override {
-    for (const char* name :
-         {"PELMORA_FAKE_SIMCONNECT_FLIGHT", "PELMORA_FAKE_SIMCONNECT_HOLD", "PELMORA_FAKE_SIMCONNECT_START"})
-      set_environment(name, std::nullopt);
+    for (const char* name : environment_names) set_environment(name, std::nullopt);
   }
 };
 
 TEST_P(ScriptedFlightEnvironment, ReadsWhatIsAskedFor) {
   const auto& c = GetParam();
-  set_environment("PELMORA_FAKE_SIMCONNECT_FLIGHT", c.flight);
-  set_environment("PELMORA_FAKE_SIMCONNECT_HOLD", c.hold);
-  set_environment("PELMORA_FAKE_SIMCONNECT_START", c.start);
+  const std::optional<std::string> values[] = {c.flight, c.hold, c.start, c.events, c.aircraft};
+  for (std::size_t i = 0; i < std::size(environment_names); ++i)
+    set_environment(environment_names[i], values[i]);
   const auto setup = scripted_flight_from_environment();
   ASSERT_EQ(setup.has_value(), c.asked);
   if (!setup) return;
   EXPECT_EQ(setup->profile, *c.flight);
   EXPECT_EQ(setup->hold_parked_s, c.hold_s);
   EXPECT_EQ(setup->start_unix, c.start_unix);
+  EXPECT_EQ(setup->events.size(), c.event_count);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptedFlightEnvironment,
-    ::testing::Values(EnvironmentCase{"nothing", std::nullopt, std::nullopt, std::nullopt, false, 0, {}},
-                      EnvironmentCase{"quick", "quick", std::nullopt, std::nullopt, true, 5.0, {}},
-                      EnvironmentCase{"all", "demo", "20", "1765000000.5", true, 20.0, 1765000000.5},
-                      EnvironmentCase{"bad_hold", "quick", "-1", std::nullopt, false, 0, {}},
-                      EnvironmentCase{"bad_start", "quick", std::nullopt, "soon", false, 0, {}}),
+    ::testing::Values(EnvironmentCase{"nothing", {}, {}, {}, {}, {}, false, 0, {}},
+                      EnvironmentCase{"quick", "quick", {}, {}, {}, {}, true, 5.0, {}},
+                      EnvironmentCase{"all", "demo", "20", "1765000000.5", "30:Pause_EX1=8;40:Pause_EX1=0",
+                                      "twin-in-on-engine-2", true, 20.0, 1765000000.5, 2},
+                      EnvironmentCase{"bad_hold", "quick", "-1", {}, {}, {}, false, 0, {}},
+                      EnvironmentCase{"bad_start", "quick", {}, "soon", {}, {}, false, 0, {}},
+                      EnvironmentCase{"bad_events", "quick", {}, {}, "30:Pause_EX1", {}, false, 0, {}},
+                      EnvironmentCase{"bad_aircraft", "quick", {}, {}, {}, "glider", false, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptedFlight, AnUnknownProfileFliesNothing) {
   EXPECT_EQ(ScriptedFlight::make({.profile = "airshow"}), nullptr);
 }
 
-FlightSample sample_of(const std::vector<std::byte>& record, double t) {
-  const auto parsed = simconnect::parse_record(record);
-  const auto& data = std::get<simconnect::ObjectDataRecord>(*parsed);
-  return msfs_flight_sample(decode_msfs_data_block(data.data_block), t, false);
+// A frame as the link reads it, through the link's own definition registered with the stand-in.
+FlightSample sample_of(const standin::Aircraft& aircraft) {
+  standin::Definition definition;
+  for (const auto& entry : sc::aircraft_definition_entries)
+    EXPECT_FALSE(definition.add(entry.variable, entry.unit, entry.data_type)) << entry.variable;
+  const auto decoded = decode_msfs_data_block(definition.block(aircraft));
+  EXPECT_TRUE(decoded);
+  return msfs_flight_sample(decoded.value_or(MsfsDataBlock{}), 0, false);
 }
 
 // Steps are due one by one at their time since the start, and none is skipped.
@@ -69,53 +82,86 @@ TEST(ScriptedFlight, HandsOutEachStepAtItsTime) {
   constexpr double start = 1'000'000.0;
   auto flight = ScriptedFlight::make({.profile = "quick", .hold_parked_s = 5.0, .start_unix = start});
   ASSERT_NE(flight, nullptr);
-  EXPECT_FALSE(flight->next_record(start + 1.0, 7)) << "not begun";
+  EXPECT_FALSE(flight->next_frame(start + 1.0)) << "not begun";
 
   flight->begin(start + 12.34);  // a bridge started late joins the flight where it is
   const auto& states = flight->script().states();
-  const auto first = flight->next_record(start + 12.34, 7);
+  const auto first = flight->next_frame(start + 12.34);
   ASSERT_TRUE(first);
-  EXPECT_EQ(std::get<simconnect::ObjectDataRecord>(*simconnect::parse_record(*first)).request, 7u);
-  EXPECT_DOUBLE_EQ(sample_of(*first, 0).lat, states[123].lat_deg);
-  EXPECT_FALSE(flight->next_record(start + 12.39, 7)) << "step 124 is not due yet";
+  EXPECT_DOUBLE_EQ(sample_of(*first).lat, states[123].lat_deg);
+  EXPECT_FALSE(flight->next_frame(start + 12.39)) << "step 124 is not due yet";
   // Late: the steps come one after another to catch up.
-  EXPECT_DOUBLE_EQ(sample_of(*flight->next_record(start + 13.0, 7), 0).lat, states[124].lat_deg);
-  EXPECT_DOUBLE_EQ(sample_of(*flight->next_record(start + 13.0, 7), 0).lat, states[125].lat_deg);
+  EXPECT_DOUBLE_EQ(sample_of(*flight->next_frame(start + 13.0)).lat, states[124].lat_deg);
+  EXPECT_DOUBLE_EQ(sample_of(*flight->next_frame(start + 13.0)).lat, states[125].lat_deg);
+}
+
+TEST(ScriptedFlight, EventsComeAtTheirTimes) {
+  auto flight =
+      ScriptedFlight::make({.profile = "quick",
+                            .start_unix = 0.0,
+                            .events = {{1.0, "Pause_EX1", 8}, {2.0, "Pause_EX1", 0}, {9.0, "Sim", 0}}});
+  ASSERT_NE(flight, nullptr);
+  EXPECT_TRUE(flight->due_events(5.0).empty()) << "not begun";
+  flight->begin(1.5);  // what was due before it began is not sent
+  EXPECT_TRUE(flight->due_events(1.9).empty());
+  const auto due = flight->due_events(2.0);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].data, 0u);
+  EXPECT_EQ(flight->due_events(20.0).size(), 1u);
+  EXPECT_TRUE(flight->due_events(30.0).empty());
 }
 
 // The whole flight as the link reads it: parked with the brake set, airborne, one
-// touchdown whose rate the simulator measured, parked again for good.
+// touchdown whose velocity the simulator writes a few frames after contact and
+// keeps, parked again for good. The twin taxies in on its second engine.
 TEST(ScriptedFlight, FliesAWholeFlightTheLinkCanRead) {
-  auto flight = ScriptedFlight::make({.profile = "quick", .hold_parked_s = 2.0, .start_unix = 0.0});
-  ASSERT_NE(flight, nullptr);
-  flight->begin(0.0);
-  const double end = flight->script().duration_s() + 5.0;
-  std::optional<double> touchdown_fpm;
-  bool airborne = false;
-  int landings = 0;
-  FlightSample last;
-  for (double now = 0.0; now <= end; now += 0.1) {
-    while (const auto record = flight->next_record(now + 1e-9, 0)) {
-      const auto sample = sample_of(*record, now);
-      if (!sample.on_ground) {
-        airborne = true;
-        EXPECT_FALSE(sample.touchdown_fpm) << "in the air at " << now;
-      } else if (airborne) {
-        airborne = false;
-        ++landings;
-        touchdown_fpm = sample.touchdown_fpm;
+  for (const bool twin : {false, true}) {
+    SCOPED_TRACE(twin ? "twin" : "single");
+    auto flight = ScriptedFlight::make({.profile = "quick",
+                                        .hold_parked_s = 2.0,
+                                        .start_unix = 0.0,
+                                        .touchdown_delay_steps = 3,
+                                        .twin_in_on_engine_2 = twin});
+    ASSERT_NE(flight, nullptr);
+    flight->begin(0.0);
+    const double end = flight->script().duration_s() + 5.0;
+    std::optional<double> measured_fpm;
+    bool airborne = false;
+    int landings = 0;
+    int frames_since_contact = -1;
+    bool engine_1_off_taxiing_in = false;
+    FlightSample last;
+    for (double now = 0.0; now <= end; now += 0.1) {
+      while (const auto frame = flight->next_frame(now + 1e-9)) {
+        const auto sample = sample_of(*frame);
+        if (!sample.on_ground) {
+          airborne = true;
+          EXPECT_FALSE(sample.touchdown_fpm) << "in the air at " << now;
+        } else if (airborne) {
+          airborne = false;
+          ++landings;
+          frames_since_contact = 0;
+          EXPECT_FALSE(sample.touchdown_fpm) << "not yet written at contact";
+        } else if (frames_since_contact >= 0 && ++frames_since_contact == 3) {
+          measured_fpm = sample.touchdown_fpm;
+        }
+        if (landings == 1 && sample.gs_kts > 5 && frame->get("GENERAL ENG COMBUSTION:1") == 0.0) {
+          engine_1_off_taxiing_in = true;
+          EXPECT_TRUE(sample.engine_running) << "on engine 2";
+        }
+        last = sample;
       }
-      last = sample;
     }
+    EXPECT_EQ(landings, 1);
+    ASSERT_TRUE(measured_fpm);
+    EXPECT_LT(*measured_fpm, -30.0);
+    EXPECT_GT(*measured_fpm, -300.0);
+    EXPECT_TRUE(last.on_ground);
+    EXPECT_TRUE(last.parking_brake);
+    EXPECT_EQ(last.gs_kts, 0.0);
+    EXPECT_EQ(last.touchdown_fpm, measured_fpm) << "kept until the next touchdown";
+    EXPECT_EQ(engine_1_off_taxiing_in, twin);
   }
-  EXPECT_EQ(landings, 1);
-  ASSERT_TRUE(touchdown_fpm);
-  EXPECT_LT(*touchdown_fpm, -30.0);
-  EXPECT_GT(*touchdown_fpm, -300.0);
-  EXPECT_TRUE(last.on_ground);
-  EXPECT_TRUE(last.parking_brake);
-  EXPECT_EQ(last.gs_kts, 0.0);
-  EXPECT_EQ(last.touchdown_fpm, touchdown_fpm) << "kept until the next touchdown";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "sim/msfs/simconnect_records.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
+#include "sim_msfs/standin_simvars.hpp"
 
 namespace pelmora {
 namespace {
@@ -21,12 +22,19 @@ Expect kind_of(const std::optional<sc::Record>& record) {
   return Expect::Data;
 }
 
+std::vector<std::byte> data(std::size_t block_size, std::optional<std::uint32_t> stated = std::nullopt) {
+  auto bytes = standin::object_data_record(0, 0, std::vector<std::byte>(block_size));
+  if (stated) put_u32(bytes, 0, *stated);
+  return bytes;
+}
+
 TEST(SimConnectRecords, SizesAndKinds) {
   struct Case {
     std::string_view name;
     std::vector<std::byte> bytes;
     Expect expect;
   };
+  const auto whole = data(0);
   const Case cases[] = {
       {"empty", {}, Expect::Nothing},
       {"11 bytes", record(2, 11), Expect::Nothing},
@@ -34,15 +42,13 @@ TEST(SimConnectRecords, SizesAndKinds) {
       {"quit of 12", quit_record(), Expect::Quit},
       {"open stating 11 of its 12 bytes", record(2, 12, 11), Expect::Nothing},
       {"exception of 15", exception_record(7, 15), Expect::Nothing},
-      {"exception of 16", exception_record(7), Expect::Exception},
+      {"exception of 16", exception_record(7, 16), Expect::Exception},
       {"event of 23", event_record(0, 23), Expect::Nothing},
       {"event of 24", event_record(0), Expect::Event},
-      {"data of 439", data_record({}, 0, 439), Expect::Nothing},
-      {"data of 440", data_record({}), Expect::Data},
-      {"data of 439 stating 440", data_record({}, 0, 439, 440), Expect::Nothing},
-      {"data of 440 stating 439", data_record({}, 0, 440, 439), Expect::Nothing},
-      {"data stating 12", data_record({}, 0, 440, 12), Expect::Nothing},
-      {"data of 440 stating 4 GB", data_record({}, 0, 440, 0xFFFFFFFFu), Expect::Data},
+      {"data header cut short", std::vector(whole.begin(), whole.begin() + 39), Expect::Nothing},
+      {"data with an empty block", data(0), Expect::Data},
+      {"data stating 12", data(400, 12), Expect::Nothing},
+      {"data stating 4 GB", data(400, 0xFFFFFFFFu), Expect::Data},
       {"unknown kind 5", record(5, 64), Expect::Nothing},
       {"unknown kind 0", record(0, 64), Expect::Nothing},
   };
@@ -53,21 +59,33 @@ TEST(SimConnectRecords, SizesAndKinds) {
 }
 
 TEST(SimConnectRecords, FieldsRead) {
-  const auto exception = sc::parse_record(exception_record(31));
-  ASSERT_TRUE(exception);
-  EXPECT_EQ(std::get<sc::ExceptionRecord>(*exception).exception, 31u);
+  const auto full = sc::parse_record(standin::exception_record(7, 41, 3));
+  ASSERT_TRUE(full);
+  const auto& named = std::get<sc::ExceptionRecord>(*full);
+  EXPECT_EQ(named.exception, 7u);
+  EXPECT_EQ(named.send_id, 41u);
+  EXPECT_EQ(named.index, 3u);
+  const auto short_one = sc::parse_record(exception_record(31, 16));
+  ASSERT_TRUE(short_one);
+  EXPECT_EQ(std::get<sc::ExceptionRecord>(*short_one).exception, 31u);
+  EXPECT_FALSE(std::get<sc::ExceptionRecord>(*short_one).send_id);
 
-  const auto event = sc::parse_record(event_record(1));
+  const auto event = sc::parse_record(standin::event_record(3, 8));
   ASSERT_TRUE(event);
-  EXPECT_EQ(std::get<sc::EventRecord>(*event).event, 1u);
+  EXPECT_EQ(std::get<sc::EventRecord>(*event).event, 3u);
+  EXPECT_EQ(std::get<sc::EventRecord>(*event).data, 8u);
 
-  const auto bytes = data_record({.title = "Kodiak"}, 7);
-  const auto data = sc::parse_record(bytes);
-  ASSERT_TRUE(data);
-  const auto& object = std::get<sc::ObjectDataRecord>(*data);
+  const auto bytes = standin::object_data_record(7, 0, std::vector<std::byte>(440));
+  const auto parsed = sc::parse_record(bytes);
+  ASSERT_TRUE(parsed);
+  const auto& object = std::get<sc::ObjectDataRecord>(*parsed);
   EXPECT_EQ(object.request, 7u);
-  ASSERT_EQ(object.data_block.size(), 400u);
+  ASSERT_EQ(object.data_block.size(), 440u);
   EXPECT_EQ(object.data_block.data(), bytes.data() + 40);
+  // a block is never longer than the record says it is
+  auto lying = bytes;
+  put_u32(lying, 0, 100);
+  EXPECT_EQ(std::get<sc::ObjectDataRecord>(*sc::parse_record(lying)).data_block.size(), 60u);
 }
 
 }  // namespace

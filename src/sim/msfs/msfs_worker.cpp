@@ -6,12 +6,16 @@
 #include <utility>
 
 #include "platform/thread_name.hpp"
-#include "sim/msfs/data_definition.hpp"
-#include "sim/msfs/msfs_data_block.hpp"
 
 namespace pelmora {
 
 namespace sc = simconnect;
+
+namespace {
+
+constexpr const char* in_menus_text = "MSFS is in the menus or loading: tracking waits for the flight.";
+
+}  // namespace
 
 SimConnectWorker::SimConnectWorker(LinkSender sender, std::shared_ptr<std::atomic<bool>> stop,
                                    MsfsTimings timings, SimConnectSearch search)
@@ -56,17 +60,15 @@ void SimConnectWorker::connection_loop() {
       if (!wait_before_retry()) return;
       continue;
     }
+    start_connection();
     prepare(handle);
     if (stopping()) {
       api_.close(handle);
       return;
     }
-    crashed_ = false;
-    last_sample_time_.reset();
-    last_on_ground_.reset();
-    last_status_.clear();
     dispatch(handle);
     if (stopping()) return;
+    send_samples(touchdown_.flush());
     status("MSFS closed. Waiting for it to start again…");
   }
 }
@@ -80,13 +82,28 @@ bool SimConnectWorker::wait_before_retry() const {
   return !stopping();
 }
 
-void SimConnectWorker::prepare(sc::Handle handle) const {
-  for (const auto& entry : sc::aircraft_definition_entries) {
+void SimConnectWorker::start_connection() {
+  crashed_ = false;
+  paused_ = false;
+  sim_running_ = true;
+  layout_ = {};
+  definition_send_ids_ = {};
+  touchdown_ = TouchdownHold(timings_.touchdown_wait);
+  last_sample_time_.reset();
+  last_on_ground_.reset();
+  last_status_.clear();
+}
+
+void SimConnectWorker::prepare(sc::Handle handle) {
+  for (std::size_t i = 0; i < sc::aircraft_definition_entries.size(); ++i) {
+    const auto& entry = sc::aircraft_definition_entries[i];
     api_.add_to_data_definition(handle, sc::aircraft_definition, entry.variable, entry.unit, entry.data_type,
                                 0.0f, sc::no_datum_number);
+    std::uint32_t send_id = 0;
+    if (api_.get_last_sent_packet_id(handle, &send_id) >= 0) definition_send_ids_[i] = send_id;
   }
-  api_.subscribe_to_system_event(handle, sc::crashed_event, "Crashed");
-  api_.subscribe_to_system_event(handle, sc::sim_start_event, "SimStart");
+  for (const auto& [event, name] : sc::system_event_names)
+    api_.subscribe_to_system_event(handle, event, name);
 }
 
 // Returns with the connection closed: the simulator quit or went silent, or we stop.
@@ -106,9 +123,10 @@ void SimConnectWorker::dispatch(sc::Handle handle) {
         return;
       }
     }
+    const auto silence_limit = held_by_simulator() ? timings_.held_silence_limit : timings_.silence_limit;
     if (fetched) {
       last_activity = Clock::now();
-    } else if (Clock::now() - last_activity > timings_.silence_limit) {
+    } else if (Clock::now() - last_activity > silence_limit) {
       api_.close(handle);
       return;
     } else {
@@ -123,7 +141,7 @@ void SimConnectWorker::dispatch(sc::Handle handle) {
 
 SimConnectWorker::Outcome SimConnectWorker::handle_record(const sc::Record& record, sc::Handle handle) {
   if (const auto* exception = std::get_if<sc::ExceptionRecord>(&record)) {
-    connection_status("SimConnect error " + std::to_string(exception->exception) + ".");
+    handle_exception(*exception);
   } else if (std::holds_alternative<sc::OpenRecord>(record)) {
     connection_status("Connected to MSFS.");
     api_.request_data_on_sim_object(handle, sc::aircraft_request, sc::aircraft_definition, sc::user_aircraft,
@@ -131,27 +149,81 @@ SimConnectWorker::Outcome SimConnectWorker::handle_record(const sc::Record& reco
   } else if (std::holds_alternative<sc::QuitRecord>(record)) {
     return Outcome::Quit;
   } else if (const auto* event = std::get_if<sc::EventRecord>(&record)) {
-    if (event->event == sc::crashed_event) crashed_ = true;  // until the next connection
+    handle_event(*event);
   } else if (const auto* data = std::get_if<sc::ObjectDataRecord>(&record)) {
     if (data->request == sc::aircraft_request) handle_data_block(data->data_block);
   }
   return Outcome::KeepGoing;
 }
 
-void SimConnectWorker::handle_data_block(std::span<const std::byte> block) {
-  const auto decoded = decode_msfs_data_block(block);
-  const auto sample = msfs_flight_sample(decoded, wall_clock_seconds(), crashed_);
+// A refused row is left out of every data block from then on; the rest is read
+// as before. Other exceptions are only shown.
+void SimConnectWorker::handle_exception(const sc::ExceptionRecord& exception) {
+  const std::string number = std::to_string(exception.exception);
+  const auto& ids = definition_send_ids_;
+  const auto row = exception.send_id ? std::find(ids.begin(), ids.end(), exception.send_id) : ids.end();
+  if (row == ids.end()) {
+    connection_status("SimConnect error " + number + ".");
+    return;
+  }
+  const auto& entry = sc::aircraft_definition_entries[static_cast<std::size_t>(row - ids.begin())];
+  if (!layout_.accepted(entry.datum)) return;
+  layout_.refuse(entry.datum);
+  connection_status(std::string("MSFS refused \"") + entry.variable + "\" (SimConnect error " + number +
+                    "); tracking goes on without it.");
+}
 
-  if (!decoded.title.empty() && decoded.title != last_title_) {
-    last_title_ = decoded.title;
-    sender_.send(AircraftTitleMessage{decoded.title});
+void SimConnectWorker::handle_event(const sc::EventRecord& event) {
+  switch (event.event) {
+    case sc::crashed_event: crashed_ = true; break;
+    case sc::crash_reset_event: crashed_ = false; break;
+    case sc::sim_start_event:
+      crashed_ = false;
+      set_sim_running(true);
+      break;
+    case sc::sim_event: set_sim_running(event.data != 0); break;
+    case sc::sim_stop_event: set_sim_running(false); break;
+    case sc::pause_event: paused_ = event.data != 0; break;  // any pause flag holds the aircraft
+    default: break;
+  }
+}
+
+void SimConnectWorker::set_sim_running(bool running) {
+  if (running == sim_running_) return;
+  sim_running_ = running;
+  if (!running) {
+    connection_status(in_menus_text);
+  } else if (last_status_ == in_menus_text) {
+    last_status_.clear();  // the next visit to the menus is said again
+  }
+}
+
+void SimConnectWorker::handle_data_block(std::span<const std::byte> block) {
+  const auto decoded = decode_msfs_data_block(block, layout_);
+  if (!decoded || held_by_simulator()) return;
+  const auto sample = msfs_flight_sample(*decoded, wall_clock_seconds(), crashed_);
+
+  if (!decoded->title.empty() && decoded->title != last_title_) {
+    last_title_ = decoded->title;
+    sender_.send(AircraftTitleMessage{decoded->title});
   }
 
   const auto now = Clock::now();
-  if (!sample_due(now, sample.on_ground)) return;
-  last_sample_time_ = now;
-  last_on_ground_ = sample.on_ground;
-  if (!sender_.send(SampleMessage{sample})) stop_->store(true);
+  const bool due = sample_due(now, sample.on_ground);
+  if (due) {
+    last_sample_time_ = now;
+    last_on_ground_ = sample.on_ground;
+  }
+  send_samples(touchdown_.frame(sample, decoded->value(sc::Datum::touchdown_velocity_fps), now, due));
+}
+
+void SimConnectWorker::send_samples(const std::vector<FlightSample>& samples) {
+  for (const auto& sample : samples) {
+    if (!sender_.send(SampleMessage{sample})) {
+      stop_->store(true);
+      return;
+    }
+  }
 }
 
 // Ground contact changes go out early, so the landing does not fall between

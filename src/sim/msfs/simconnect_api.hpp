@@ -1,5 +1,5 @@
-// The six SimConnect entry points this program calls, declared from what it
-// passes to them, and the values it uses with them. Bound by name at run time.
+// The SimConnect entry points this program calls, declared from what it passes
+// to them, and the values it uses with them. Bound by name at run time.
 #pragma once
 
 #include <array>
@@ -23,15 +23,18 @@ using RequestDataOnSimObjectFn = Result (*)(Handle handle, std::uint32_t request
 using GetNextDispatchFn = Result (*)(Handle handle, const void** out_record, std::uint32_t* out_size);
 using SubscribeToSystemEventFn = Result (*)(Handle handle, std::uint32_t event, const char* system_event);
 using CloseFn = Result (*)(Handle handle);
+// The number the simulator quotes in an exception about the call just made.
+using GetLastSentPacketIdFn = Result (*)(Handle handle, std::uint32_t* out_send_id);
 
 // Binding order: the first missing name is the one reported.
-inline constexpr std::array<const char*, 6> entry_point_names = {
+inline constexpr std::array<const char*, 7> entry_point_names = {
     "SimConnect_Open",
     "SimConnect_AddToDataDefinition",
     "SimConnect_RequestDataOnSimObject",
     "SimConnect_GetNextDispatch",
     "SimConnect_SubscribeToSystemEvent",
     "SimConnect_Close",
+    "SimConnect_GetLastSentPacketID",
 };
 
 struct Api {
@@ -41,6 +44,7 @@ struct Api {
   GetNextDispatchFn get_next_dispatch = nullptr;
   SubscribeToSystemEventFn subscribe_to_system_event = nullptr;
   CloseFn close = nullptr;
+  GetLastSentPacketIdFn get_last_sent_packet_id = nullptr;
 };
 
 inline constexpr const char* client_name = "Pelmora";
@@ -50,10 +54,32 @@ inline constexpr std::uint32_t no_datum_number = 0xFFFF'FFFFu;
 inline constexpr std::uint32_t user_aircraft = 0;
 inline constexpr std::uint32_t period_sim_frame = 3;
 
-// Our own numbering of the definition, request and events.
+// Our own numbering of the definition and request.
 inline constexpr std::uint32_t aircraft_definition = 0;
 inline constexpr std::uint32_t aircraft_request = 0;
-inline constexpr std::uint32_t crashed_event = 0;
-inline constexpr std::uint32_t sim_start_event = 1;
+
+// Our own numbering of the system events, each subscribed by its simulator name.
+enum SystemEvent : std::uint32_t {
+  crashed_event = 0,
+  sim_start_event = 1,
+  crash_reset_event = 2,
+  pause_event = 3,  // "Pause_EX1": its data holds pause flags, 0 when running
+  sim_event = 4,    // "Sim": its data is 1 while a flight runs, 0 in the menus
+  sim_stop_event = 5,
+};
+
+struct SystemEventName {
+  SystemEvent event;
+  const char* name;
+};
+
+inline constexpr std::array<SystemEventName, 6> system_event_names = {{
+    {crashed_event, "Crashed"},
+    {sim_start_event, "SimStart"},
+    {crash_reset_event, "CrashReset"},
+    {pause_event, "Pause_EX1"},
+    {sim_event, "Sim"},
+    {sim_stop_event, "SimStop"},
+}};
 
 }  // namespace pelmora::simconnect

@@ -75,7 +75,8 @@ std::expected<simconnect::Api, std::string> bind_simconnect(const DynamicLibrary
                      bind_one(library, names[2], api.request_data_on_sim_object, error) &&
                      bind_one(library, names[3], api.get_next_dispatch, error) &&
                      bind_one(library, names[4], api.subscribe_to_system_event, error) &&
-                     bind_one(library, names[5], api.close, error);
+                     bind_one(library, names[5], api.close, error) &&
+                     bind_one(library, names[6], api.get_last_sent_packet_id, error);
   if (!bound) return std::unexpected(error);
   return api;
 }

@@ -16,8 +16,18 @@ constexpr std::uint32_t kind_event = 4;
 constexpr std::uint32_t kind_object_data = 8;
 
 constexpr std::size_t exception_min_size = 16;
+constexpr std::size_t exception_full_size = 24;
 constexpr std::size_t event_min_size = 24;
-constexpr std::size_t object_data_min_size = data_block_offset + data_block_size;
+
+ExceptionRecord exception_from(std::span<const std::byte> record) {
+  ExceptionRecord exception;
+  exception.exception = read_u32_le(record, 12);
+  if (record.size() >= exception_full_size) {
+    exception.send_id = read_u32_le(record, 16);
+    exception.index = read_u32_le(record, 20);
+  }
+  return exception;
+}
 
 }  // namespace
 
@@ -30,15 +40,15 @@ std::optional<Record> parse_record(std::span<const std::byte> delivered) {
   switch (read_u32_le(record, 8)) {
     case kind_exception:
       if (record.size() < exception_min_size) return std::nullopt;
-      return ExceptionRecord{read_u32_le(record, 12)};
+      return exception_from(record);
     case kind_open: return OpenRecord{};
     case kind_quit: return QuitRecord{};
     case kind_event:
       if (record.size() < event_min_size) return std::nullopt;
-      return EventRecord{read_u32_le(record, 16)};
+      return EventRecord{read_u32_le(record, 16), read_u32_le(record, 20)};
     case kind_object_data:
-      if (record.size() < object_data_min_size) return std::nullopt;
-      return ObjectDataRecord{read_u32_le(record, 12), record.subspan(data_block_offset, data_block_size)};
+      if (record.size() < data_block_offset) return std::nullopt;
+      return ObjectDataRecord{read_u32_le(record, 12), record.subspan(data_block_offset)};
     default: return std::nullopt;
   }
 }

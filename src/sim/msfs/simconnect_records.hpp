@@ -12,21 +12,25 @@ namespace pelmora::simconnect {
 
 struct ExceptionRecord {
   std::uint32_t exception = 0;
+  // The call the simulator answers, as GetLastSentPacketID numbered it, and which
+  // of its parameters it refused (from 1). Missing from a short record.
+  std::optional<std::uint32_t> send_id;
+  std::optional<std::uint32_t> index;
 };
 struct OpenRecord {};
 struct QuitRecord {};
 struct EventRecord {
   std::uint32_t event = 0;
+  std::uint32_t data = 0;  // what the event carries: a state or flags
 };
 struct ObjectDataRecord {
   std::uint32_t request = 0;
-  std::span<const std::byte> data_block;  // the 400 bytes of the aircraft definition
+  std::span<const std::byte> data_block;  // everything after the header, as long as stated
 };
 
 using Record = std::variant<ExceptionRecord, OpenRecord, QuitRecord, EventRecord, ObjectDataRecord>;
 
 inline constexpr std::size_t record_header_size = 12;
-inline constexpr std::size_t data_block_size = 400;
 inline constexpr std::size_t data_block_offset = 40;
 
 // Nothing for records too short to read, and for kinds this program does not use.
