@@ -103,8 +103,9 @@ bool Statement::is_null(int column) const {
 DbResult<Database> Database::open(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
   const std::u8string name = file.u8string();
-  const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(
+      reinterpret_cast<const char*>(name.c_str()), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     DbError e = error_of(db, rc);
     sqlite3_close(db);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -266,6 +269,71 @@ TEST_F(JournalTest, TheUsersJournalIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, c.mode);
   }
   unsetenv("XDG_STATE_HOME");
+}
+
+// What stands where the journal goes is used only if it is the user's own folder
+// and file: a link is never followed and nothing it points to is changed.
+TEST_F(JournalTest, LinksAndOtherUsersFoldersAreRefusedNotFollowed) {
+  struct Case {
+    std::string_view name;
+    // Lays out `state`/Pelmora; returns the path whose mode must be left alone.
+    std::function<std::filesystem::path(const std::filesystem::path& state)> lay_out;
+    mode_t untouched_mode;
+    std::string_view said;
+    bool root_only = false;
+  };
+  namespace fs = std::filesystem;
+  const Case cases[] = {
+      {"the folder a link to a shared folder",
+       [](const fs::path& state) {
+         fs::create_directories(state.parent_path() / "shared");
+         ::chmod((state.parent_path() / "shared").c_str(), 01777);
+         fs::create_directories(state);
+         fs::create_directory_symlink(state.parent_path() / "shared", state / "Pelmora");
+         return state.parent_path() / "shared";
+       },
+       01777, "is a link or not a folder"},
+      {"the journal a link to another file",
+       [](const fs::path& state) {
+         fs::create_directories(state / "Pelmora");
+         std::ofstream(state.parent_path() / "notes.txt") << "mine";
+         ::chmod((state.parent_path() / "notes.txt").c_str(), 0644);
+         fs::create_symlink(state.parent_path() / "notes.txt", state / "Pelmora" / "flights.db");
+         return state.parent_path() / "notes.txt";
+       },
+       0644, "it is a link"},
+      {"the journal a dangling link",
+       [](const fs::path& state) {
+         fs::create_directories(state / "Pelmora");
+         fs::create_symlink(state.parent_path() / "elsewhere.db", state / "Pelmora" / "flights.db");
+         return state / "Pelmora";
+       },
+       0700, "it is a link"},
+      {"the folder another user's",
+       [](const fs::path& state) {
+         fs::create_directories(state / "Pelmora");
+         ::chmod((state / "Pelmora").c_str(), 0755);
+         ::chown((state / "Pelmora").c_str(), 65534, 65534);
+         return state / "Pelmora";
+       },
+       0755, "belongs to another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.root_only && ::geteuid() != 0) continue;
+    TempFolder root("pelmora-state-");
+    const auto state = root.path() / "state";
+    const fs::path untouched = c.lay_out(state);
+    ASSERT_EQ(setenv("XDG_STATE_HOME", state.c_str(), 1), 0);
+    auto opened = open_user_journal();
+    unsetenv("XDG_STATE_HOME");
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_NE(opened.error().message.find(c.said), std::string::npos) << opened.error().message;
+    struct stat st {};
+    ASSERT_EQ(::stat(untouched.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.untouched_mode);
+    EXPECT_FALSE(fs::exists(root.path() / "elsewhere.db"));
+  }
 }
 
 #endif
