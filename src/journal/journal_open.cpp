@@ -2,9 +2,12 @@
 // trusted moved aside, never written over.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "journal/journal.hpp"
+#include "journal/wal_check.hpp"
 #include "platform/state_folder.hpp"
 
 namespace pelmora {
@@ -193,17 +196,41 @@ std::string refusal_text(const std::filesystem::path& file, const OpenFailure& f
   return "The flight journal " + file.string() + " is damaged (" + failure.reason + ")";
 }
 
+// SQLite would read a damaged log up to the damage and then forget the rest; a copy
+// of the file and its log as they are keeps what it forgets.
+std::optional<std::string> keep_damaged_log(const std::filesystem::path& file) {
+  const auto wal = with_suffix(file, "-wal");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(wal, ec))) return std::nullopt;
+  std::ifstream in(wal, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!wal_damaged(bytes)) return std::nullopt;
+  const std::string base = ".damaged-" + utc_stamp();
+  std::filesystem::path copy = with_suffix(file, base);
+  for (int n = 2; std::filesystem::exists(copy, ec); ++n)
+    copy = with_suffix(file, base + "-" + std::to_string(n));
+  const auto options = std::filesystem::copy_options::none;
+  if (!std::filesystem::copy_file(file, copy, options, ec) ||
+      !std::filesystem::copy_file(wal, with_suffix(copy, "-wal"), options, ec)) {
+    return "The log of the flight journal " + file.string() + " is damaged and couldn't be copied aside (" +
+           ec.message() + "); what it holds after the damage may be lost.";
+  }
+  return "The log of the flight journal " + file.string() + " is damaged; both were copied to " +
+         copy.filename().string() + " as they were, and the journal goes on with what could be read.";
+}
+
 }  // namespace
 
 JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
+  std::optional<std::string> notice = keep_damaged_log(file);
   auto db = open_checked(file);
-  std::optional<std::string> notice;
   if (!db && db.error().refusal != Refusal::None) {
     const std::string refused = refusal_text(file, db.error());
     auto aside = move_aside(file, db.error().refusal);
     if (!aside)
       return std::unexpected(JournalError{refused + " and couldn't be moved aside: " + aside.error() + "."});
-    notice = refused + "; it was kept as " + aside->filename().string() + " and a new journal was started.";
+    notice = (notice ? *notice + " " : std::string()) + refused + "; it was kept as " +
+             aside->filename().string() + " and a new journal was started.";
     db = open_checked(file);
   }
   if (!db) {

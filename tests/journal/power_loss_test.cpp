@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "journal/journal.hpp"
+#include "journal/wal_check.hpp"
 #include "journal_flight.hpp"
 #include "support/temp_folder.hpp"
 
@@ -225,6 +226,45 @@ TEST_F(PowerLoss, TheDatabaseCutAtAnyPageBoundary) {
     // Most cuts lose pages the file still points to.
     EXPECT_GT(refused, 0u);
   }
+}
+
+// Bytes changed inside the log are no power cut: SQLite would read up to them and
+// forget the rest. The file and its log are copied aside as they were, said once,
+// and the journal goes on with what could be read.
+TEST_F(PowerLoss, ALogDamagedInTheMiddleIsCopiedAsideFirst) {
+  ASSERT_TRUE(while_open_.wal);
+  std::string damaged = *while_open_.wal;
+  ASSERT_GT(damaged.size(), 20000u);
+  const std::size_t middle = damaged.size() / 2;
+  for (std::size_t i = middle; i < middle + 5000; ++i) damaged[i] = static_cast<char>(i * 7 + 1);
+  EXPECT_FALSE(wal_damaged(*while_open_.wal));
+  EXPECT_TRUE(wal_damaged(damaged));
+
+  TempFolder folder("pelmora-journal-");
+  const fs::path file = folder.path() / "flights.db";
+  write_file(file, while_open_.db);
+  write_file(fs::path(file.string() + "-wal"), damaged);
+  {
+    auto opened = Journal::open(file);
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    ASSERT_TRUE(opened->notice);
+    EXPECT_NE(opened->notice->find("is damaged; both were copied to flights.db.damaged-"), std::string::npos)
+        << *opened->notice;
+    std::optional<fs::path> copy;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("flights.db.damaged-") && !name.ends_with("-wal")) copy = entry.path();
+    }
+    ASSERT_TRUE(copy);
+    EXPECT_NE(opened->notice->find(copy->filename().string()), std::string::npos);
+    EXPECT_TRUE(read_file(*copy) == while_open_.db);
+    EXPECT_TRUE(read_file(fs::path(copy->string() + "-wal")) == damaged);
+    // What came before the damage is still there to fly on.
+    EXPECT_TRUE(reopened_flight(*opened->journal, filed_));
+  }
+  auto again = Journal::open(file);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->notice) << *again->notice;
 }
 
 TEST_F(PowerLoss, TheLogCutAnywhere) {
