@@ -12,6 +12,7 @@
 #include "cli_options.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
+#include "journal/flight_claim.hpp"
 #include "journal/track_export.hpp"
 #include "journal/user_journal.hpp"
 #include "pelmora_version.hpp"
@@ -103,7 +104,9 @@ JournalTarget journal_for(const std::string& site, std::int32_t pilot_id, bool r
 
 // The newest unfinished flight of this pilot on this site, told to the pilot; nullopt
 // (with the reason on standard error) when there is none to resume.
-std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
+// The newest unfinished flight, claimed for this program: a second program resuming
+// it at the same time would file it twice.
+std::optional<JournaledFlight> flight_to_resume(JournalTarget& target) {
   if (!target.journal) return std::nullopt;
   auto found = target.journal->newest_unfinished(target.site, target.pilot_id);
   if (!found) {
@@ -115,6 +118,19 @@ std::optional<JournaledFlight> flight_to_resume(const JournalTarget& target) {
     err("No unfinished flight to resume on this site.");
     return std::nullopt;
   }
+  auto claim = claim_flight(*target.journal, found->flight->local_id);
+  if (!claim) {
+    err(flight_in_use_text(found->flight->state.flight_id.value_or(0), claim.error()));
+    return std::nullopt;
+  }
+  // Read again under the claim: the program that had it may have filed it since.
+  auto reread = target.journal->load_flight(found->flight->local_id);
+  if (!reread || (reread->status != FlightStatus::Open && reread->status != FlightStatus::Arrived)) {
+    err("No unfinished flight to resume on this site.");
+    return std::nullopt;
+  }
+  found->flight = std::move(*reread);
+  target.claim = std::move(*claim);
   const JournaledFlight& flight = *found->flight;
   out("Resuming flight #" + std::to_string(flight.state.flight_id.value_or(0)) + ": " +
       flight.state.plan.Departure + " to " + flight.state.plan.Arrival + ", " +

@@ -31,6 +31,11 @@ void FlightRecorder::opened(const SessionState& state) {
     return;
   }
   local_id_ = *id;
+  // Nobody else knows the row yet, so the claim is there to take; without it the
+  // flight is still tracked, just not kept from a second program.
+  if (!target_.claim) {
+    if (auto claim = claim_flight(*target_.journal, *local_id_)) target_.claim = std::move(*claim);
+  }
 }
 
 void FlightRecorder::resumed(std::int64_t local_id, std::int64_t points, std::int64_t sent) {
@@ -68,6 +73,7 @@ void FlightRecorder::filed(const SessionState& state, const RouteAirports& airpo
   // Committed apart from the state: a line lost to a crash in between is entered
   // from the filed state when the journal is next opened.
   if (auto r = target_.journal->add_to_logbook(*local_id_, state, airports); !r) failed(r.error());
+  release_claim();
 }
 
 void FlightRecorder::cancelled(const SessionState& state) {
@@ -75,6 +81,12 @@ void FlightRecorder::cancelled(const SessionState& state) {
   flush(state);
   if (auto r = target_.journal->mark_cancelled(*local_id_); !r) failed(r.error());
   local_id_.reset();
+  release_claim();
+}
+
+void FlightRecorder::release_claim() {
+  if (target_.claim) target_.claim->release_and_remove();
+  target_.claim.reset();
 }
 
 void FlightRecorder::commit(const SessionState& state, std::optional<double> t) {

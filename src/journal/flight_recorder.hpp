@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/flight_claim.hpp"
 #include "journal/journal.hpp"
 #include "session/flight_session.hpp"
 
@@ -24,6 +25,9 @@ struct JournalTarget {
   std::shared_ptr<Journal> journal;
   std::string site;
   std::int32_t pilot_id = 0;
+  // The flight's claim, when the front end took it to resume the flight; a new
+  // flight is claimed as its row is made.
+  FlightClaim claim = nullptr;
 };
 
 struct RecorderTimings {
@@ -67,6 +71,8 @@ class FlightRecorder {
   bool pending() const { return !points_.empty() || sent_changed_ || state_due_; }
   void commit(const SessionState& state, std::optional<double> t);
   void failed(const JournalError& e);
+  // The flight is finished: its lock file goes with the claim.
+  void release_claim();
 
   JournalTarget target_;
   RecorderTimings timings_;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/text.hpp"
+#include "journal/flight_claim.hpp"
 #include "main/desktop_app.hpp"
 #include "main/site_jobs.hpp"
 #include "main/tracking_texts.hpp"
@@ -46,7 +47,15 @@ void DesktopApp::offer_unfinished_flight(bool again) {
     return;
   }
   for (const auto& skipped : found->skipped) push_log(skipped.message);
-  if (found->flight) dialog = offer_of(*found->flight);
+  if (!found->flight) return;
+  // A flight another Pelmora tracks is not ours to offer.
+  auto claim = claim_flight(*journal_now, found->flight->local_id);
+  if (!claim) {
+    push_log(flight_in_use_text(found->flight->state.flight_id.value_or(0), claim.error()));
+    return;
+  }
+  (*claim)->release_and_remove();
+  dialog = offer_of(*found->flight);
 }
 
 void DesktopApp::choose_for_unfinished(const dialog::UnfinishedFlight& offer, UnfinishedChoice choice) {
@@ -65,6 +74,17 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   // Filing needs no simulator; carrying the flight on does.
   if (!file_now && !simulator_found()) return;
   auto journal_now = journal();
+  FlightClaim claim;
+  if (journal_now) {
+    auto claimed = claim_flight(*journal_now, offer.local_id);
+    if (!claimed) {
+      const std::string text = flight_in_use_text(offer.flight_id, claimed.error());
+      push_log("Couldn't resume: " + text);
+      dialog = dialog::Notice{std::string(couldnt_resume_title), text};
+      return;
+    }
+    claim = std::move(*claimed);
+  }
   auto flight = journal_now ? journal_now->load_flight(offer.local_id)
                             : JournalResult<JournaledFlight>(
                                   std::unexpected(JournalError{"The flight journal couldn't be opened."}));
@@ -91,8 +111,10 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
                                                                      .block_on = flight->state.block_on});
   push_log("Resuming flight #" + std::to_string(now.flight_id) + ": " + now.dep + " to " + now.arr + ", " +
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
+  JournalTarget target = journal_target();
+  target.claim = std::move(claim);
   commands = Tracker::resume(std::move(*flight), std::move(*site), services_.make_link(settings),
-                             next_tracker_sink(), services_.tracker_timings, journal_target());
+                             next_tracker_sink(), services_.tracker_timings, std::move(target));
   tracking.active = true;
   tracking.can_file = true;
   if (!file_now && !now.arrived) start_route_lookup(plan);

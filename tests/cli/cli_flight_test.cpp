@@ -316,6 +316,33 @@ TEST_F(CliFlight, AFiledFlightGoesIntoTheLogbookAndExports) {
 // Killed in the cruise, the program is started again with --resume against the same
 // stand-in, whose aircraft flies on from where it was: the site gets one flight
 // with every journaled point, the first run's block-off and the second run's landing.
+// Two programs resuming the same flight at once would file it twice: the first to
+// claim it flies it, the other says who has it and leaves it alone.
+TEST_F(CliFlight, TwoResumesAtOnceFileTheFlightOnce) {
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  {
+    ChildProcess first(bin_dir + "/pelmora-cli", flight_args(site_.base_url(), xplane_port_), env);
+    ASSERT_TRUE(first.wait_for_line("Phase: climb", flight_time_limit))
+        << testing::PrintToString(first.out_lines());
+    first.signal(SIGKILL);
+    ASSERT_EQ(first.wait_exit(10s), 128 + SIGKILL);
+  }
+  auto a = start_resume(env);
+  auto b = start_resume(env);
+  const int a_status = a->wait_exit(flight_time_limit).value_or(-1);
+  const int b_status = b->wait_exit(flight_time_limit).value_or(-1);
+  ASSERT_EQ(std::min(a_status, b_status), 0);
+  ASSERT_EQ(std::max(a_status, b_status), 1);
+  const ChildProcess& flew = a_status == 0 ? *a : *b;
+  const ChildProcess& refused = a_status == 0 ? *b : *a;
+  EXPECT_EQ(refused.err_lines(),
+            std::vector<std::string>{"Flight #1 is being tracked by another Pelmora (process " +
+                                     std::to_string(flew.pid()) + ")."});
+  EXPECT_EQ(site_.received().finished.size(), 1u);
+  EXPECT_EQ(site_.received().started.size(), 1u);
+}
+
 // Under a file-size limit the journal's writes fail as a full disk's do: said once,
 // and the flight goes on to its filing instead of dying in the climb.
 TEST_F(CliFlight, AFileSizeLimitFailsTheJournalNotTheFlight) {

@@ -68,6 +68,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int sig) { kill(pid_, sig); }
 
   // The first output line (from `from` on) containing `text`, waiting until the deadline.

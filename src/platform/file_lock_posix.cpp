@@ -1,0 +1,82 @@
+// flock on Linux: held by the open file, so a second FileLock of the same program
+// conflicts too, and dropped by the kernel when the process dies.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+
+#include "platform/file_lock.hpp"
+
+namespace pelmora {
+
+struct FileLock::Handle {
+  int fd = -1;
+  std::filesystem::path file;
+};
+
+namespace {
+
+constexpr int max_attempts = 8;
+
+std::optional<std::int64_t> read_pid(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return std::nullopt;
+  std::int64_t pid = 0;
+  const auto [end, ec] = std::from_chars(text, text + n, pid);
+  if (ec != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// The lock is on what the name stood for when it was opened; a holder that gave up
+// and removed the file in between leaves a lock on nothing.
+bool still_named(int fd, const std::filesystem::path& file) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileLock::FileLock(FileLock&&) noexcept = default;
+FileLock& FileLock::operator=(FileLock&&) noexcept = default;
+
+FileLock::~FileLock() {
+  if (handle_ && handle_->fd >= 0) ::close(handle_->fd);
+}
+
+std::expected<FileLock, LockHeld> FileLock::take(const std::filesystem::path& file) {
+  for (int attempt = 0; attempt < max_attempts; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::unexpected(LockHeld{});
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const auto pid = errno == EWOULDBLOCK ? read_pid(fd) : std::nullopt;
+      ::close(fd);
+      return std::unexpected(LockHeld{pid});
+    }
+    if (!still_named(fd, file)) {
+      ::close(fd);
+      continue;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)::pwrite(fd, pid.data(), pid.size(), 0);
+    return FileLock(std::make_unique<Handle>(Handle{fd, file}));
+  }
+  return std::unexpected(LockHeld{});
+}
+
+void FileLock::release_and_remove() {
+  if (!handle_ || handle_->fd < 0) return;
+  // Removed while still held, so nobody takes a lock on a file about to go.
+  ::unlink(handle_->file.c_str());
+  ::close(handle_->fd);
+  handle_->fd = -1;
+}
+
+}  // namespace pelmora
