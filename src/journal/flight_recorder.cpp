@@ -67,7 +67,7 @@ void FlightRecorder::sampled(const FlightSession& session, double t) {
     downtime_ = Downtime{.from = *since, .to = t};
   const auto& made = session.new_positions();
   points_.insert(points_.end(), made.begin(), made.end());
-  const bool event = !session.events().empty();
+  const bool event = !session.events().empty() || !lines_.empty();
   if (event || elapsed(last_state_t_, t, timings_.state_interval_s)) state_due_ = true;
   if (!pending()) return;
   if (event || elapsed(last_commit_t_, t, timings_.commit_interval_s)) commit(session.state(), t);

@@ -2,9 +2,11 @@
 // sample without allocating and handed to the journal in batches.
 //
 // A batch is committed at most once per `commit_interval_s` of sample time (at once
-// for a session event, the site taking points, or the flight's end), so a crash
-// loses at most that much of the flight; the session's state goes with the batch at
-// every session event and at least every `state_interval_s`.
+// for a session event or a line of the pilot's log, the site taking points, or the
+// flight's end), so a crash loses at most that much of the flight; the session's
+// state goes with the batch at every such event and at least every
+// `state_interval_s`. The log's lines go with the batches, the last
+// `log_lines_kept` of them kept.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +58,8 @@ class FlightRecorder {
   // A line of the pilot's log, said at `wall_t`; committed with the next batch.
   void log(std::string_view text, double wall_t);
 
-  // After each update, before queue_new_positions and before the events are drained.
+  // After each update, before queue_new_positions. A session event, or a log line
+  // given since the last batch, commits at once (the state with it).
   void sampled(const FlightSession& session, double t);
   // After the session's positions_sent(count): the marks are committed at once.
   void positions_sent(std::size_t count, const SessionState& state);

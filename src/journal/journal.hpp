@@ -102,9 +102,9 @@ struct JournalBatch {
   const SessionState* state = nullptr;
   // Log lines, new or with a new count; with them, lines numbered below
   // `log_kept_from` are dropped, so the log stays the last few hundred lines.
-  std::span<const JournaledLogLine> log_lines;
+  std::span<const JournaledLogLine> log_lines{};
   std::int64_t log_kept_from = 0;
-  std::optional<Downtime> downtime;
+  std::optional<Downtime> downtime{};
 };
 
 class Journal;

@@ -202,8 +202,13 @@ class TrackerRun {
     if (!session_->state().finish_result) {
       session_->update(sample);
       last_sample_t_ = sample.t;
+      // The sample's lines go into the journal with its batch, before the pilot
+      // sees them: a line on the screen survives a crash.
+      auto lines = session_->take_log_lines();
+      for (const std::string& line : lines) recorder_.log(line, wall_clock_seconds());
       recorder_.sampled(*session_, sample.t);
       send_journal_problem();
+      for (std::string& line : lines) sink_(ev::Log{std::move(line)});
       session_->queue_new_positions();
       if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = session_->finish();
     }
