@@ -159,20 +159,26 @@ void draw_breaks(ImDrawList* draw, const Plot& plot, const ChartLayout& chart, B
     const ImVec2 from(mid - half, plot.min.y);
     const ImVec2 to(mid + half, plot.max.y);
     if (part == BreakPart::Shade) {
-      draw->AddRectFilled(from, to, faded(ImGuiCol_Text, 0.16f));
-      for (float y = plot.min.y; y < plot.max.y; y += dp(6.0f))
-        draw->AddLine(ImVec2(from.x, y), ImVec2(to.x, y), faded(ImGuiCol_Text, 0.12f));
+      // Hatched, the way a chart marks what it has no data for.
+      draw->AddRectFilled(from, to, faded(ImGuiCol_Text, 0.10f));
+      draw->PushClipRect(from, to, true);
+      const float step = dp(7.0f);
+      const float height = to.y - from.y;
+      for (float x = from.x - height; x < to.x; x += step)
+        draw->AddLine(ImVec2(x, to.y), ImVec2(x + height, from.y), faded(ImGuiCol_Text, 0.22f), dp(1.0f));
+      draw->PopClipRect();
+      for (const float x : {from.x, to.x})
+        draw->AddLine(ImVec2(x, from.y), ImVec2(x, to.y), faded(ImGuiCol_Text, 0.35f), dp(1.0f));
       continue;
     }
     if (chart.time_labels || gap.label.empty()) continue;
-    // The label on the upper chart: inside when it fits, else beside.
+    // The label on the upper chart, centred on the band, over what is beside a
+    // narrow one: it says what the band is.
     const ImVec2 size = ImGui::CalcTextSize(gap.label.c_str());
-    float lx = mid - size.x / 2;
-    if (size.x + dp(6.0f) > to.x - from.x)
-      lx = to.x + dp(4.0f) + size.x <= plot.max.x ? to.x + dp(4.0f) : from.x - dp(4.0f) - size.x;
-    lx = std::clamp(lx, plot.min.x + dp(2.0f),
-                    std::max(plot.min.x + dp(2.0f), plot.max.x - size.x - dp(2.0f)));
-    const float ly = (plot.min.y + plot.max.y - size.y) / 2;
+    const float lx = std::clamp(mid - size.x / 2, plot.min.x + dp(4.0f),
+                                std::max(plot.min.x + dp(4.0f), plot.max.x - size.x - dp(4.0f)));
+    // Low in the chart, clear of the marks' labels at its top.
+    const float ly = plot.max.y - size.y - dp(4.0f);
     draw->AddRectFilled(ImVec2(lx - dp(3.0f), ly - dp(1.0f)),
                         ImVec2(lx + size.x + dp(3.0f), ly + size.y + dp(1.0f)),
                         ImGui::GetColorU32(ImGuiCol_PopupBg, 0.9f));
