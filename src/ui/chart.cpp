@@ -111,10 +111,13 @@ void draw_bands(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
   }
 }
 
-// Whether the stretch from `a` to `b` reaches into a break.
+// Whether the stretch from `a` to `b` spans a break. Its middle decides: a track
+// point's time is cut to the second, so the first one back may fall just inside.
 bool crosses_break(const ChartLayout& chart, double a, double b) {
-  return std::any_of(chart.breaks.begin(), chart.breaks.end(),
-                     [&](const ChartBand& gap) { return std::max(a, gap.from) < std::min(b, gap.to); });
+  return std::any_of(chart.breaks.begin(), chart.breaks.end(), [&](const ChartBand& gap) {
+    const double middle = (gap.from + gap.to) / 2;
+    return a < middle && middle < b;
+  });
 }
 
 bool inside_break(const ChartLayout& chart, double t) {
