@@ -523,6 +523,19 @@ if [ -z "$windows" ]; then
   wait_for 10 shows "not running" || fail "the logbook's Profile does not mark where Pelmora wasn't running: $(screen_text)"
   step 08c2-logbook-profile
   click_word Landing
+  # The journal keeps the one downtime, from the last sample it had to the first
+  # one back, which is a point of the track.
+  python3 - "$work/state/Pelmora/flights.db" <<'PY' || fail "the journal's downtime: see above"
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+downtimes = db.execute("SELECT from_t, to_t FROM downtimes").fetchall()
+points = [json.loads(p)["t"] for (p,) in db.execute("SELECT point FROM points ORDER BY seq")]
+print("downtimes", downtimes)
+assert len(downtimes) == 1, downtimes
+down_from, down_to = downtimes[0]
+assert down_to - down_from > 5, downtimes
+assert int(down_to) in points, (down_to, points)
+PY
 fi
 click_word_like '^Export'
 wait_for 10 shows "Export track" || fail "the export did not ask where to: $(screen_text)"
