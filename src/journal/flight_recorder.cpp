@@ -1,6 +1,7 @@
 // Batching a flight's points and state into journal transactions.
 #include "journal/flight_recorder.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace pelmora {
@@ -38,17 +39,40 @@ void FlightRecorder::opened(const SessionState& state) {
   }
 }
 
-void FlightRecorder::resumed(std::int64_t local_id, std::int64_t points, std::int64_t sent) {
+void FlightRecorder::resumed(std::int64_t local_id, const JournaledTrack& track) {
   local_id_ = local_id;
-  committed_points_ = points;
-  sent_ = sent;
+  committed_points_ = track.points;
+  sent_ = track.sent;
+  next_line_ = track.log_lines;
+  down_since_ = track.last_sample_t;
+}
+
+void FlightRecorder::log(std::string_view text, double wall_t) {
+  if (!active()) return;
+  if (last_line_ && last_line_->text == text) {
+    ++last_line_->repeats;
+    last_line_->t = wall_t;
+  } else {
+    last_line_ = JournaledLogLine{.seq = next_line_++, .t = wall_t, .text = std::string(text), .repeats = 1};
+  }
+  if (!lines_.empty() && lines_.back().seq == last_line_->seq) {
+    lines_.back() = *last_line_;
+  } else {
+    lines_.push_back(*last_line_);
+  }
+  // A journal that keeps failing must not hold more than it would keep.
+  const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(timings_.log_lines_kept, 1));
+  if (lines_.size() > kept) lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(kept));
 }
 
 void FlightRecorder::sampled(const FlightSession& session, double t) {
   if (!active()) return;
+  // The first sample after a resume: Pelmora was down since the journal's last one.
+  if (const auto since = std::exchange(down_since_, std::nullopt); since && t > *since)
+    downtime_ = Downtime{.from = *since, .to = t};
   const auto& made = session.new_positions();
   points_.insert(points_.end(), made.begin(), made.end());
-  const bool event = !session.events().empty();
+  const bool event = !session.events().empty() || !lines_.empty();
   if (event || elapsed(last_state_t_, t, timings_.state_interval_s)) state_due_ = true;
   if (!pending()) return;
   if (event || elapsed(last_commit_t_, t, timings_.commit_interval_s)) commit(session.state(), t);
@@ -94,7 +118,10 @@ void FlightRecorder::commit(const SessionState& state, std::optional<double> t) 
                      .first_seq = committed_points_,
                      .points = points_,
                      .sent_count = sent_changed_ ? std::optional(sent_) : std::nullopt,
-                     .state = state_due_ ? &state : nullptr};
+                     .state = state_due_ ? &state : nullptr,
+                     .log_lines = lines_,
+                     .log_kept_from = next_line_ - timings_.log_lines_kept,
+                     .downtime = downtime_};
   // The state is up to date when the batch commits, or retried with the next one.
   if (auto r = target_.journal->write(batch); !r) {
     failed(r.error());
@@ -105,6 +132,8 @@ void FlightRecorder::commit(const SessionState& state, std::optional<double> t) 
   failing_ = false;
   committed_points_ += static_cast<std::int64_t>(points_.size());
   points_.clear();
+  lines_.clear();
+  downtime_.reset();
   sent_changed_ = false;
   if (state_due_) last_state_t_ = t;
   state_due_ = false;

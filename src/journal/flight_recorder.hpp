@@ -2,9 +2,11 @@
 // sample without allocating and handed to the journal in batches.
 //
 // A batch is committed at most once per `commit_interval_s` of sample time (at once
-// for a session event, the site taking points, or the flight's end), so a crash
-// loses at most that much of the flight; the session's state goes with the batch at
-// every session event and at least every `state_interval_s`.
+// for a session event or a line of the pilot's log, the site taking points, or the
+// flight's end), so a crash loses at most that much of the flight; the session's
+// state goes with the batch at every such event and at least every
+// `state_interval_s`. The log's lines go with the batches, the last
+// `log_lines_kept` of them kept.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/flight_claim.hpp"
@@ -33,6 +36,17 @@ struct JournalTarget {
 struct RecorderTimings {
   double commit_interval_s = 1.0;
   double state_interval_s = 10.0;
+  // Not a time, but shortened by tests all the same: the log lines kept per flight.
+  std::int64_t log_lines_kept = 300;
+};
+
+// How far a journaled flight had got when Pelmora stopped, to go on from.
+struct JournaledTrack {
+  std::int64_t points = 0;     // rows in the track
+  std::int64_t sent = 0;       // how many of them the site has
+  std::int64_t log_lines = 0;  // the number of the next log line
+  // The last sample the journal kept: Pelmora was down from then to the next one.
+  std::optional<double> last_sample_t;
 };
 
 class FlightRecorder {
@@ -42,11 +56,14 @@ class FlightRecorder {
 
   // The site opened the flight: its row is made with the session's first state.
   void opened(const SessionState& state);
-  // Carries on a flight already in the journal: new points are numbered on from
-  // `points`, the track's length, of which the first `sent` are on the site.
-  void resumed(std::int64_t local_id, std::int64_t points, std::int64_t sent);
+  // Carries on a flight already in the journal: new points and log lines are
+  // numbered on from where it stopped, and the first sample closes the downtime.
+  void resumed(std::int64_t local_id, const JournaledTrack& track);
+  // A line of the pilot's log, said at `wall_t`; committed with the next batch.
+  void log(std::string_view text, double wall_t);
 
-  // After each update, before queue_new_positions and before the events are drained.
+  // After each update, before queue_new_positions. A session event, or a log line
+  // given since the last batch, commits at once (the state with it).
   void sampled(const FlightSession& session, double t);
   // After the session's positions_sent(count): the marks are committed at once.
   void positions_sent(std::size_t count, const SessionState& state);
@@ -68,7 +85,9 @@ class FlightRecorder {
 
  private:
   bool active() const { return target_.journal && local_id_; }
-  bool pending() const { return !points_.empty() || sent_changed_ || state_due_; }
+  bool pending() const {
+    return !points_.empty() || sent_changed_ || state_due_ || !lines_.empty() || downtime_;
+  }
   void commit(const SessionState& state, std::optional<double> t);
   void failed(const JournalError& e);
   // The flight is finished: its lock file goes with the claim.
@@ -83,6 +102,12 @@ class FlightRecorder {
   std::int64_t sent_ = 0;
   bool sent_changed_ = false;
   bool state_due_ = false;
+  // Lines not yet committed, in order; the last may be a committed line's new count.
+  std::vector<JournaledLogLine> lines_;
+  std::int64_t next_line_ = 0;
+  std::optional<JournaledLogLine> last_line_;
+  std::optional<double> down_since_;
+  std::optional<Downtime> downtime_;
   std::optional<double> last_commit_t_;
   std::optional<double> last_state_t_;
   std::optional<std::string> problem_;

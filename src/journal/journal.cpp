@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/site_address.hpp"
+#include "core/numbers.hpp"
 #include "journal/state_json.hpp"
 #include "sim/flight_sample.hpp"
 
@@ -69,9 +70,15 @@ JournalResult<std::shared_ptr<Journal>> Journal::from_database(const std::filesy
        "UPDATE flights SET state = ?2, flight_id = ?3, sim_key = ?4, status = ?5, updated_at = ?6 WHERE id = "
        "?1"},
       {&st.set_status, "UPDATE flights SET status = ?2, updated_at = ?3 WHERE id = ?1"},
+      {&st.insert_log_line,
+       "INSERT OR REPLACE INTO log_lines (flight, seq, t, text, repeats) VALUES (?1, ?2, ?3, ?4, ?5)"},
+      {&st.trim_log, "DELETE FROM log_lines WHERE flight = ?1 AND seq < ?2"},
+      {&st.insert_downtime, "INSERT OR REPLACE INTO downtimes (flight, from_t, to_t) VALUES (?1, ?2, ?3)"},
       {&st.unfinished, unfinished_sql},
       {&st.load_flight, load_flight_sql},
       {&st.load_points, "SELECT seq, point, sent FROM points WHERE flight = ?1 ORDER BY seq"},
+      {&st.load_log, "SELECT seq, t, text, repeats FROM log_lines WHERE flight = ?1 ORDER BY seq"},
+      {&st.load_downtimes, "SELECT from_t, to_t FROM downtimes WHERE flight = ?1 ORDER BY from_t"},
   };
   for (const auto& [statement, text] : sql) {
     auto prepared = db.prepare(text);
@@ -163,6 +170,34 @@ JournalResult<void> Journal::write_locked(const JournalBatch& batch) {
     s.bind(6, wall_clock_seconds());
     if (auto r = s.run(); !r) return std::unexpected(error("record the flight's state", r.error()));
   }
+  if (batch.downtime) {
+    Statement& s = st_.insert_downtime;
+    Using using_it(s);
+    s.bind(1, batch.flight);
+    s.bind(2, batch.downtime->from);
+    s.bind(3, batch.downtime->to);
+    if (auto r = s.run(); !r) return std::unexpected(error("record when Pelmora was stopped", r.error()));
+  }
+  return write_log_locked(batch);
+}
+
+JournalResult<void> Journal::write_log_locked(const JournalBatch& batch) {
+  if (batch.log_lines.empty()) return {};
+  for (const JournaledLogLine& line : batch.log_lines) {
+    Statement& s = st_.insert_log_line;
+    Using using_it(s);
+    s.bind(1, batch.flight);
+    s.bind(2, line.seq);
+    s.bind(3, line.t);
+    s.bind(4, std::string_view(line.text));
+    s.bind(5, static_cast<std::int64_t>(line.repeats));
+    if (auto r = s.run(); !r) return std::unexpected(error("record a log line", r.error()));
+  }
+  Statement& s = st_.trim_log;
+  Using using_it(s);
+  s.bind(1, batch.flight);
+  s.bind(2, batch.log_kept_from);
+  if (auto r = s.run(); !r) return std::unexpected(error("record a log line", r.error()));
   return {};
 }
 
@@ -253,7 +288,38 @@ JournalResult<JournaledFlight> Journal::load_locked(std::int64_t id) {
     if (!sent) flight.state.pending_positions.push_back(*point);
     flight.points.push_back(JournaledPoint{std::move(*point), sent});
   }
+  {
+    Statement& log = st_.load_log;
+    Using using_log(log);
+    log.bind(1, id);
+    for (;;) {
+      auto row = log.step();
+      if (!row) return std::unexpected(error("be read", row.error()));
+      if (!*row) break;
+      flight.log.push_back(JournaledLogLine{.seq = log.int64(0),
+                                            .t = log.real(1),
+                                            .text = std::string(log.text(2)),
+                                            .repeats = to_i32_clamped(static_cast<double>(log.int64(3)))});
+    }
+  }
+  auto downtimes = downtimes_locked(id);
+  if (!downtimes) return std::unexpected(downtimes.error());
+  flight.downtimes = std::move(*downtimes);
   return flight;
+}
+
+JournalResult<std::vector<Downtime>> Journal::downtimes_locked(std::int64_t flight) {
+  Statement& s = st_.load_downtimes;
+  Using using_it(s);
+  s.bind(1, flight);
+  std::vector<Downtime> found;
+  for (;;) {
+    auto row = s.step();
+    if (!row) return std::unexpected(error("be read", row.error()));
+    if (!*row) break;
+    found.push_back(Downtime{.from = s.real(0), .to = s.real(1)});
+  }
+  return found;
 }
 
 JournalResult<FoundFlight> Journal::newest_unfinished(std::string_view site, std::int32_t pilot_id) {

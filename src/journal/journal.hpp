@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/position.hpp"
+#include "journal/downtime.hpp"
 #include "journal/logbook.hpp"
 #include "journal/sqlite_db.hpp"
 #include "session/session_state.hpp"
@@ -46,6 +47,17 @@ struct JournaledPoint {
   bool operator==(const JournaledPoint&) const = default;
 };
 
+// One line of the pilot's log, kept while the flight is open so that a resumed
+// flight shows what came before. The same text again in a row is one line with a
+// count, as the window shows it.
+struct JournaledLogLine {
+  std::int64_t seq = 0;
+  double t = 0.0;  // wall clock when it was said, seconds since the epoch
+  std::string text;
+  std::int32_t repeats = 1;
+  bool operator==(const JournaledLogLine&) const = default;
+};
+
 struct JournaledFlight {
   std::int64_t local_id = 0;
   std::string site;
@@ -59,6 +71,10 @@ struct JournaledFlight {
   std::vector<JournaledPoint> points;
   // Points whose row didn't decode; they are left out of `points`.
   std::size_t damaged_points = 0;
+  // The last lines of the pilot's log, oldest first.
+  std::vector<JournaledLogLine> log;
+  // Where the flight was resumed after Pelmora had stopped, in order.
+  std::vector<Downtime> downtimes;
 };
 
 struct FlightSummary {
@@ -84,6 +100,11 @@ struct JournalBatch {
   // Every point numbered below this is on the site.
   std::optional<std::int64_t> sent_count;
   const SessionState* state = nullptr;
+  // Log lines, new or with a new count; with them, lines numbered below
+  // `log_kept_from` are dropped, so the log stays the last few hundred lines.
+  std::span<const JournaledLogLine> log_lines{};
+  std::int64_t log_kept_from = 0;
+  std::optional<Downtime> downtime{};
 };
 
 class Journal;
@@ -96,8 +117,9 @@ struct OpenedJournal {
 
 class Journal {
  public:
-  // 2 added the logbook; a file of version 1 is brought up to it in place.
-  static constexpr std::int64_t schema_version = 3;
+  // 2 added the logbook, 3 the pilot's log and the downtimes of open flights, 4 the
+  // scored landing's pitch; an older file is brought up to it in place.
+  static constexpr std::int64_t schema_version = 4;
 
   // Opens or creates the file. A file of a newer schema or a damaged one is never
   // written: it is renamed aside ("flights.db.damaged-20250101-120000", UTC) and
@@ -143,7 +165,8 @@ class Journal {
   struct Statements {
     Statement begin, commit, rollback;
     Statement insert_flight, insert_point, mark_sent, save_state, set_status;
-    Statement unfinished, load_flight, load_points;
+    Statement insert_log_line, trim_log, insert_downtime;
+    Statement unfinished, load_flight, load_points, load_log, load_downtimes;
   };
 
   Journal(std::filesystem::path file, Database db, Statements statements);
@@ -152,6 +175,8 @@ class Journal {
   JournalResult<void> set_status(std::int64_t flight, FlightStatus status);
   JournalResult<void> write_locked(const JournalBatch& batch);
   JournalResult<JournaledFlight> load_locked(std::int64_t flight);
+  JournalResult<void> write_log_locked(const JournalBatch& batch);
+  JournalResult<std::vector<Downtime>> downtimes_locked(std::int64_t flight);
   JournalError error(std::string_view doing, const DbError& e) const;
   JournalResult<void> insert_logbook_line(std::int64_t flight, const LogbookEntry& entry,
                                           const TouchdownEvidence& evidence, const RouteAirports& airports,

@@ -77,14 +77,47 @@ PRAGMA user_version = 2;
 COMMIT;
 )sql";
 
-// Version 3: the scored landing's pitch, so the logbook shows the landing the report
+// Version 3: the pilot's log of each flight, the last few hundred lines, and the
+// stretches during which Pelmora wasn't running, so that a resumed flight shows
+// both.
+constexpr const char* log_sql = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE log_lines (
+  flight INTEGER NOT NULL REFERENCES flights (id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  t REAL NOT NULL,
+  text TEXT NOT NULL,
+  repeats INTEGER NOT NULL,
+  PRIMARY KEY (flight, seq)
+) WITHOUT ROWID;
+CREATE TABLE downtimes (
+  flight INTEGER NOT NULL REFERENCES flights (id) ON DELETE CASCADE,
+  from_t REAL NOT NULL,
+  to_t REAL NOT NULL,
+  PRIMARY KEY (flight, from_t)
+) WITHOUT ROWID;
+PRAGMA user_version = 3;
+COMMIT;
+)sql";
+
+// Version 4: the scored landing's pitch, so the logbook shows the landing the report
 // filed rather than one read again from the evidence.
 constexpr const char* landing_pitch_sql = R"sql(
 BEGIN IMMEDIATE;
 ALTER TABLE logbook ADD COLUMN landing_pitch REAL;
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 COMMIT;
 )sql";
+
+// Each step brings a file of an older version up by one and sets the version it
+// makes in the same transaction; a new file is made as version 1 and brought up
+// like any older one. The last step's version is Journal::schema_version.
+struct Migration {
+  std::int64_t makes = 0;
+  const char* sql = nullptr;
+};
+constexpr Migration migrations[] = {{1, schema_sql}, {2, logbook_sql}, {3, log_sql}, {4, landing_pitch_sql}};
+static_assert(std::end(migrations)[-1].makes == Journal::schema_version);
 
 enum class Refusal { None, Damaged, Newer };
 
@@ -146,11 +179,9 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
   // cost is one sync per batch, and batches are seconds apart.
   if (auto r = db->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !r)
     return std::unexpected(failure_of(r.error()));
-  // A new file is made as version 1 and brought up like any older one.
-  for (const auto& [below, sql] :
-       {std::pair{1, schema_sql}, std::pair{2, logbook_sql}, std::pair{3, landing_pitch_sql}}) {
-    if (*version >= below) continue;
-    if (auto made = db->exec(sql); !made) {
+  for (const Migration& step : migrations) {
+    if (*version >= step.makes) continue;
+    if (auto made = db->exec(step.sql); !made) {
       (void)db->exec("ROLLBACK");
       return std::unexpected(failure_of(made.error()));
     }

@@ -274,6 +274,9 @@ JournalResult<std::optional<LogbookFlight>> Journal::logbook_flight_where(std::s
     // A point that doesn't decode is left out, as it is when a flight is resumed.
     if (auto point = decode_position(points->text(0))) flight.track.push_back(std::move(*point));
   }
+  auto downtimes = downtimes_locked(flight.entry.local_id);
+  if (!downtimes) return std::unexpected(downtimes.error());
+  flight.downtimes = std::move(*downtimes);
   return std::optional<LogbookFlight>(std::move(flight));
 }
 

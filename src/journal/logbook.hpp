@@ -9,6 +9,7 @@
 
 #include "api/position.hpp"
 #include "api/records.hpp"
+#include "journal/downtime.hpp"
 #include "session/landing.hpp"
 #include "session/rule_counters.hpp"
 #include "session/session_state.hpp"
@@ -71,6 +72,8 @@ struct LogbookFlight {
   std::vector<Position> track;
   TouchdownEvidence evidence;
   RouteAirports airports;
+  // Where Pelmora wasn't running during the flight.
+  std::vector<Downtime> downtimes;
   bool operator==(const LogbookFlight&) const = default;
 };
 

@@ -27,15 +27,30 @@ void append_log_line(std::vector<std::string>& log, std::string line) {
   }
 }
 
+namespace {
+
+std::string counted(std::string_view text, std::size_t count) {
+  if (count <= 1) return std::string(text);
+  return std::string(text) + " (×" + std::to_string(count) + ")";
+}
+
+}  // namespace
+
 void append_log_text(std::vector<std::string>& log, LogRepeat& repeat, std::time_t now,
                      std::string_view text) {
   if (repeat.count > 0 && !log.empty() && repeat.text == text) {
     ++repeat.count;
-    log.back() = log_line(now, std::string(text) + " (×" + std::to_string(repeat.count) + ")");
+    log.back() = log_line(now, counted(text, repeat.count));
     return;
   }
   repeat = LogRepeat{std::string(text), 1};
   append_log_line(log, log_line(now, text));
+}
+
+void append_earlier_log_text(std::vector<std::string>& log, LogRepeat& repeat, std::time_t at,
+                             std::string_view text, std::size_t count) {
+  append_log_line(log, log_line(at, counted(text, count)));
+  repeat = {};
 }
 
 }  // namespace pelmora

@@ -31,4 +31,9 @@ struct LogRepeat {
 void append_log_text(std::vector<std::string>& log, LogRepeat& repeat, std::time_t now,
                      std::string_view text);
 
+// Appends a line said earlier, at `at`, `count` times in a row (a resumed flight's,
+// from the journal). The next text starts a line of its own.
+void append_earlier_log_text(std::vector<std::string>& log, LogRepeat& repeat, std::time_t at,
+                             std::string_view text, std::size_t count);
+
 }  // namespace pelmora

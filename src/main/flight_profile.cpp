@@ -20,8 +20,9 @@ void ProfileRecorder::add_point(double t, double alt_ft, double gs_kts, const st
   last_t_ = t;
 }
 
-void ProfileRecorder::start_from(FlightProfile earlier) {
+void ProfileRecorder::start_from(FlightProfile earlier, std::optional<double> down_since) {
   profile_ = std::move(earlier);
+  down_since_ = down_since;
   last_t_.reset();
   if (!profile_.t.empty()) last_t_ = profile_.t.back();
 }
@@ -30,6 +31,8 @@ void ProfileRecorder::add(const FlightProgress& progress) {
   const FlightSample& s = progress.sample;
   // A sample from before the last point (a clock step back) or without a time adds nothing.
   if (!std::isfinite(s.t) || (last_t_ && s.t < *last_t_)) return;
+  if (const auto since = std::exchange(down_since_, std::nullopt); since && s.t > *since)
+    profile_.downtimes.push_back(Downtime{.from = *since, .to = s.t});
   const std::string phase(phase_name(progress.phase));
   ProfileMarks& marks = profile_.marks;
   if (progress.block_off) marks.block_off = progress.block_off;
@@ -45,8 +48,10 @@ void ProfileRecorder::add(const FlightProgress& progress) {
   }
 }
 
-FlightProfile profile_of_track(const std::vector<Position>& track, ProfileMarks marks) {
+FlightProfile profile_of_track(const std::vector<Position>& track, ProfileMarks marks,
+                               std::vector<Downtime> downtimes) {
   FlightProfile profile;
+  profile.downtimes = std::move(downtimes);
   for (const Position& p : track) {
     const auto t = static_cast<double>(p.t);
     profile.t.push_back(t);

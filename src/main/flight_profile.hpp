@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/position.hpp"
+#include "journal/downtime.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora {
@@ -33,6 +34,8 @@ struct FlightProfile {
   std::vector<double> gs_kts;
   std::vector<PhaseSpan> phases;
   ProfileMarks marks;
+  // Where Pelmora wasn't running: no line is drawn across them, as nothing was seen.
+  std::vector<Downtime> downtimes;
   bool empty() const { return t.empty(); }
   bool operator==(const FlightProfile&) const = default;
 };
@@ -44,7 +47,8 @@ class ProfileRecorder {
   explicit ProfileRecorder(double every_s = 5.0) : every_s_(every_s) {}
   void add(const FlightProgress& progress);
   // A resumed flight: what was journaled before, the live part added after it.
-  void start_from(FlightProfile earlier);
+  // Pelmora was down from `down_since` to the first sample added.
+  void start_from(FlightProfile earlier, std::optional<double> down_since = std::nullopt);
   const FlightProfile& profile() const { return profile_; }
   void clear() { *this = ProfileRecorder(every_s_); }
 
@@ -53,9 +57,11 @@ class ProfileRecorder {
   double every_s_;
   FlightProfile profile_;
   std::optional<double> last_t_;
+  std::optional<double> down_since_;
 };
 
-// The profile of a recorded track; `marks` come from the flight's record.
-FlightProfile profile_of_track(const std::vector<Position>& track, ProfileMarks marks);
+// The profile of a recorded track; `marks` and `downtimes` come from the flight's record.
+FlightProfile profile_of_track(const std::vector<Position>& track, ProfileMarks marks,
+                               std::vector<Downtime> downtimes = {});
 
 }  // namespace pelmora

@@ -70,7 +70,8 @@ void DesktopApp::select_logbook_flight(std::size_t index) {
   }
   logbook.selected = index;
   logbook.flight = std::move(**flight);
-  logbook.profile = profile_of_track(logbook.flight->track, marks_of(*logbook.flight));
+  logbook.profile =
+      profile_of_track(logbook.flight->track, marks_of(*logbook.flight), logbook.flight->downtimes);
   logbook.export_path.clear();
 }
 

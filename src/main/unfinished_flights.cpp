@@ -1,14 +1,19 @@
 // Flights of the journal that were neither filed nor cancelled: offered once the
 // pilot has signed in, then resumed, filed, left for later or cancelled on the site.
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <system_error>
 #include <thread>
 
+#include "core/printable.hpp"
 #include "core/text.hpp"
 #include "journal/flight_claim.hpp"
 #include "main/desktop_app.hpp"
 #include "main/site_jobs.hpp"
 #include "main/tracking_texts.hpp"
 #include "platform/thread_name.hpp"
+#include "worker/resume_state.hpp"
 
 namespace pelmora {
 
@@ -105,10 +110,18 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   const FlightPlan plan = flight->state.plan;
   std::vector<Position> track;
   for (const JournaledPoint& point : flight->points) track.push_back(point.position);
-  const FlightProfile earlier = profile_of_track(track, ProfileMarks{.block_off = flight->state.block_off,
-                                                                     .takeoff = std::nullopt,
-                                                                     .touchdown = std::nullopt,
-                                                                     .block_on = flight->state.block_on});
+  FlightProfile earlier = profile_of_track(track,
+                                           ProfileMarks{.block_off = flight->state.block_off,
+                                                        .takeoff = std::nullopt,
+                                                        .touchdown = std::nullopt,
+                                                        .block_on = flight->state.block_on},
+                                           flight->downtimes);
+  const std::optional<double> down_since = journaled_track(*flight).last_sample_t;
+  // What the log said before Pelmora stopped, with the times it was said.
+  for (const JournaledLogLine& line : flight->log) {
+    append_earlier_log_text(tracking.log, tracking.log_repeat, static_cast<std::time_t>(std::floor(line.t)),
+                            printable(line.text), static_cast<std::size_t>(std::max(line.repeats, 1)));
+  }
   push_log("Resuming flight #" + std::to_string(now.flight_id) + ": " + now.dep + " to " + now.arr + ", " +
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
   JournalTarget target = journal_target();
@@ -118,7 +131,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   tracking.active = true;
   tracking.can_file = true;
   if (!file_now && !now.arrived) start_route_lookup(plan);
-  tracking.profile.start_from(earlier);
+  tracking.profile.start_from(std::move(earlier), down_since);
   if (now.arrived) {
     // The tracker files an arrived flight's report by itself, at once.
     tracking.can_file = false;

@@ -111,6 +111,20 @@ void draw_bands(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
   }
 }
 
+// Whether the stretch from `a` to `b` spans a break. Its middle decides: a track
+// point's time is cut to the second, so the first one back may fall just inside.
+bool crosses_break(const ChartLayout& chart, double a, double b) {
+  return std::any_of(chart.breaks.begin(), chart.breaks.end(), [&](const ChartBand& gap) {
+    const double middle = (gap.from + gap.to) / 2;
+    return a < middle && middle < b;
+  });
+}
+
+bool inside_break(const ChartLayout& chart, double t) {
+  return std::any_of(chart.breaks.begin(), chart.breaks.end(),
+                     [&](const ChartBand& gap) { return gap.from < t && t < gap.to; });
+}
+
 void draw_line(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
   std::vector<ImVec2> points;
   points.reserve(chart.t.size());
@@ -119,15 +133,61 @@ void draw_line(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
       draw->AddPolyline(points.data(), static_cast<int>(points.size()), line_colour(), 0, dp(1.8f));
     points.clear();
   };
+  double last_t = NAN;
   for (std::size_t i = 0; i < chart.t.size() && i < chart.v.size(); ++i) {
     // A gap in the data (NaN) is a gap in the line.
     if (!std::isfinite(chart.t[i]) || !std::isfinite(chart.v[i])) {
       flush();
       continue;
     }
+    // Nothing was seen across a break: a straight line there would be made up.
+    if (!points.empty() && crosses_break(chart, last_t, chart.t[i])) flush();
     points.emplace_back(plot.x(chart.t[i]), plot.y(chart.v[i]));
+    last_t = chart.t[i];
   }
   flush();
+}
+
+// The shading goes under the line, the labels over it.
+enum class BreakPart { Shade, Label };
+
+void draw_breaks(ImDrawList* draw, const Plot& plot, const ChartLayout& chart, BreakPart part) {
+  for (const ChartBand& gap : chart.breaks) {
+    const float x0 = std::clamp(plot.x(gap.from), plot.min.x, plot.max.x);
+    const float x1 = std::clamp(plot.x(gap.to), plot.min.x, plot.max.x);
+    if (x1 < x0) continue;
+    // At least a few pixels, so a short stop in a long flight still shows.
+    const float mid = (x0 + x1) / 2;
+    const float half = std::max((x1 - x0) / 2, dp(2.0f));
+    const ImVec2 from(mid - half, plot.min.y);
+    const ImVec2 to(mid + half, plot.max.y);
+    if (part == BreakPart::Shade) {
+      // Hatched, the way a chart marks what it has no data for.
+      draw->AddRectFilled(from, to, faded(ImGuiCol_Text, 0.10f));
+      draw->PushClipRect(from, to, true);
+      const float step = dp(7.0f);
+      const float height = to.y - from.y;
+      for (float x = from.x - height; x < to.x; x += step)
+        draw->AddLine(ImVec2(x, to.y), ImVec2(x + height, from.y), faded(ImGuiCol_Text, 0.22f), dp(1.0f));
+      draw->PopClipRect();
+      for (const float x : {from.x, to.x})
+        draw->AddLine(ImVec2(x, from.y), ImVec2(x, to.y), faded(ImGuiCol_Text, 0.35f), dp(1.0f));
+      continue;
+    }
+    if (chart.time_labels || gap.label.empty()) continue;
+    // The label on the upper chart, centred on the band, over what is beside a
+    // narrow one: it says what the band is.
+    const ImVec2 size = ImGui::CalcTextSize(gap.label.c_str());
+    const float lx = std::clamp(mid - size.x / 2, plot.min.x + dp(4.0f),
+                                std::max(plot.min.x + dp(4.0f), plot.max.x - size.x - dp(4.0f)));
+    // Low in the chart, clear of the marks' labels at its top.
+    const float ly = plot.max.y - size.y - dp(4.0f);
+    draw->AddRectFilled(ImVec2(lx - dp(3.0f), ly - dp(1.0f)),
+                        ImVec2(lx + size.x + dp(3.0f), ly + size.y + dp(1.0f)),
+                        ImGui::GetColorU32(ImGuiCol_PopupBg, 0.9f));
+    draw->AddText(ImVec2(lx, ly), faded(ImGuiCol_Text, 0.85f), gap.label.c_str());
+    report_layout(LaidOutKind::ChartReadout, gap.label, ImVec2(lx, ly), ImVec2(lx + size.x, ly + size.y));
+  }
 }
 
 void draw_marks(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
@@ -151,7 +211,8 @@ void draw_marks(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
 void draw_hover(ImDrawList* draw, const Plot& plot, const ChartLayout& chart, double t) {
   const float x = plot.x(t);
   draw->AddLine(ImVec2(x, plot.min.y), ImVec2(x, plot.max.y), faded(ImGuiCol_Text, 0.6f));
-  const std::optional<double> v = value_at(chart.t, chart.v, t);
+  // Inside a break there is no value to read.
+  const std::optional<double> v = inside_break(chart, t) ? std::nullopt : value_at(chart.t, chart.v, t);
   if (!v) return;
   draw->AddCircleFilled(ImVec2(x, plot.y(*v)), dp(3.5f), line_colour());
   // A tenth of the axis step: "1.41 G", "-754 fpm", "34,580 ft".
@@ -223,8 +284,10 @@ std::optional<double> draw_chart(const ChartLayout& chart) {
   draw->PushClipRect(origin, ImVec2(origin.x + chart.size.x, origin.y + chart.size.y), true);
   draw_axes(draw, plot, chart);
   draw_bands(draw, plot, chart);
+  draw_breaks(draw, plot, chart, BreakPart::Shade);
   draw_marks(draw, plot, chart);
   draw_line(draw, plot, chart);
+  draw_breaks(draw, plot, chart, BreakPart::Label);
   std::optional<double> hover;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   if (hovered && mouse.x >= plot.min.x && mouse.x <= plot.max.x) hover = plot.t_of(mouse.x);

@@ -1,6 +1,7 @@
 // A line chart drawn with the toolkit's draw lists: round-number ticks and units on
-// both axes, optional bands (the flight's phases) and marks (block off, touchdown,
-// bounces), and a read-out of the value under the pointer. Stacked charts share
+// both axes, optional bands (the flight's phases), breaks (where nothing was seen)
+// and marks (block off, touchdown, bounces), and a read-out of the value under the
+// pointer. Stacked charts share
 // their time axis and their hover line.
 #pragma once
 
@@ -40,6 +41,9 @@ struct ChartLayout {
   // Drawn with the time labels under them; the charts above leave them out.
   bool time_labels = true;
   std::vector<ChartBand> bands{};
+  // Stretches with no data (the program wasn't running): shaded, labelled on the
+  // chart without time labels, and no line is drawn across them.
+  std::vector<ChartBand> breaks{};
   std::vector<ChartMark> marks{};
   // A hover line at this time, from a chart stacked with this one.
   std::optional<double> hover_t{};

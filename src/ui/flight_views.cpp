@@ -193,6 +193,9 @@ void draw_profile_view(const FlightProfile& profile, ImVec2 size) {
   std::vector<ChartBand> bands;
   for (const PhaseSpan& span : profile.phases)
     bands.push_back(ChartBand{span.from - zero, span.to - zero, span.phase});
+  std::vector<ChartBand> breaks;
+  for (const Downtime& down : profile.downtimes)
+    breaks.push_back(ChartBand{down.from - zero, down.to - zero, "Pelmora not running"});
   std::vector<ChartMark> marks;
   const auto mark = [&](const std::optional<double>& at, const char* label, bool strong) {
     if (at) marks.push_back(ChartMark{*at - zero, label, strong});
@@ -212,6 +215,7 @@ void draw_profile_view(const FlightProfile& profile, ImVec2 size) {
                   .t_high = high,
                   .time_axis = TimeAxis::Elapsed,
                   .bands = bands,
+                  .breaks = breaks,
                   .marks = marks};
   // the same time axis, phases and marks; its own series
   ChartLayout gs = alt;

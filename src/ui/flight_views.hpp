@@ -19,7 +19,7 @@ void draw_landing_view(const TouchdownEvidence& evidence, const std::optional<La
                        const UiFonts& fonts);
 
 // Altitude and ground speed over the flight, the phases as bands, block off and
-// on, take-off and touchdown marked.
+// on, take-off and touchdown marked, and where Pelmora wasn't running shaded.
 void draw_profile_view(const FlightProfile& profile, ImVec2 size);
 
 }  // namespace pelmora::ui

@@ -30,7 +30,11 @@ JournaledTrack journaled_track(const JournaledFlight& flight) {
   // count as the site's.
   const auto rows = static_cast<std::int64_t>(flight.points.size() + flight.damaged_points);
   const auto unsent = static_cast<std::int64_t>(flight.state.pending_positions.size());
-  return {.points = rows, .sent = rows > unsent ? rows - unsent : 0};
+  const SessionState resumed = resumable_state(flight);
+  return {.points = rows,
+          .sent = rows > unsent ? rows - unsent : 0,
+          .log_lines = flight.log.empty() ? 0 : flight.log.back().seq + 1,
+          .last_sample_t = resumed.last_sample ? std::optional(resumed.last_sample->t) : std::nullopt};
 }
 
 }  // namespace pelmora

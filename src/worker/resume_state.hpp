@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "journal/flight_recorder.hpp"
 #include "journal/journal.hpp"
 #include "session/session_state.hpp"
 
@@ -13,11 +14,8 @@ namespace pelmora {
 // ends, not from where the state last saw it.
 SessionState resumable_state(const JournaledFlight& flight);
 
-// How the recorder numbers on: rows in the track, and how many of them the site has.
-struct JournaledTrack {
-  std::int64_t points = 0;
-  std::int64_t sent = 0;
-};
+// How the recorder goes on: rows in the track and how many of them the site has,
+// the log's next line, and the last sample, where the downtime begins.
 JournaledTrack journaled_track(const JournaledFlight& flight);
 
 }  // namespace pelmora

@@ -84,7 +84,7 @@ class TrackerRun {
       emit(ev::StartFailed{SiteError{"The journal doesn't say which flight the site opened.", 0}});
       return false;
     }
-    recorder_.resumed(resumption_->local_id, resumption_->track.points, resumption_->track.sent);
+    recorder_.resumed(resumption_->local_id, resumption_->track);
     session_->resumed();
     emit(ev::Started{*id});
     return true;
@@ -202,8 +202,13 @@ class TrackerRun {
     if (!session_->state().finish_result) {
       session_->update(sample);
       last_sample_t_ = sample.t;
+      // The sample's lines go into the journal with its batch, before the pilot
+      // sees them: a line on the screen survives a crash.
+      auto lines = session_->take_log_lines();
+      for (const std::string& line : lines) recorder_.log(line, wall_clock_seconds());
       recorder_.sampled(*session_, sample.t);
       send_journal_problem();
+      for (std::string& line : lines) sink_(ev::Log{std::move(line)});
       session_->queue_new_positions();
       if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = session_->finish();
     }
@@ -313,7 +318,20 @@ class TrackerRun {
 
   const FlightPlan& plan() const { return session_->state().plan; }
 
-  void emit(TrackerEvent event) { sink_(std::move(event)); }
+  // Every line the pilot sees goes into the journal too, so a resumed flight keeps
+  // its log.
+  void emit(TrackerEvent event) {
+    if (const std::string* line = pilot_line(event)) recorder_.log(*line, wall_clock_seconds());
+    sink_(std::move(event));
+  }
+
+  static const std::string* pilot_line(const TrackerEvent& event) {
+    if (const auto* e = std::get_if<ev::Log>(&event)) return &e->text;
+    if (const auto* e = std::get_if<ev::SimStatus>(&event)) return &e->text;
+    if (const auto* e = std::get_if<ev::JournalProblem>(&event)) return &e->text;
+    if (const auto* e = std::get_if<ev::FlightLost>(&event)) return &e->text;
+    return nullptr;
+  }
 
   Receiver<TrackerCommand> commands_;
   std::unique_ptr<SimLink> link_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "airline_site.hpp"
 #include "api/position.hpp"
+#include "core/geo.hpp"
 #include "core/json.hpp"
 #include "journal/journal.hpp"
 #include "journal/track_export.hpp"
@@ -42,8 +44,9 @@ class CliFlight : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site_.listen("127.0.0.1", 0));
-    xplane_ = std::make_unique<ChildProcess>(bin_dir + "/pelmora-xplane-standin",
-                                             std::vector<std::string>{"--port", "0", "--profile", "quick"});
+    std::vector<std::string> args{"--port", "0", "--profile", "quick"};
+    for (auto& arg : standin_options()) args.push_back(std::move(arg));
+    xplane_ = std::make_unique<ChildProcess>(bin_dir + "/pelmora-xplane-standin", std::move(args));
     auto line = xplane_->wait_for_line("listening on 127.0.0.1:", 10s);
     ASSERT_TRUE(line);
     xplane_port_ = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
@@ -51,6 +54,8 @@ class CliFlight : public ::testing::Test {
   void TearDown() override {
     if (xplane_) xplane_->signal(SIGTERM);
   }
+  // More for the stand-in's command line.
+  virtual std::vector<std::string> standin_options() const { return {}; }
 
   std::unique_ptr<PelmoraProcess> start_cli() {
     return std::make_unique<PelmoraProcess>(bin_dir + "/pelmora-cli",
@@ -410,6 +415,81 @@ TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
   for (const auto& p : report["points"]) on_site.insert(p["t"].get<std::int64_t>());
   for (const auto& p : kept.points)
     EXPECT_TRUE(on_site.contains(p.position.t)) << "point at " << p.position.t;
+}
+
+// The quick flight with a long cruise at 90 kt, so that the aircraft is still in
+// the air after flying on for most of a minute with nobody watching.
+class CliLongCruise : public CliFlight {
+  std::vector<std::string> standin_options() const override { return {"--cruise", "90"}; }
+};
+
+// Killed in the cruise and left down while the stand-in flies on: 50 s at 90 kt
+// is about 1.3 nm, farther than a fixed mile would allow, and within what the time
+// away allows at that speed. The resumed flight files once, approved, with no
+// slew; its journal keeps the log of both runs and the downtime.
+TEST_F(CliLongCruise, DownWhileTheAircraftFliesOnResumesClean) {
+  constexpr auto down_for = 50s;
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
+                                              flight_args(site_.base_url(), xplane_port_), env);
+  ASSERT_TRUE(first->wait_for_line("Phase: cruise", flight_time_limit))
+      << testing::PrintToString(first->out_lines());
+  first->signal(SIGKILL);
+  ASSERT_EQ(first->wait_exit(10s), 128 + SIGKILL);
+  const auto first_texts = log_texts(*first);
+  // Nothing to wait for: Pelmora is down, and the downtime is what is tested.
+  std::this_thread::sleep_for(down_for);
+
+  const auto resumed = start_resume(env);
+  ASSERT_EQ(resumed->wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(resumed->out_lines()) << testing::PrintToString(resumed->err_lines());
+  const auto out = resumed->out_lines();
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_TRUE(out[out.size() - 2].starts_with("Approved: score ")) << out[out.size() - 2];
+  const auto texts = log_texts(*resumed);
+  EXPECT_TRUE(has(texts, "Resumed after 1 min.")) << testing::PrintToString(texts);
+  for (const auto& text : texts) {
+    EXPECT_FALSE(text.starts_with("Aircraft jumped") || text.starts_with("Slew")) << text;
+  }
+  // The console keeps quiet about the log it kept: the first run's lines are on
+  // the screen above.
+  EXPECT_FALSE(has(texts, "Flight #1 started: EGLL to EGLL.")) << testing::PrintToString(texts);
+
+  const auto received = site_.received();
+  EXPECT_EQ(received.started.size(), 1u);
+  ASSERT_EQ(received.finished.size(), 1u);
+  const auto& report = received.finished[0].report;
+  EXPECT_FALSE(report["flags"]["slew_used"].get<bool>());
+  EXPECT_TRUE(report["landing"].is_object());
+
+  auto journal = Journal::open(state.path() / "Pelmora" / "flights.db");
+  ASSERT_TRUE(journal.has_value()) << journal.error().message;
+  auto filed = journal->journal->load_flight(1);
+  ASSERT_TRUE(filed.has_value()) << filed.error().message;
+  EXPECT_EQ(filed->status, FlightStatus::Filed);
+  ASSERT_EQ(filed->downtimes.size(), 1u);
+  const Downtime down = filed->downtimes[0];
+  EXPECT_GE(down.to - down.from, std::chrono::duration<double>(down_for).count());
+  // The aircraft really went on: the last point before and the first after are
+  // farther apart than the mile the old rule allowed.
+  const Position* before = nullptr;
+  const Position* after = nullptr;
+  for (const auto& p : filed->points) {
+    if (static_cast<double>(p.position.t) <= down.from) before = &p.position;
+    if (!after && static_cast<double>(p.position.t) >= std::floor(down.to)) after = &p.position;
+  }
+  ASSERT_TRUE(before && after);
+  EXPECT_GT(great_circle_nm(before->lat, before->lon, after->lat, after->lon), 1.15);
+
+  // Both runs' lines, in the order they were said; the first run's up to the kill.
+  std::vector<std::string> kept;
+  for (const auto& line : filed->log) kept.push_back(line.text);
+  const auto at = [&](const std::string& text) { return std::find(kept.begin(), kept.end(), text); };
+  ASSERT_FALSE(first_texts.empty());
+  EXPECT_NE(at(first_texts.front()), kept.end()) << testing::PrintToString(kept);
+  EXPECT_LT(at("Phase: cruise"), at("Resumed after 1 min.")) << testing::PrintToString(kept);
+  EXPECT_TRUE(kept.back().starts_with("Report filed: score ")) << testing::PrintToString(kept);
 }
 
 // Killed while the site refuses part of the flight, the program is started again

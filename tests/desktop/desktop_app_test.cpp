@@ -538,6 +538,21 @@ TEST(Log, RepeatedLinesFoldIntoOneWithACount) {
   }
 }
 
+// A resumed flight's lines from the journal: each with the time it was said and
+// its count; the next line stands apart even with the same text.
+TEST(Log, EarlierLinesKeepTheirTimeAndCount) {
+  std::vector<std::string> log;
+  LogRepeat repeat;
+  append_log_text(log, repeat, 1'765'000'100, "Signed in.");
+  append_earlier_log_text(log, repeat, 1'765'000'000, "Upload failed, will retry: Down.", 3);
+  append_earlier_log_text(log, repeat, 1'765'000'010, "Phase: cruise", 1);
+  append_log_text(log, repeat, 1'765'000'200, "Phase: cruise");
+  EXPECT_THAT(log, ::testing::ElementsAre(log_line(1'765'000'100, "Signed in."),
+                                          log_line(1'765'000'000, "Upload failed, will retry: Down. (×3)"),
+                                          log_line(1'765'000'010, "Phase: cruise"),
+                                          log_line(1'765'000'200, "Phase: cruise")));
+}
+
 TEST(Log, TheWindowFoldsTheTrackersRepeats) {
   DesktopFixture f;
   DesktopApp& app = f.make();

@@ -605,27 +605,38 @@ TouchdownEvidence bounced_landing(double t0) {
   return ev;
 }
 
-// A climb, cruise and descent of about 50 minutes, progress every 2 s.
-void fly_profile(DesktopApp& app, double t0, double touchdown) {
+// A climb, cruise and descent of about 50 minutes.
+FlightProgress progress_at(double t0, double touchdown, double t) {
+  FlightProgress p;
+  const double m = (t - t0) / 60.0;
+  p.sample.t = t;
+  p.phase = m < 5           ? Phase::Taxi
+            : m < 6         ? Phase::Takeoff
+            : m < 20        ? Phase::Climb
+            : m < 35        ? Phase::Cruise
+            : t < touchdown ? Phase::Descent
+                            : Phase::TaxiIn;
+  p.sample.alt_ft = m < 5    ? 80
+                    : m < 20 ? 80 + (m - 5) * 2300
+                    : m < 35 ? 34'580
+                             : std::max(80.0, 34'580 - (m - 35) * 2300);
+  p.sample.on_ground = m < 5.5 || t >= touchdown;
+  p.sample.gs_kts = m < 5 ? 15 : p.sample.on_ground ? 20 : std::min(450.0, 140 + p.sample.alt_ft / 100);
+  p.block_off = t0 + 30;
+  if (t >= touchdown) p.landing = Landing{.fpm = -250, .g = 1.41, .pitch = 3.4};
+  return p;
+}
+
+// That flight's progress every 2 s; with a downtime, the window was closed for it
+// and the flight resumed from the journal.
+void fly_profile(DesktopApp& app, double t0, double touchdown, std::optional<Downtime> down = std::nullopt) {
   for (double t = t0; t <= touchdown + 300; t += 2.0) {
-    FlightProgress p;
-    const double m = (t - t0) / 60.0;
-    p.sample.t = t;
-    p.phase = m < 5           ? Phase::Taxi
-              : m < 6         ? Phase::Takeoff
-              : m < 20        ? Phase::Climb
-              : m < 35        ? Phase::Cruise
-              : t < touchdown ? Phase::Descent
-                              : Phase::TaxiIn;
-    p.sample.alt_ft = m < 5    ? 80
-                      : m < 20 ? 80 + (m - 5) * 2300
-                      : m < 35 ? 34'580
-                               : std::max(80.0, 34'580 - (m - 35) * 2300);
-    p.sample.on_ground = m < 5.5 || t >= touchdown;
-    p.sample.gs_kts = m < 5 ? 15 : p.sample.on_ground ? 20 : std::min(450.0, 140 + p.sample.alt_ft / 100);
-    p.block_off = t0 + 30;
-    if (t >= touchdown) p.landing = Landing{.fpm = -250, .g = 1.41, .pitch = 3.4};
-    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+    if (down && t > down->from && t < down->to) continue;
+    if (down && t >= down->to) {
+      app.tracking.profile.start_from(app.tracking.profile.profile(), down->from);
+      down.reset();
+    }
+    app.handle(TrackerUpdate{0, tracker_event::Progress{progress_at(t0, touchdown, t)}});
   }
 }
 
@@ -690,6 +701,94 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
     EXPECT_THAT(charts_of(laid_out, ui::LaidOutKind::ChartReadout)[0].label, ::testing::HasSubstr(" ft at "));
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("profile-" + at_size + ".png"));
+  }
+}
+
+// Pelmora stopped in the cruise and the flight resumed seven minutes later: the
+// stretch it wasn't running is shaded and named, and the lines stop at its edges
+// instead of joining across it as if flown.
+TEST_F(FrameTest, AResumedFlightsProfileShadesWherePelmoraWasntRunning) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string at_size =
+        std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(at_size);
+    ImGui::GetIO().DisplaySize = size;
+    for (const bool from_track : {false, true}) {
+      SCOPED_TRACE(from_track ? "from the journaled track, as the logbook draws it" : "live");
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      app.tracking.active = app.tracking.can_file = true;
+      const double t0 = 1'781'000'000;
+      const double touchdown = t0 + 50 * 60;
+      // A track point's time is cut to the second: the first one back falls just
+      // inside the downtime, which ends at the first sample.
+      const Downtime down{.from = t0 + 24 * 60, .to = t0 + 31 * 60 + (from_track ? 0.6 : 0.0)};
+      if (from_track) {
+        // A point every two minutes up to the downtime and from the first one back.
+        std::vector<double> times;
+        for (double t = t0; t <= down.from; t += 120.0) times.push_back(t);
+        for (double t = std::floor(down.to); t <= touchdown + 300; t += 120.0) times.push_back(t);
+        std::vector<Position> track;
+        for (const double t : times) {
+          const FlightProgress p = progress_at(t0, touchdown, t);
+          track.push_back(Position{.t = static_cast<std::int64_t>(t),
+                                   .alt_ft = static_cast<std::int32_t>(p.sample.alt_ft),
+                                   .gs_kts = static_cast<std::int32_t>(p.sample.gs_kts),
+                                   .phase = std::string(phase_name(p.phase)),
+                                   .on_ground = p.sample.on_ground});
+        }
+        app.tracking.profile.start_from(profile_of_track(track, ProfileMarks{.block_off = t0 + 30}, {down}));
+      } else {
+        fly_profile(app, t0, touchdown, down);
+      }
+      frames(app);
+      ImGuiWindow* right = window_named("##right");
+      ASSERT_NE(right, nullptr);
+      const auto tab = find(app, id_in(right, {"##views", "Profile"}), right->Rect());
+      ASSERT_TRUE(tab);
+      click(app, *tab);
+      const auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
+      ASSERT_EQ(charts.size(), 2u);
+      std::vector<ui::LaidOut> labels;
+      for (const auto& r : charts_of(laid_out, ui::LaidOutKind::ChartReadout))
+        if (r.label == "Pelmora not running") labels.push_back(r);
+      ASSERT_EQ(labels.size(), 1u) << "named once, on the upper chart";
+      EXPECT_TRUE(inside(labels[0].min, labels[0].max, charts[0].min, charts[0].max));
+
+      // Where the downtime falls on the time axis, which starts at block off.
+      const FlightProfile& profile = app.tracking.profile.profile();
+      const double zero = *profile.marks.block_off;
+      const double low = std::min(0.0, profile.t.front() - zero);
+      const double high = profile.t.back() - zero;
+      const Picture picture = paint(*ImGui::GetDrawData());
+      for (const auto& chart : charts) {
+        SCOPED_TRACE(chart.label);
+        const auto x_of = [&](double t) {
+          return static_cast<int>(chart.min.x +
+                                  (t - zero - low) / (high - low) * (chart.max.x - chart.min.x));
+        };
+        // Pixels of the line's blue in the columns from x0 to x1.
+        const auto line_pixels = [&](int x0, int x1) {
+          int n = 0;
+          for (int y = static_cast<int>(chart.min.y) + 1; y < static_cast<int>(chart.max.y); ++y) {
+            for (int x = x0; x < x1; ++x) {
+              const std::uint8_t* px = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+              if (px[2] > px[0] + 80 && px[2] > px[1] + 40) ++n;
+            }
+          }
+          return n;
+        };
+        const int from = x_of(down.from);
+        const int to = x_of(down.to);
+        ASSERT_GT(to - from, 8) << "wide enough to look into";
+        EXPECT_EQ(line_pixels(from + 3, to - 3), 0) << "a line drawn across the downtime";
+        EXPECT_GT(line_pixels(from - (to - from), from - 3), 0) << "the line before it is drawn";
+        EXPECT_GT(line_pixels(to + 2, to + 8), 0) << "the line goes on from the first point back";
+      }
+      save_png(picture,
+               std::filesystem::path(PELMORA_FRAME_SHOTS) /
+                   ("profile-resumed-" + std::string(from_track ? "track-" : "") + at_size + ".png"));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -295,6 +296,15 @@ TEST(UnfinishedFlight, ClosedDuringAFlightThenResumedFromTheOffer) {
   EXPECT_EQ(next.offer()->flight_id, 42);
   next.choose("Resume tracking");
   EXPECT_FALSE(next.app->dialog);
+  {
+    // The first run's lines come back before the resume's own.
+    const auto texts = next.log_texts();
+    const auto at = [&](std::string_view start) {
+      return std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.starts_with(start); });
+    };
+    EXPECT_LT(at("Flight #42 started: EDDF to EDDM."), at("Phase: cruise")) << testing::PrintToString(texts);
+    EXPECT_LT(at("Phase: cruise"), at("Resuming flight #42: ")) << testing::PrintToString(texts);
+  }
   EXPECT_EQ(next.app->tracking.profile.profile().t.size(), kept.points)
       << "the profile goes on from the journaled track";
   EXPECT_TRUE(next.app->tracking.active);
@@ -302,9 +312,16 @@ TEST(UnfinishedFlight, ClosedDuringAFlightThenResumedFromTheOffer) {
   EXPECT_THAT(next.log_texts(), Contains("Resuming flight #42: EDDF to EDDM, " + std::to_string(kept.points) +
                                          " track points kept."));
   EXPECT_THAT(next.looked_up, ElementsAre("127.0.0.1:49000")) << "the same simulator checks as a start";
+  const double down_from = flight.samples().back().t;
   flight.airborne(60, -1500).touchdown(-180, 1.3).taxi(20, 15).parked(5);
+  const double down_to = flight.samples().at(sent).t;
   next.send_samples(flight, sent);
   ASSERT_TRUE(next.handle_until<ev::Filed>());
+  // The Profile, live and in the logbook, knows where the window wasn't running.
+  const std::vector<Downtime> down{{.from = down_from, .to = down_to}};
+  EXPECT_EQ(next.app->tracking.profile.profile().downtimes, down);
+  next.app->open_logbook();
+  EXPECT_EQ(next.app->logbook.profile.downtimes, down);
   EXPECT_FALSE(next.app->tracking.active);
   EXPECT_EQ(next.app->tracking.headline, "APPROVED · 1,235 Cr");
   EXPECT_THAT(next.log_texts(), Contains("Resumed after 0 min."));

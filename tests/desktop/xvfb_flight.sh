@@ -3,10 +3,12 @@
 # the local airline site (pilot at EGKK) and the X-Plane stand-in run on 127.0.0.1;
 # the pilot types the site address and key and presses Test, searches for the
 # EGLL → EGWU flight, picks it, answers the travel question, and the stand-in flies
-# the quick flight. In the air the window is closed (answering the question
-# about the flight being tracked), pelmora is started again, offers the unfinished
-# flight once the pilot is signed in, and the pilot resumes it from there; the
-# flight runs on to the automatic filing. Then: the site holds the one approved
+# the quick flight with a long cruise. In the cruise pelmora is killed (SIGKILL,
+# after asking to close once and answering No), while the stand-in flies on;
+# pelmora is started again, offers the unfinished flight once the pilot is signed
+# in, and the pilot resumes it from there: the Log shows the lines from before the
+# kill and the Profile the stretch it wasn't running. The flight runs on to the
+# automatic filing. Then: the site holds the one approved
 # report, the window shows "APPROVED · {revenue} Cr", "Open flight report" hands the
 # report address to xdg-open as one argument, and the settings file holds the last
 # plan and a protected key (empty here: no keyring runs).
@@ -28,6 +30,8 @@
 #                       program finds by itself with nothing set up
 # Under Wine the key must come out protected ("dpapi:…"), and closing goes through
 # Alt+F4: asked about while tracking, at once afterwards, with the settings saved.
+# There the window is closed in the air (Yes to the question) instead of killed, as
+# the launcher's process is not the program's, and the stand-in waits meanwhile.
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
 
@@ -90,7 +94,11 @@ start_xvfb "$work" || fail "Xvfb did not start"
 
 "$site" --port 0 --pilot-at EGKK >"$work/site.out" 2>&1 &
 pids+=($!)
-"$standin" --port "$xplane_port_wanted" --profile quick >"$work/standin.out" 2>"$work/standin.err" &
+# Natively the cruise lasts long enough for the restart, sign-in and resume to
+# happen in it while the stand-in flies on.
+cruise=()
+[ -z "$windows" ] && cruise=(--cruise 40)
+"$standin" --port "$xplane_port_wanted" --profile quick "${cruise[@]}" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 url=
 xplane_port=
@@ -366,8 +374,8 @@ if [ -n "$windows" ]; then
   kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora closed after No"
 fi
 
-# --- 6: the stand-in flies to Northolt, and in the air the window is closed ---
-# The stand-in's cruise lasts 15 s: the screen is read only after the close.
+# --- 6: the stand-in flies to Northolt, and in the air the window goes away ---
+# The quick cruise lasts 15 s under Wine: the screen is read only after the close.
 wait_for 90 grep -q ": cruise\.$" "$work/standin.err" || fail "the stand-in never reached the cruise"
 step 07-airborne
 if [ -n "$windows" ]; then
@@ -376,31 +384,43 @@ else
   # No window manager runs here: the close button's message is sent by hand.
   ask_to_close "$window" || fail "the close message could not be sent"
 fi
-# The cruise lasts 15 s and the descent about as long: the question is answered at
-# once and read afterwards from its screenshot.
+# The question is answered at once and read afterwards from its screenshot.
 sleep 0.5
 step 07a-close-asked
-click_word Yes
-closed=
-for _ in $(seq 100); do
-  kill -0 "$pelmora_pid" 2>/dev/null || { closed=yes; break; }
-  sleep 0.1
-done
-[ -n "$closed" ] || fail "pelmora did not end within 10 s of Yes"
-wait "$pelmora_pid" || fail "pelmora ended with a failure status after closing"
-# The window let the tracker let go of X-Plane before it went: the stand-in's flight
-# waits where it was, still in the air.
-for _ in $(seq 50); do
-  grep -q "Subscription cancelled, flight paused" "$work/standin.err" && break
-  sleep 0.1
-done
-grep -q "Subscription cancelled, flight paused" "$work/standin.err" ||
-  fail "the stand-in was not told that tracking stopped: $(tail -n 5 "$work/standin.err")"
+if [ -n "$windows" ]; then
+  click_word Yes
+  closed=
+  for _ in $(seq 100); do
+    kill -0 "$pelmora_pid" 2>/dev/null || { closed=yes; break; }
+    sleep 0.1
+  done
+  [ -n "$closed" ] || fail "pelmora did not end within 10 s of Yes"
+  wait "$pelmora_pid" || fail "pelmora ended with a failure status after closing"
+  # The window let the tracker let go of X-Plane before it went: the stand-in's
+  # flight waits where it was, still in the air.
+  for _ in $(seq 50); do
+    grep -q "Subscription cancelled, flight paused" "$work/standin.err" && break
+    sleep 0.1
+  done
+  grep -q "Subscription cancelled, flight paused" "$work/standin.err" ||
+    fail "the stand-in was not told that tracking stopped: $(tail -n 5 "$work/standin.err")"
+else
+  # No keeps the flight going; then the program dies as in a crash, with no word
+  # to the simulator, which flies on.
+  click_word No
+  kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora closed after No"
+  step 07b-line-before-the-kill
+  kill -KILL "$pelmora_pid"
+  wait "$pelmora_pid" 2>/dev/null
+  killed_at=$SECONDS
+  grep -q "Subscription cancelled" "$work/standin.err" &&
+    fail "the stand-in heard from a killed program: $(tail -n 5 "$work/standin.err")"
+fi
 stage=$(sed -n 's/^At [0-9.]* s: \(.*\)\.$/\1/p' "$work/standin.err" | tail -n1)
 # Aimed at the cruise; a machine busy with other tests may take until the descent.
 case $stage in
-  climb | cruise | descent) echo "closed in the $stage" ;;
-  *) fail "the window was closed in the $stage, not in the air" ;;
+  climb | cruise | descent) echo "stopped in the $stage" ;;
+  *) fail "the window went away in the $stage, not in the air" ;;
 esac
 # What the screenshots show, read from them afterwards.
 shot_shows() {
@@ -413,6 +433,14 @@ shot_shows() {
 }
 shot_shows 07-airborne "Phase: climb" || fail "the flight never climbed: $(text_read)"
 shot_shows 07a-close-asked "still being tracked" || fail "closing while tracking did not ask: $(text_read)"
+# The last line the window showed before it was killed, to be found again.
+before_kill=
+if [ -z "$windows" ]; then
+  for phase in cruise climb takeoff; do
+    shot_shows 07b-line-before-the-kill "Phase: $phase" && { before_kill="Phase: $phase"; break; }
+  done
+  [ -n "$before_kill" ] || fail "no phase line in the log before the kill: $(text_read)"
+fi
 
 # --- 7: started again, the unfinished flight is offered once the pilot is known ---
 start_pelmora
@@ -432,12 +460,23 @@ if [ -z "$windows" ]; then
   click_word Test
 fi
 wait_for 20 shows "unfinished flight was found" || fail "no unfinished flight offered: $(screen_text)"
-step 07b-unfinished-offer
+step 07c-unfinished-offer
 wait_for 10 shows "EGLL to EGWU" || fail "the offer names another flight: $(screen_text)"
 click_word Resume
 wait_for 20 shows "Resumed after" || fail "the log does not say the flight was resumed: $(screen_text)"
-step 07c-resumed
+step 07d-resumed
 grep -q "Resuming flight #1" <(screen_text) || fail "the log does not name the resumed flight: $(screen_text)"
+if [ -z "$windows" ]; then
+  echo "resumed $((SECONDS - killed_at)) s after the kill"
+  # The resumed flight is still in the air (no phase line since), so a phase line
+  # on the screen is one from before the kill.
+  shows "$before_kill" || fail "the log lost \"$before_kill\" from before the kill: $(screen_text)"
+  grep -q "Aircraft jumped" <(screen_text) && fail "the flight on while Pelmora was down counted as slew: $(screen_text)"
+  click_word Profile
+  wait_for 10 shows "not running" || fail "the Profile does not mark where Pelmora wasn't running: $(screen_text)"
+  step 07e-resumed-profile
+  click_word Log
+fi
 
 # --- 8: the resumed flight lands and parks; the report is filed by itself ---
 # The report page of the flight, as plain words; "In progress" until it is filed.
@@ -452,6 +491,7 @@ revenue=$(sed -n 's/.* Revenue \([0-9,]*\) Cr .*/\1/p' "$work/report.txt")
 # "·" may be read as another sign or as nothing
 wait_for 20 shows "APPROVED.\{0,4\}$revenue Cr" || fail "the window does not show \"APPROVED · $revenue Cr\": $(screen_text)"
 step 08-filed
+grep -q "NOT APPROVED" <(screen_text) && fail "the card says NOT APPROVED: $(screen_text)"
 me=$(http_get "${url}api/v1/me" "$key") || fail "the pilot could not be read back"
 grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after the flight: $me"
 # The window checks the pilot again after the filing, and the flight's simulator
@@ -469,10 +509,34 @@ click_word Profile
 # The charts' own words are small and drawn over grid lines: any one of them will do.
 wait_for 10 shows "Altitude\|Ground speed\|Takeoff" || fail "the Profile view does not show: $(screen_text)"
 step 08b-profile
+if [ -z "$windows" ]; then
+  shows "not running" || fail "the filed flight's Profile does not mark where Pelmora wasn't running: $(screen_text)"
+fi
 click_word Logbook
 wait_for 10 shows "Back to tracking" || fail "the logbook did not open: $(screen_text)"
 shows "EGLL.\{0,3\}EGWU" || fail "the filed flight is not in the logbook: $(screen_text)"
 step 08c-logbook
+if [ -z "$windows" ]; then
+  xdotool mousemove_relative 5 5
+  sleep 0.3
+  click_word Profile
+  wait_for 10 shows "not running" || fail "the logbook's Profile does not mark where Pelmora wasn't running: $(screen_text)"
+  step 08c2-logbook-profile
+  click_word Landing
+  # The journal keeps the one downtime, from the last sample it had to the first
+  # one back, which is a point of the track.
+  python3 - "$work/state/Pelmora/flights.db" <<'PY' || fail "the journal's downtime: see above"
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+downtimes = db.execute("SELECT from_t, to_t FROM downtimes").fetchall()
+points = [json.loads(p)["t"] for (p,) in db.execute("SELECT point FROM points ORDER BY seq")]
+print("downtimes", downtimes)
+assert len(downtimes) == 1, downtimes
+down_from, down_to = downtimes[0]
+assert down_to - down_from > 5, downtimes
+assert int(down_to) in points, (down_to, points)
+PY
+fi
 click_word_like '^Export'
 wait_for 10 shows "Export track" || fail "the export did not ask where to: $(screen_text)"
 step 08d-export

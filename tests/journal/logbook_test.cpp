@@ -315,6 +315,8 @@ TEST_F(LogbookTest, AJournalFromBeforeTheLogbookIsUpgradedInPlace) {
   ASSERT_TRUE(unfinished.has_value() && unfinished->flight);
   EXPECT_EQ(unfinished->flight->local_id, 2);
   EXPECT_EQ(unfinished->flight->state.phase, flying.state().phase);
+  EXPECT_TRUE(unfinished->flight->log.empty() && unfinished->flight->downtimes.empty())
+      << "nothing was kept of its log then";
 
   // The filed one is in the logbook, with its track; its touchdowns weren't kept then.
   auto entries = journal->logbook_entries();

@@ -63,6 +63,100 @@ TEST(FlightRecorder, WhatACrashWouldLeaveIsNeverMoreThanSecondsBehind) {
   }
 }
 
+std::vector<std::string> texts_of(const std::vector<JournaledLogLine>& log) {
+  std::vector<std::string> texts;
+  for (const auto& line : log)
+    texts.push_back(line.repeats > 1 ? line.text + " ×" + std::to_string(line.repeats) : line.text);
+  return texts;
+}
+
+// Lines wait for the next sample's batch (never a write of their own), a repeat
+// counts on its line even once committed, and only the newest lines are kept.
+TEST(FlightRecorder, TheLogGoesWithTheBatchesAndKeepsTheNewestLines) {
+  TempFolder folder("pelmora-journal-");
+  const auto file = folder.path() / "flights.db";
+  auto opened = Journal::open(file);
+  ASSERT_TRUE(opened.has_value());
+  FlightSession session = opened_session();
+  FlightRecorder recorder({opened->journal, journal_site, journal_pilot_id}, {.log_lines_kept = 4});
+  recorder.opened(session.state());
+  const Flight flight = journal_flight(60);
+  std::size_t next = 0;
+  const auto sample = [&] {
+    fly_sample(session, recorder, flight.samples().at(next), next);
+    ++next;
+  };
+  sample();
+
+  struct Step {
+    std::string_view name;
+    std::vector<std::string> said;
+    std::vector<std::string> before_the_sample;
+    std::vector<std::string> after_it;
+  };
+  const Step steps[] = {
+      {"one line", {"Upload failed, will retry: Down."}, {}, {"Upload failed, will retry: Down."}},
+      {"the same twice more, the line already written",
+       {"Upload failed, will retry: Down.", "Upload failed, will retry: Down."},
+       {"Upload failed, will retry: Down."},
+       {"Upload failed, will retry: Down. ×3"}},
+      {"more than are kept",
+       {"a", "b", "c", "d"},
+       {"Upload failed, will retry: Down. ×3"},
+       {"a", "b", "c", "d"}},
+      {"a repeat of the last kept", {"d"}, {"a", "b", "c", "d"}, {"a", "b", "c", "d ×2"}},
+  };
+  double wall = 1'765'000'000.0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (const auto& text : step.said) recorder.log(text, ++wall);
+    EXPECT_EQ(texts_of(read_back(file).log), step.before_the_sample);
+    sample();
+    const JournaledFlight kept = read_back(file);
+    EXPECT_EQ(texts_of(kept.log), step.after_it);
+    ASSERT_FALSE(kept.log.empty());
+    EXPECT_EQ(kept.log.back().t, wall) << "a repeat carries the time it was last said";
+  }
+}
+
+// Carried on by another recorder, as after a crash: the lines are numbered on after
+// the kept ones, and the first sample records how long the flight went unwatched.
+TEST(FlightRecorder, AResumedFlightNumbersOnAndRecordsItsDowntime) {
+  TempFolder folder("pelmora-journal-");
+  const auto file = folder.path() / "flights.db";
+  auto opened = Journal::open(file);
+  ASSERT_TRUE(opened.has_value());
+  FlightSession session = opened_session();
+  const Flight flight = journal_flight(60);
+  std::size_t i = 0;
+  {
+    FlightRecorder first({opened->journal, journal_site, journal_pilot_id});
+    first.opened(session.state());
+    for (; i < 200; ++i) {
+      if (i == 10) first.log("Phase: taxi", 1'765'000'010.0);
+      fly_sample(session, first, flight.samples()[i], i);
+    }
+    first.flush(session.state());
+  }
+  const JournaledFlight kept = read_back(file);
+  ASSERT_EQ(texts_of(kept.log), std::vector<std::string>{"Phase: taxi"});
+  const double last_seen = flight.samples()[i - 1].t;
+
+  FlightRecorder second({opened->journal, journal_site, journal_pilot_id});
+  second.resumed(kept.local_id, {.points = static_cast<std::int64_t>(kept.points.size()),
+                                 .sent = 0,
+                                 .log_lines = kept.log.back().seq + 1,
+                                 .last_sample_t = last_seen});
+  second.log("Resumed after 5 min.", 1'765'000'400.0);
+  FlightSample back = flight.samples()[i];
+  back.t = last_seen + 300.0;
+  fly_sample(session, second, back, i);
+  const JournaledFlight resumed = read_back(file);
+  EXPECT_EQ(texts_of(resumed.log), (std::vector<std::string>{"Phase: taxi", "Resumed after 5 min."}));
+  EXPECT_EQ(resumed.downtimes, (std::vector<Downtime>{{.from = last_seen, .to = back.t}}));
+  EXPECT_GT(resumed.points.size(), kept.points.size());
+}
+
 TEST(FlightRecorder, WithoutAJournalNothingHappens) {
   FlightSession session = opened_session();
   FlightRecorder recorder;

@@ -580,7 +580,8 @@ TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
   // Ten minutes later, where the aircraft was left.
   first.flight.gap(600).airborne(15, 0).airborne(15, -900).touchdown(-180);
   first.flight.taxi(10, 20).taxi(5, 0).with([](FlightSample& s) { s.parking_brake = true; }).hold(4);
-  send(first.rest());
+  const Flight rest = first.rest();
+  send(rest);
   expect_ended_last();
 
   EXPECT_TRUE(site_->start_calls().empty());
@@ -608,6 +609,17 @@ TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
   EXPECT_EQ(filed->points.size(), call.report["points"].size());
   EXPECT_EQ(filed->state.counters.slew_used, false);
   EXPECT_TRUE(first.journal->unfinished_flights("https://va.example/", 9)->empty());
+
+  // One log from both trackers, in order, and the ten minutes away as a downtime
+  // from the last journaled sample to the first one back.
+  std::vector<std::string> kept_log;
+  for (const auto& line : filed->log) kept_log.push_back(line.text);
+  const auto at = [&](std::string_view text) { return std::find(kept_log.begin(), kept_log.end(), text); };
+  EXPECT_EQ(kept_log.front(), "Flight #42 started: EDDF to EGLL.");
+  EXPECT_LT(at("Phase: climb"), at("Resumed after 10 min.")) << testing::PrintToString(kept_log);
+  EXPECT_EQ(kept_log.back(), "Report filed: score 87, earned 1,235 Cr.");
+  EXPECT_EQ(filed->downtimes,
+            (std::vector<Downtime>{{.from = kept.state.last_sample->t, .to = rest.samples().front().t}}));
 }
 
 // The first sample after a resume must be no farther from where the journaled track

@@ -2,7 +2,7 @@
 // flight for whoever subscribes to its datarefs, so a whole flight can be tracked on
 // one machine without a simulator.
 //
-//   pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S]
+//   pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S] [--cruise S]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -33,6 +33,7 @@ struct Options {
   std::uint16_t port = 49000;
   FlightProfile profile = demo_profile();
   double hold_parked_s = 5.0;
+  std::optional<double> cruise_s;
 };
 
 template <typename T>
@@ -53,6 +54,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
       auto profile = profile_named(value);
       if (!profile) return std::nullopt;
       options.profile = *profile;
+    } else if (arg == "--cruise") {
+      // A longer level stretch, for a test that needs the aircraft in the air a while.
+      double cruise_s = 0.0;
+      if (!parse_number(value, cruise_s) || !(cruise_s >= 0.0) || cruise_s > 86400.0) return std::nullopt;
+      options.cruise_s = cruise_s;
     } else if (arg == "--hold-parked") {
       if (!parse_number(value, options.hold_parked_s) || !(options.hold_parked_s >= 0.0) ||
           options.hold_parked_s > 86400.0) {
@@ -62,6 +68,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  if (options.cruise_s) options.profile.min_cruise_s = *options.cruise_s;
   return options;
 }
 
@@ -75,11 +82,13 @@ int main(int argc, char** argv) {
   const auto options = parse_options(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S]\n"
+                 "usage: pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S] "
+                 "[--cruise S]\n"
                  "  --port         UDP port on 127.0.0.1, 0 for any free one (default 49000)\n"
                  "  --profile      demo: Heathrow to Northolt, about 3.5 minutes (default);\n"
                  "                 quick: the shortest complete flight, about 80 seconds\n"
-                 "  --hold-parked  seconds parked at the stand before pushback (default 5)\n");
+                 "  --hold-parked  seconds parked at the stand before pushback (default 5)\n"
+                 "  --cruise       seconds of level flight at the least (default: the profile's)\n");
     return 2;
   }
 
