@@ -63,7 +63,8 @@ void XPlaneLink::start(LinkSender sender) {
 
   // every start gets its own stop flag, so a worker still winding down from an
   // earlier stop can't be revived by this one
-  auto subscription = std::make_shared<xplane::Subscription>(std::move(*socket), *target);
+  auto subscription =
+      std::make_shared<xplane::Subscription>(std::move(*socket), *target, xplane::random_index_base());
   send_status(sender, "Looking for X-Plane at " + target->to_string() + "…");
   const LinkSender for_failure = sender;
   try {
