@@ -542,5 +542,60 @@ TEST_F(XPlaneLinkTest, AFloodOfRepliesGivesNoMoreSamplesThanTheSpacingAllows) {
   }
 }
 
+std::uint16_t free_udp_port() {
+  auto socket = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  return socket ? socket->local_endpoint()->port : 0;
+}
+
+TEST_F(XPlaneLinkTest, ABlankHostAsksThisComputerAtOnceAndMovesToAnXPlaneThatAnnouncesItself) {
+  // this computer's port 49000 as it were, where nothing answers
+  auto silent = XPlanePeer::open();
+  ASSERT_TRUE(silent);
+  // beacons go to a port of this machine, not to the multicast group
+  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .group = std::nullopt};
+  link =
+      std::make_unique<XPlaneLink>(" ", silent->port(), XPlaneTimings{.min_sample_spacing = 0ms}, discovery);
+  EXPECT_EQ(link->host(), "127.0.0.1");
+  EXPECT_TRUE(link->discovers());
+  link->start(std::move(tx));
+  EXPECT_EQ(next(), "status: Looking for X-Plane at 127.0.0.1:" + std::to_string(silent->port()) + "…");
+  const auto asked_here = silent->receive_requests(request_count, wait_limit);
+  ASSERT_EQ(asked_here.size(), request_count);
+
+  auto announcer = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(announcer);
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "VISUAL", 2), discovery.listen));
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "an external visual is not the X-Plane flown";
+
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "SIM\nPC"), discovery.listen));
+  EXPECT_EQ(next(), "status: Found X-Plane on \"SIM?PC\" at 127.0.0.1:" + std::to_string(peer->port()) + ".");
+  const auto cancelled_here = silent->receive_requests(request_count, wait_limit);
+  ASSERT_EQ(cancelled_here.size(), request_count);
+  EXPECT_EQ(cancelled_here[0].frequency, 0);
+  expect_subscription(5);
+  EXPECT_EQ(run_base, asked_here[0].index) << "the run keeps its indices";
+
+  send(cruise);
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  EXPECT_EQ(next(), "sample");
+  // connected: a beacon from elsewhere moves nothing
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(silent->port(), "OTHER"), discovery.listen));
+  send(cruise);
+  EXPECT_EQ(next(), "sample");
+  EXPECT_FALSE(silent->receive_request(300ms));
+}
+
+TEST_F(XPlaneLinkTest, ANamedHostHearsNoBeacons) {
+  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .group = std::nullopt};
+  link = std::make_unique<XPlaneLink>("127.0.0.1", peer->port(), XPlaneTimings{}, discovery);
+  EXPECT_FALSE(link->discovers());
+  link->start(std::move(tx));
+  EXPECT_EQ(next(), looking_text());
+  auto announcer = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(announcer);
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(free_udp_port(), "SIM-PC"), discovery.listen));
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt);
+}
+
 }  // namespace
 }  // namespace pelmora

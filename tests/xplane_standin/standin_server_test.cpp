@@ -200,7 +200,7 @@ TEST_F(StandinServerTest, StopsSendingWhenCancelledAndCarriesOnWhereItWas) {
 }
 
 TEST_F(StandinServerTest, ToldToRefuseIncomingDataItAnswersNothing) {
-  serve({.accept_incoming = false});
+  serve({.accept_incoming = false, .beacon_to = std::nullopt});
   request_all(5);
   EXPECT_FALSE(next_reply(10 * fast.reply_interval));
   EXPECT_EQ(events.recv_for(100ms).second, std::nullopt) << "not even a subscription to tell of";

@@ -3,7 +3,8 @@
 // one machine without a simulator.
 //
 //   pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]
-//                          [--refuse-incoming] [--profile demo|quick|twin] [--hold-parked S]
+//                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
+//                          [--hold-parked S]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -63,6 +64,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       if (!parse_number(value, options.port)) return std::nullopt;
     } else if (arg == "--send-port") {
       if (!parse_number(value, options.send_port)) return std::nullopt;
+    } else if (arg == "--beacon-to") {
+      std::uint16_t port = 0;
+      if (!parse_number(value, port) || port == 0) return std::nullopt;
+      options.serving.beacon_to = pelmora::Ipv4Endpoint{{127, 0, 0, 1}, port};
     } else if (arg == "--profile") {
       auto profile = profile_named(value);
       if (!profile) return std::nullopt;
@@ -91,7 +96,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]\n"
-        "                              [--refuse-incoming] [--profile demo|quick|twin] [--hold-parked S]\n"
+        "                              [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]\n"
+        "                              [--hold-parked S]\n"
         "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
         "                            one (default 49000)\n"
         "  --send-port               port the replies leave from, as X-Plane's own send port\n"
@@ -99,6 +105,8 @@ int main(int argc, char** argv) {
         "  --reply-from-listen-port  answer from the port that takes the requests instead\n"
         "  --refuse-incoming         answer nothing, as X-Plane 12 set not to accept\n"
         "                            incoming connections\n"
+        "  --beacon-to               send X-Plane's beacon once a second to this port of\n"
+        "                            127.0.0.1 (X-Plane multicasts it to 239.255.1.1:49707)\n"
         "  --profile                 demo: Heathrow to Northolt, about 3.5 minutes (default);\n"
         "                            quick: the shortest complete flight, about 80 seconds;\n"
         "                            twin: the quick flight in a twin that taxis in on one\n"

@@ -71,6 +71,7 @@ void StandinServer::run(const std::atomic<bool>& stop,
   using std::chrono::milliseconds;
   while (!stop.load()) {
     const auto now = StandinClock::now();
+    announce(now);
     send_replies(now);
     milliseconds wait = timings_.poll;
     for (const auto& [frequency, due] : next_reply_) {
@@ -183,6 +184,13 @@ void StandinServer::report_progress(const AircraftState& state, double elapsed) 
     ended_reported_ = true;
     report({.kind = StandinEvent::Kind::Ended, .elapsed_s = elapsed});
   }
+}
+
+void StandinServer::announce(StandinClock::time_point now) {
+  constexpr auto beacon_interval = std::chrono::seconds(1);
+  if (!options_.beacon_to || now < next_beacon_) return;
+  next_beacon_ = now + beacon_interval;
+  (void)peer_.send_to(XPlanePeer::encode_beacon(peer_.port(), "X-Plane stand-in"), *options_.beacon_to);
 }
 
 void StandinServer::report(StandinEvent event) {

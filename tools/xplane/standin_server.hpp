@@ -66,6 +66,9 @@ struct StandinOptions {
   // X-Plane 12 can be set not to accept incoming connections: then no request is
   // answered at all
   bool accept_incoming = true;
+  // Where to announce itself once a second with X-Plane's beacon; X-Plane sends it
+  // to the multicast group 239.255.1.1:49707, the stand-in to a port of this machine.
+  std::optional<Ipv4Endpoint> beacon_to;
 };
 
 class StandinServer {
@@ -101,6 +104,7 @@ class StandinServer {
   void send_group(std::int32_t frequency, const AircraftState& state);
   void report_progress(const AircraftState& state, double elapsed);
   void report(StandinEvent event);
+  void announce(StandinClock::time_point now);
 
   XPlanePeer peer_;
   FlightScript script_;
@@ -115,6 +119,7 @@ class StandinServer {
   bool announce_ = false;  // a new subscription is told of with its first reply
   std::optional<Stage> last_stage_;
   bool ended_reported_ = false;
+  StandinClock::time_point next_beacon_{};
 };
 
 }  // namespace pelmora::tools

@@ -96,6 +96,24 @@ std::vector<std::byte> XPlanePeer::encode_reply(std::span<const IndexValue> pair
   return datagram;
 }
 
+std::vector<std::byte> XPlanePeer::encode_beacon(std::uint16_t port, std::string_view name,
+                                                 std::uint32_t role, std::int32_t application) {
+  constexpr std::int32_t version_12_1_0 = 121000;
+  constexpr std::uint16_t raknet_port = 49010;
+  std::vector<std::byte> datagram = {std::byte{'B'}, std::byte{'E'}, std::byte{'C'}, std::byte{'N'},
+                                     std::byte{0},   std::byte{1},   std::byte{2}};
+  append_u32_le(datagram, static_cast<std::uint32_t>(application));
+  append_u32_le(datagram, static_cast<std::uint32_t>(version_12_1_0));
+  append_u32_le(datagram, role);
+  datagram.push_back(static_cast<std::byte>(port & 0xFFu));
+  datagram.push_back(static_cast<std::byte>(port >> 8));
+  for (char c : name) datagram.push_back(static_cast<std::byte>(c));
+  datagram.push_back(std::byte{0});
+  datagram.push_back(static_cast<std::byte>(raknet_port & 0xFFu));
+  datagram.push_back(static_cast<std::byte>(raknet_port >> 8));
+  return datagram;
+}
+
 bool XPlanePeer::send_values(std::span<const IndexValue> pairs) {
   return send_raw(encode_reply(pairs));
 }

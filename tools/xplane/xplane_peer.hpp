@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/udp.hpp"
@@ -73,6 +74,15 @@ class XPlanePeer {
 
   // The reply datagram for `pairs`, for tests that want to alter it.
   static std::vector<std::byte> encode_reply(std::span<const IndexValue> pairs);
+
+  // X-Plane's beacon as X-Plane 12.1 sends it (minor version 2, with a RakNet port):
+  // a master X-Plane receiving on `port`, on the computer `name`.
+  // Layout: "BECN\0", major 1, minor 2, host id int32 1, version int32, role uint32 1,
+  // port uint16, name zero-terminated, RakNet port uint16, little-endian and packed
+  // (becn_struct of "Exchanging Data with X-Plane", as quoted by independent clients,
+  // e.g. https://xppython3.readthedocs.io/en/latest/development/udp/index.html).
+  static std::vector<std::byte> encode_beacon(std::uint16_t port, std::string_view name,
+                                              std::uint32_t role = 1, std::int32_t application = 1);
 
  private:
   XPlanePeer(UdpSocket socket, std::uint16_t port) : socket_(std::move(socket)), port_(port) {}

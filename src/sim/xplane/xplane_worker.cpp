@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/thread_name.hpp"
+#include "sim/xplane/beacon.hpp"
 #include "sim/xplane/rref.hpp"
 #include "sim/xplane/touchdown_reads.hpp"
 #include "sim/xplane/xplane_sample.hpp"
@@ -21,8 +22,12 @@ constexpr std::size_t receive_buffer_size = 2048;
 
 class Worker {
  public:
-  Worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings)
-      : sender_(std::move(sender)), subscription_(std::move(subscription)), timings_(timings) {}
+  Worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings,
+         std::optional<UdpSocket> beacons)
+      : sender_(std::move(sender)),
+        subscription_(std::move(subscription)),
+        timings_(timings),
+        beacons_(std::move(beacons)) {}
 
   void run() {
     started_ = Clock::now();
@@ -30,6 +35,7 @@ class Worker {
       const auto now = Clock::now();
       keep_subscribed(now);
       hint_when_silent(now);
+      if (!connected_) follow_beacon(now);
       const auto reply = receive();
       if (!reply) continue;
       if (!read_rref_reply(*reply, subscription_->index_base(), values_)) continue;
@@ -54,6 +60,29 @@ class Worker {
     status("No answer from X-Plane at " + subscription_->target().to_string() +
            ": check that X-Plane is running on that PC and port, and in X-Plane 12 turn on \"Accept "
            "incoming connections\" in the Network settings.");
+  }
+
+  // An X-Plane announcing itself elsewhere, while the one asked stays silent: ask
+  // that one instead. Once connected, beacons are no longer heard.
+  void follow_beacon(Clock::time_point now) {
+    if (!beacons_) return;
+    const auto received = beacons_->recv_from(buffer_);
+    if (!received || received->truncated) return;
+    const auto beacon = read_beacon(std::span<const std::byte>(buffer_.data(), received->size));
+    if (!beacon || !is_flying_xplane(*beacon)) return;
+    const Ipv4Endpoint found{received->from.address, beacon->port};
+    if (found == subscription_->target()) return;
+    status("Found X-Plane on \"" + printable(beacon->computer_name) + "\" at " + found.to_string() + ".");
+    subscription_->retarget(found);
+    last_subscription_ = now;
+  }
+
+  // A computer name from the network, shown without control characters.
+  static std::string printable(std::string text) {
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
   }
 
   // The next datagram that fit the buffer and came from the X-Plane host we
@@ -93,6 +122,7 @@ class Worker {
   LinkSender sender_;
   std::shared_ptr<Subscription> subscription_;
   XPlaneTimings timings_;
+  std::optional<UdpSocket> beacons_;
   std::array<std::byte, receive_buffer_size> buffer_{};
   DatarefValues values_;
   Clock::time_point started_{};
@@ -105,9 +135,10 @@ class Worker {
 
 }  // namespace
 
-void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings) {
+void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings,
+                       std::optional<UdpSocket> beacons) {
   set_current_thread_name("xplane");
-  Worker(std::move(sender), std::move(subscription), timings).run();
+  Worker(std::move(sender), std::move(subscription), timings, std::move(beacons)).run();
 }
 
 }  // namespace pelmora::xplane
