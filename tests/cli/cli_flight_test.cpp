@@ -26,8 +26,10 @@ constexpr auto flight_time_limit = 240s;
 
 // The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
 std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
-  return {"--site", site,         "--key", "demo-key", "--dep", "egll",          "--arr",
-          "egll",   "--aircraft", "C172",  "--pax",    "1",     "--xplane-port", std::to_string(xplane_port)};
+  return {"--site",        site,        "--key",         "demo-key",
+          "--dep",         "egll",      "--arr",         "egll",
+          "--aircraft",    "C172",      "--pax",         "1",
+          "--xplane-host", "127.0.0.1", "--xplane-port", std::to_string(xplane_port)};
 }
 
 // The local site in this process (so the test can read what it received) and the
@@ -65,8 +67,8 @@ class CliFlight : public ::testing::Test {
   std::unique_ptr<ChildProcess> start_resume(const std::vector<std::string>& env) {
     return std::make_unique<ChildProcess>(
         bin_dir + "/pelmora-cli",
-        std::vector<std::string>{"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
-                                 std::to_string(xplane_port_)},
+        std::vector<std::string>{"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-host",
+                                 "127.0.0.1", "--xplane-port", std::to_string(xplane_port_)},
         env);
   }
 
