@@ -126,10 +126,10 @@ int main(int argc, char** argv) {
                std::string(options->profile.name).c_str(), script.duration_s());
   StandinServer server(std::move(*peer), std::move(script), {}, options->serving);
 
-  std::fprintf(stderr, "Replies leave from 127.0.0.1:%u%s.\n", static_cast<unsigned>(server.send_port()),
-               options->serving.accept_incoming ? "" : ", but incoming connections are refused");
   std::printf("X-Plane stand-in listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
+  std::fprintf(stderr, "Replies leave from 127.0.0.1:%u%s.\n", static_cast<unsigned>(server.send_port()),
+               options->serving.accept_incoming ? "" : ", but incoming connections are refused");
 
   server.run(stop_requested,
              [](const StandinEvent& event) { std::fprintf(stderr, "%s\n", event_text(event).c_str()); });
