@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "core/channel.hpp"
+#include "sim/xplane/beacon.hpp"
 #include "sim/xplane/rref.hpp"
 #include "sim/xplane/xplane_link.hpp"
 
@@ -204,6 +205,21 @@ TEST_F(StandinServerTest, ToldToRefuseIncomingDataItAnswersNothing) {
   request_all(5);
   EXPECT_FALSE(next_reply(10 * fast.reply_interval));
   EXPECT_EQ(events.recv_for(100ms).second, std::nullopt) << "not even a subscription to tell of";
+}
+
+TEST_F(StandinServerTest, ToldWhereItAnnouncesItselfWithXPlanesBeaconOnceASecond) {
+  auto listener = UdpSocket::bind({{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(listener);
+  serve({.accept_incoming = true, .beacon_to = listener->local_endpoint().value()});
+  std::array<std::byte, 2048> buffer{};
+  ASSERT_TRUE(listener->set_receive_timeout(wait_limit));
+  const auto received = listener->recv_from(buffer);
+  ASSERT_TRUE(received);
+  const auto beacon = xplane::read_beacon(std::span(buffer.data(), received->size));
+  ASSERT_TRUE(beacon);
+  EXPECT_TRUE(xplane::is_flying_xplane(*beacon));
+  EXPECT_EQ(beacon->port, server->port()) << "the port that takes requests, not the one replies leave from";
+  EXPECT_EQ(beacon->computer_name, "X-Plane stand-in");
 }
 
 TEST_F(StandinServerTest, AnXPlaneLinkReadsTheParkedAircraftAndCancelsOnStop) {
