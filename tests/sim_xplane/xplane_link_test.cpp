@@ -517,14 +517,21 @@ TEST_F(XPlaneLinkTest, AFloodOfRepliesGivesNoMoreSamplesThanTheSpacingAllows) {
       if (v.path == y_agl) v.value = c.agl_m;
       if (v.path == on_ground) v.value = 0.0f;
     }
-    send(flickering);  // settles the read rate before the flood
-    EXPECT_EQ(next(), "status: Connected to X-Plane.");
-    EXPECT_EQ(next(), "sample");
+    // the fast reads begin with a reply that tells the link how low the aircraft is
+    const bool low = c.spacing < timings.min_sample_spacing;
+    if (low) {
+      send(flickering);
+      EXPECT_EQ(next(), "status: Connected to X-Plane.");
+      EXPECT_EQ(next(), "sample");
+    }
     const auto started = std::chrono::steady_clock::now();
     auto pairs = indexed(flickering);
     for (int i = 0; i < 5000; ++i) {
       pairs[3].value = static_cast<float>(i % 7);  // ground speed
       ASSERT_TRUE(peer->send_values(pairs));
+    }
+    if (!low) {
+      EXPECT_EQ(next(), "status: Connected to X-Plane.");
     }
     int samples = 0;
     for (auto [status, message] = rx.recv_for(300ms); message;
@@ -532,6 +539,8 @@ TEST_F(XPlaneLinkTest, AFloodOfRepliesGivesNoMoreSamplesThanTheSpacingAllows) {
       if (std::holds_alternative<SampleMessage>(*message)) ++samples;
     }
     const auto elapsed = std::chrono::steady_clock::now() - started;
+    // near the ground the flood may all fall within the spacing of the reply before it
+    EXPECT_GE(samples, low ? 0 : 1);
     EXPECT_LE(samples, elapsed / c.spacing + 1) << "5000 replies may not make 5000 samples";
 
     send(cruise);
@@ -545,6 +554,16 @@ TEST_F(XPlaneLinkTest, AFloodOfRepliesGivesNoMoreSamplesThanTheSpacingAllows) {
 std::uint16_t free_udp_port() {
   auto socket = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
   return socket ? socket->local_endpoint()->port : 0;
+}
+
+TEST_F(XPlaneLinkTest, BlankHostMeansThisComputerAndAnXPlaneThatAnnouncesItself) {
+  for (const char* host : {"", "   ", " \t\n"}) {
+    SCOPED_TRACE(testing::PrintToString(host));
+    XPlaneLink blank(host, peer->port());
+    EXPECT_EQ(blank.host(), "127.0.0.1");
+    EXPECT_TRUE(blank.discovers());
+  }
+  EXPECT_FALSE(XPlaneLink(" 127.0.0.1 ", peer->port()).discovers());
 }
 
 TEST_F(XPlaneLinkTest, ABlankHostAsksThisComputerAtOnceAndMovesToAnXPlaneThatAnnouncesItself) {
