@@ -416,11 +416,15 @@ TEST_F(XPlaneLinkTest, WorkerEndsWhenNobodyReceivesSamples) {
   send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   EXPECT_EQ(next(), "sample");
-  peer->receive_requests(1000, 1ms);
 
   rx.close();
   send(cruise);
-  // a live worker would call X-Plane lost after 50 ms and ask again every 20 ms
+  // what was asked before the worker ended may still be queued (36 requests a time,
+  // slow to arrive on some systems); a live worker never falls quiet for long, as it
+  // calls X-Plane lost after 50 ms and asks again every 20 ms
+  const auto drain_limit = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < drain_limit && peer->receive_request(100ms)) {
+  }
   EXPECT_FALSE(peer->receive_request(500ms));
 }
 
