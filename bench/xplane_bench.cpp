@@ -18,23 +18,25 @@ namespace {
 using namespace pelmora;
 using namespace std::chrono_literals;
 
-// A full reply: every dataref of the table, not paused.
-std::vector<std::byte> full_reply() {
-  std::vector<std::byte> datagram(5 + 19 * 8);
+// A full reply: every dataref of the table, not paused, indexed from `base`.
+std::vector<std::byte> full_reply(std::int32_t base) {
+  constexpr auto count = static_cast<std::int32_t>(xplane::dataref_count);
+  std::vector<std::byte> datagram(5 + xplane::dataref_count * 8);
   std::memcpy(datagram.data(), "RREF,", 5);
-  for (std::int32_t i = 0; i < 19; ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     const float value = i == xplane::dataref::paused ? 0.0f : 100.0f + static_cast<float>(i);
-    std::memcpy(datagram.data() + 5 + 8 * i, &i, 4);
+    const std::int32_t index = base + i;
+    std::memcpy(datagram.data() + 5 + 8 * i, &index, 4);
     std::memcpy(datagram.data() + 9 + 8 * i, &value, 4);
   }
   return datagram;
 }
 
 void BM_XPlaneReplyToSample(benchmark::State& state) {
-  const std::vector<std::byte> datagram = full_reply();
+  const std::vector<std::byte> datagram = full_reply(0);
   xplane::DatarefValues values;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(xplane::read_rref_reply(datagram, values));
+    benchmark::DoNotOptimize(xplane::read_rref_reply(datagram, 0, values));
     FlightSample sample = xplane::build_sample(values, wall_clock_seconds());
     benchmark::DoNotOptimize(sample);
   }
@@ -58,7 +60,10 @@ void BM_XPlaneLoopbackLatency(benchmark::State& state) {
     state.SkipWithError("the link never subscribed");
     return;
   }
-  const std::vector<std::byte> datagram = full_reply();
+  // the first request is for the table's first slot: its index is the run's base
+  std::int32_t base = 0;
+  std::memcpy(&base, buffer.data() + 9, 4);
+  const std::vector<std::byte> datagram = full_reply(base);
   std::vector<double> latencies_us;
   for (auto _ : state) {
     const auto sent_at = std::chrono::steady_clock::now();

@@ -61,7 +61,8 @@ struct CliOptions {
   bool resume = false;
   // Without --sim, the X-Plane link (the desktop program starts with the automatic choice).
   std::string sim_key{sim_choice_key(SimChoice::XPlane)};
-  std::string xplane_host{default_xplane_host};
+  // Blank: this computer, or an X-Plane that announces itself on the network.
+  std::string xplane_host;
   std::uint16_t xplane_port = default_xplane_port;
   // Where pelmora-msfs-bridge.exe runs and the port it sends to.
   std::string bridge_host{default_bridge_host};

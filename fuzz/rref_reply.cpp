@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto piece = input.chunk(receive_buffer_size);
     // a buffer of exactly the datagram's size, so a read past it is caught
     const std::vector<std::byte> datagram(piece.begin(), piece.end());
-    if (!xplane::read_rref_reply(datagram, values)) continue;
+    if (!xplane::read_rref_reply(datagram, 0, values)) continue;
     if (!xplane::sample_due(values)) continue;
     session.update(xplane::build_sample(values, t));
     session.drain_events();

@@ -13,7 +13,7 @@ site_url=$(site_url_of site)
 xplane_port=$(standin_port_of xplane)
 
 echo "Local airline site at $site_url, X-Plane stand-in on UDP port $xplane_port."
-echo "pelmora-cli --site $site_url --key demo-key --dep EGLL --arr EGWU --aircraft \"Airbus A320\" --pax 90 --xplane-port $xplane_port"
+echo "pelmora-cli --site $site_url --key demo-key --dep EGLL --arr EGWU --aircraft \"Airbus A320\" --pax 90 --xplane-host 127.0.0.1 --xplane-port $xplane_port"
 echo
 "$bin/pelmora-cli" --site "$site_url" --key demo-key --dep EGLL --arr EGWU --aircraft "Airbus A320" \
-  --pax 90 --flight NWV109 --xplane-port "$xplane_port"
+  --pax 90 --flight NWV109 --xplane-host 127.0.0.1 --xplane-port "$xplane_port"

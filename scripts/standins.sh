@@ -34,4 +34,5 @@ start_standin() {
 
 # The address of the site started as NAME, and the UDP port of the X-Plane stand-in.
 site_url_of() { grep -o 'http://127.0.0.1:[0-9]*/' "$work/$1.out" | head -n1; }
-standin_port_of() { grep -o '127.0.0.1:[0-9]*' "$work/$1.out" | head -n1 | cut -d: -f2; }
+# (the X-Plane stand-in also names the port its replies leave from)
+standin_port_of() { grep -o 'listening on 127.0.0.1:[0-9]*' "$work/$1.out" | head -n1 | cut -d: -f2; }

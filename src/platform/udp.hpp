@@ -49,6 +49,12 @@ class UdpSocket {
   static std::expected<UdpSocket, OsError> bind(const Ipv4Endpoint& local);
   // 0.0.0.0:0 — every local interface, a port the system chooses.
   static std::expected<UdpSocket, OsError> bind_any();
+  // Bound to `local` with address reuse, so that several programs on one computer can
+  // all hear a multicast announcement on the same port.
+  static std::expected<UdpSocket, OsError> bind_shared(const Ipv4Endpoint& local);
+
+  // Receives what is sent to the multicast `group` on the default interface.
+  std::expected<void, OsError> join_multicast(const std::array<std::uint8_t, 4>& group);
 
   UdpSocket(UdpSocket&& other) noexcept;
   UdpSocket& operator=(UdpSocket&& other) noexcept;

@@ -85,6 +85,29 @@ std::expected<UdpSocket, OsError> UdpSocket::bind(const Ipv4Endpoint& local) {
   return socket;
 }
 
+std::expected<UdpSocket, OsError> UdpSocket::bind_shared(const Ipv4Endpoint& local) {
+  const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (handle < 0) return std::unexpected(last_error());
+  UdpSocket socket(handle);
+  const int on = 1;
+  if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return std::unexpected(last_error());
+  const sockaddr_in addr = to_sockaddr(local);
+  if (::bind(handle, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    return std::unexpected(last_error());
+  }
+  return socket;
+}
+
+std::expected<void, OsError> UdpSocket::join_multicast(const std::array<std::uint8_t, 4>& group) {
+  ip_mreq request{};
+  std::memcpy(&request.imr_multiaddr.s_addr, group.data(), 4);
+  request.imr_interface.s_addr = htonl(INADDR_ANY);
+  if (setsockopt(fd(handle_), IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
 void UdpSocket::close() {
   if (handle_ != invalid_handle) ::close(fd(handle_));
   handle_ = invalid_handle;

@@ -133,6 +133,35 @@ std::expected<UdpSocket, OsError> UdpSocket::bind(const Ipv4Endpoint& local) {
   return socket;
 }
 
+std::expected<UdpSocket, OsError> UdpSocket::bind_shared(const Ipv4Endpoint& local) {
+  start_winsock();
+  const SOCKET handle = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (handle == INVALID_SOCKET) return std::unexpected(last_error());
+  UdpSocket socket(static_cast<Handle>(handle));
+  BOOL reuse = TRUE;
+  if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse) !=
+      0) {
+    return std::unexpected(last_error());
+  }
+  ignore_port_unreachable(handle);
+  const sockaddr_in addr = to_sockaddr(local);
+  if (::bind(handle, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    return std::unexpected(last_error());
+  }
+  return socket;
+}
+
+std::expected<void, OsError> UdpSocket::join_multicast(const std::array<std::uint8_t, 4>& group) {
+  ip_mreq request{};
+  std::memcpy(&request.imr_multiaddr.s_addr, group.data(), 4);
+  request.imr_interface.s_addr = htonl(INADDR_ANY);
+  if (setsockopt(sock(handle_), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&request),
+                 sizeof request) != 0) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
 void UdpSocket::close() {
   if (handle_ != invalid_handle) ::closesocket(sock(handle_));
   handle_ = invalid_handle;

@@ -123,8 +123,8 @@ Settings settings_from_text(std::string_view text, ApiKeyProtector& protector) {
 }
 
 std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
+  // a blank host stays blank: the link then finds X-Plane by its beacon as well
   std::string host = trim(s.XPlaneHost);
-  if (host.empty()) host = default_xplane_host;
   std::string bridge_host = trim(s.BridgeHost);
   if (bridge_host.empty()) bridge_host = default_bridge_host;
   nlohmann::ordered_json j = nlohmann::ordered_json::object();

@@ -34,22 +34,34 @@ constexpr auto flight_time_limit = 240s;
 
 // The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
 std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
-  return {"--site", site,         "--key", "demo-key", "--dep", "egll",          "--arr",
-          "egll",   "--aircraft", "C172",  "--pax",    "1",     "--xplane-port", std::to_string(xplane_port)};
+  return {"--site",        site,        "--key",         "demo-key",
+          "--dep",         "egll",      "--arr",         "egll",
+          "--aircraft",    "C172",      "--pax",         "1",
+          "--xplane-host", "127.0.0.1", "--xplane-port", std::to_string(xplane_port)};
 }
 
 // The local site in this process (so the test can read what it received) and the
-// X-Plane stand-in as a program, flying its quick profile.
+// X-Plane stand-in as a program, flying its quick profile and answering, as X-Plane
+// does, from a send port of its own.
 class CliFlight : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site_.listen("127.0.0.1", 0));
-    std::vector<std::string> args{"--port", "0", "--profile", "quick"};
+    std::vector<std::string> args{"--port", "0", "--profile", profile_};
     for (auto& arg : standin_options()) args.push_back(std::move(arg));
     xplane_ = std::make_unique<ChildProcess>(bin_dir + "/pelmora-xplane-standin", std::move(args));
     auto line = xplane_->wait_for_line("listening on 127.0.0.1:", 10s);
     ASSERT_TRUE(line);
     xplane_port_ = static_cast<std::uint16_t>(std::stoi(line->substr(line->rfind(':') + 1)));
+  }
+
+  // "Replies leave from 127.0.0.1:{port}." from the stand-in's progress lines.
+  std::optional<std::uint16_t> standin_send_port() const {
+    for (const auto& line : xplane_->err_lines()) {
+      if (line.starts_with("Replies leave from 127.0.0.1:"))
+        return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    }
+    return std::nullopt;
   }
   void TearDown() override {
     if (xplane_) xplane_->signal(SIGTERM);
@@ -66,8 +78,8 @@ class CliFlight : public ::testing::Test {
   std::unique_ptr<ChildProcess> start_resume(const std::vector<std::string>& env) {
     return std::make_unique<ChildProcess>(
         bin_dir + "/pelmora-cli",
-        std::vector<std::string>{"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-port",
-                                 std::to_string(xplane_port_)},
+        std::vector<std::string>{"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-host",
+                                 "127.0.0.1", "--xplane-port", std::to_string(xplane_port_)},
         env);
   }
 
@@ -82,6 +94,7 @@ class CliFlight : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
   }
 
+  std::string profile_ = "quick";
   airline_site::AirlineSite site_;
   std::unique_ptr<ChildProcess> xplane_;
   std::uint16_t xplane_port_ = 0;
@@ -98,6 +111,8 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
       "Tracking. The report is filed automatically once you park with the parking brake set or engines off. "
       "Press Ctrl+C to file early.");
   EXPECT_TRUE(has(out, "[sim] Connected to X-Plane."));
+  ASSERT_TRUE(standin_send_port());
+  EXPECT_NE(*standin_send_port(), xplane_port_) << "every reply came from the stand-in's own send port";
 
   const auto texts = log_texts(*cli);
   EXPECT_EQ(texts.at(0), "Flight #1 started: EGLL to EGLL.");
@@ -147,6 +162,29 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
   EXPECT_EQ(kept->state.flight_id, 1);
   ASSERT_FALSE(kept->points.empty());
   EXPECT_EQ(kept->points.back().position.phase, "arrived");
+}
+
+// A twin that shuts its first engine down after landing and holds 3 s at a holding
+// point on the way in, brake off: still taxiing, so the flight goes on to the stand.
+class CliTwinFlight : public CliFlight {
+ protected:
+  CliTwinFlight() { profile_ = "twin"; }
+};
+
+TEST_F(CliTwinFlight, TaxiingInOnTheSecondEngineThroughAHoldIsNoArrival) {
+  auto cli = start_cli();
+  ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
+  const auto texts = log_texts(*cli);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Phase: arrived"), 1);
+  // the stand-in's clock stops with the subscription: had the hold ended the flight,
+  // the aircraft would never have reached its stand
+  const auto progress = xplane_->err_lines();
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](const std::string& line) {
+    return line.ends_with(": parked at arrival.");
+  })) << testing::PrintToString(progress);
+  const auto received = site_.received();
+  ASSERT_EQ(received.finished.size(), 1u);
+  EXPECT_EQ(received.finished[0].report["points"].back()["phase"], "arrived");
 }
 
 TEST_F(CliFlight, CtrlCFilesEarly) {

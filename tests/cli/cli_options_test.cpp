@@ -36,7 +36,7 @@ TEST(CliOptions, DefaultsAndUpperCasing) {
   EXPECT_EQ(o->plan.PlannedMinutes, std::nullopt);
   EXPECT_EQ(o->plan.FlightNumber, "");
   EXPECT_EQ(o->sim_key, "xplane");
-  EXPECT_EQ(o->xplane_host, "127.0.0.1");
+  EXPECT_EQ(o->xplane_host, "") << "this computer, or an X-Plane found by its beacon";
   EXPECT_EQ(o->xplane_port, 49000);
   EXPECT_EQ(read({"--site", "s", "--key", "k", "--dep",
                   "stra\xC3\x9F"

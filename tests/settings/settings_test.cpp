@@ -452,13 +452,12 @@ TEST_F(SettingsStore, UnknownKeysAreLostAtTheNextSave) {
   EXPECT_THAT(read_file(file), Not(HasSubstr("Colours")));
 }
 
-TEST_F(SettingsStore, TrimsAddressAndHostAndFillsABlankHost) {
+TEST_F(SettingsStore, TrimsAddressAndHostAndKeepsABlankHostBlank) {
   struct Case {
     std::string_view host;
     std::string_view stored;
   };
-  const Case cases[] = {
-      {"", "127.0.0.1"}, {"  \t", "127.0.0.1"}, {" 10.0.0.2 ", "10.0.0.2"}, {"xp-pc", "xp-pc"}};
+  const Case cases[] = {{"", ""}, {"  \t", ""}, {" 10.0.0.2 ", "10.0.0.2"}, {"xp-pc", "xp-pc"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
     Settings s;

@@ -80,10 +80,12 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
   EXPECT_EQ(before[2], "status: Waiting for the MSFS bridge on port " + std::to_string(bridge_port) + "…");
   EXPECT_EQ(link->key(), "auto");
 
-  ASSERT_EQ(peer->receive_requests(19, 5s).size(), 19u);
-  // every subscribed value, all zero but the latitude
+  const auto subscription = peer->receive_requests(36, 5s);
+  ASSERT_EQ(subscription.size(), 36u);
+  // every subscribed value, under the index asked with, all zero but the latitude
   std::vector<tools::IndexValue> values;
-  for (std::int32_t index = 0; index < 19; ++index) values.push_back({index, index == 0 ? 47.5f : 0.0f});
+  for (const auto& request : subscription)
+    values.push_back({request.index, request.path == "sim/flightmodel/position/latitude" ? 47.5f : 0.0f});
   ASSERT_TRUE(peer->send_values(values));
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   EXPECT_EQ(next(), "status: Using X-Plane.");

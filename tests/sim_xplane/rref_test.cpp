@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace pelmora::xplane {
@@ -20,6 +21,20 @@ void append_pair(std::vector<std::byte>& out, std::int32_t index, float value) {
   for (std::uint32_t word : {static_cast<std::uint32_t>(index), std::bit_cast<std::uint32_t>(value)}) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::byte>(word >> (8 * i)));
   }
+}
+
+// a run's base as the link might draw it
+constexpr std::int32_t base = 734'562'001;
+
+TEST(RrefRequest, TableRequestCarriesTheBasePlusTheSlot) {
+  const RrefRequest request = table_request(16, 20, base);
+  std::int32_t frequency = 0;
+  std::int32_t index = 0;
+  std::memcpy(&frequency, request.data() + 5, 4);  // the test machine is little-endian
+  std::memcpy(&index, request.data() + 9, 4);
+  EXPECT_EQ(frequency, 20);
+  EXPECT_EQ(index, base + 16);
+  EXPECT_STREQ(reinterpret_cast<const char*>(request.data() + 13), "sim/flightmodel/controls/parkbrake");
 }
 
 TEST(RrefRequest, PathMustLeaveRoomForItsTerminator) {
@@ -48,14 +63,16 @@ TEST(RrefReply, KeepsWholePairsOfOurOwnDatagramsOnly) {
     std::size_t values_stored;
   };
   std::vector<std::byte> three_pairs_and_tail = bytes("RREF,");
-  append_pair(three_pairs_and_tail, 0, 1.0f);
-  append_pair(three_pairs_and_tail, 1, 2.0f);
-  append_pair(three_pairs_and_tail, 2, 3.0f);
+  append_pair(three_pairs_and_tail, base, 1.0f);
+  append_pair(three_pairs_and_tail, base + 1, 2.0f);
+  append_pair(three_pairs_and_tail, base + 35, 3.0f);
   for (char c : std::string_view("\1\2\3\4\5")) three_pairs_and_tail.push_back(std::byte(c));
   std::vector<std::byte> foreign = bytes("DATA,");
   append_pair(foreign, 0, 1.0f);
   std::vector<std::byte> outside_table = bytes("RREF,");
-  for (std::int32_t index : {-1, 19, 1 << 30}) append_pair(outside_table, index, 1.0f);
+  for (std::int32_t index : {base - 1, base + 36, 0, -base, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max()})
+    append_pair(outside_table, index, 1.0f);
 
   const Case cases[] = {
       {"empty", {}, false, 0},
@@ -64,37 +81,37 @@ TEST(RrefReply, KeepsWholePairsOfOurOwnDatagramsOnly) {
       {"header only", bytes("RREF,"), true, 0},
       {"sign of life of 12 bytes", bytes("RREF,\1\0\0\0\0\0\x80"), true, 0},
       {"three pairs and five trailing bytes", three_pairs_and_tail, true, 3},
-      {"indices outside the table", outside_table, true, 0},
+      {"indices outside this run's table", outside_table, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatarefValues values;
-    EXPECT_EQ(read_rref_reply(c.datagram, values), c.accepted);
+    EXPECT_EQ(read_rref_reply(c.datagram, base, values), c.accepted);
     EXPECT_EQ(values.received_count(), c.values_stored);
   }
 }
 
 TEST(RrefReply, LaterValueReplacesEarlierOne) {
   std::vector<std::byte> datagram = bytes("RREF,");
-  append_pair(datagram, 4, 100.0f);
-  append_pair(datagram, 4, 120.0f);
+  append_pair(datagram, base + 4, 100.0f);
+  append_pair(datagram, base + 4, 120.0f);
   DatarefValues values;
-  ASSERT_TRUE(read_rref_reply(datagram, values));
+  ASSERT_TRUE(read_rref_reply(datagram, base, values));
   EXPECT_EQ(values.get(4), 120.0f);
   EXPECT_EQ(values.received_count(), 1u);
 }
 
 TEST(RrefReply, ThousandsOfForeignIndicesNeitherGrowNorCompleteTheValues) {
   DatarefValues values;
-  for (std::int32_t first = -100000; first < 100000; first += 255) {
+  for (std::int32_t first = base - 100000; first < base + 100000; first += 255) {
     std::vector<std::byte> datagram = bytes("RREF,");
     for (std::int32_t i = first; i < first + 255; ++i) {
-      if (i < 0 || i > 18) append_pair(datagram, i, 1.0f);
+      if (i < base || i >= base + 36) append_pair(datagram, i, 1.0f);
     }
-    ASSERT_TRUE(read_rref_reply(datagram, values));
+    ASSERT_TRUE(read_rref_reply(datagram, base, values));
   }
   EXPECT_EQ(values.received_count(), 0u);
-  static_assert(sizeof(DatarefValues) <= 256, "the values stay a fixed, small size");
+  static_assert(sizeof(DatarefValues) <= 512, "the values stay a fixed, small size");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -22,47 +25,109 @@ using tools::XPlanePeer;
 
 constexpr auto wait_limit = 5s;
 
-// The wire format written out by hand, independent of the link's encoder.
-const char* const expected_paths[19] = {
-    "sim/flightmodel/position/latitude",
-    "sim/flightmodel/position/longitude",
-    "sim/flightmodel/position/elevation",
-    "sim/flightmodel/position/groundspeed",
-    "sim/flightmodel/position/indicated_airspeed",
-    "sim/flightmodel/position/vh_ind_fpm",
-    "sim/flightmodel/position/true_psi",
-    "sim/flightmodel/position/true_theta",
-    "sim/flightmodel/failures/onground_any",
-    "sim/flightmodel2/misc/gforce_normal",
-    "sim/flightmodel/weight/m_fuel_total",
-    "sim/time/sim_speed",
-    "sim/time/ground_speed",
-    "sim/flightmodel/failures/over_vne",
-    "sim/cockpit2/annunciators/stall_warning",
-    "sim/flightmodel2/misc/has_crashed",
-    "sim/cockpit2/controls/parking_brake_ratio",
-    "sim/flightmodel/engine/ENGN_running[0]",
-    "sim/time/paused",
+// The wire format written out by hand, independent of the link's table: every
+// path of X-Plane 12's DataRefs.txt the link should ask for, in the order it asks.
+const std::vector<std::string> expected_paths = [] {
+  std::vector<std::string> paths = {
+      "sim/flightmodel/position/latitude",
+      "sim/flightmodel/position/longitude",
+      "sim/flightmodel/position/elevation",
+      "sim/flightmodel/position/groundspeed",
+      "sim/flightmodel/position/indicated_airspeed",
+      "sim/flightmodel/position/vh_ind_fpm",
+      "sim/flightmodel/position/true_psi",
+      "sim/flightmodel/position/true_theta",
+      "sim/flightmodel/failures/onground_any",
+      "sim/flightmodel2/misc/gforce_normal",
+      "sim/flightmodel/weight/m_fuel_total",
+      "sim/time/sim_speed",
+      "sim/time/ground_speed",
+      "sim/flightmodel/failures/over_vne",
+      "sim/cockpit2/annunciators/stall_warning",
+      "sim/flightmodel2/misc/has_crashed",
+      "sim/flightmodel/controls/parkbrake",
+      "sim/time/paused",
+      "sim/aircraft/engine/acf_num_engines",
+      "sim/flightmodel/position/y_agl",
+  };
+  for (int engine = 0; engine < 16; ++engine)
+    paths.push_back("sim/flightmodel/engine/ENGN_running[" + std::to_string(engine) + "]");
+  return paths;
+}();
+const std::size_t request_count = expected_paths.size();
+
+// What the link should read fast near the ground.
+const std::set<std::string> touchdown_paths = {
+    "sim/flightmodel/failures/onground_any", "sim/flightmodel/position/vh_ind_fpm",
+    "sim/flightmodel/position/elevation",    "sim/flightmodel/position/y_agl",
+    "sim/flightmodel/position/true_theta",   "sim/flightmodel2/misc/gforce_normal",
 };
 
-std::vector<std::byte> expected_request(std::int32_t frequency, std::int32_t index) {
+std::vector<std::byte> expected_request(std::int32_t frequency, std::int32_t index, const std::string& path) {
   std::vector<std::byte> bytes(413, std::byte{0});
   std::memcpy(bytes.data(), "RREF", 4);
   std::memcpy(bytes.data() + 5, &frequency, 4);  // the test machine is little-endian
   std::memcpy(bytes.data() + 9, &index, 4);
-  std::memcpy(bytes.data() + 13, expected_paths[index], std::strlen(expected_paths[index]));
+  std::memcpy(bytes.data() + 13, path.data(), path.size());
   return bytes;
 }
 
-// A cruising aircraft with every dataref distinct; the flags mix on and off.
-const std::vector<IndexValue> cruise = {
-    {0, 47.25f}, {1, -122.5f}, {2, 1000.0f}, {3, 10.0f}, {4, 140.5f}, {5, -512.0f}, {6, 271.25f},
-    {7, 2.5f},   {8, 1.0f},    {9, 1.25f},   {10, 3500}, {11, 1.0f},  {12, 4.0f},   {13, 0.0f},
-    {14, 1.0f},  {15, 0.75f},  {16, 0.5f},   {17, 1.0f}, {18, 0.0f},
+struct PathValue {
+  std::string path;
+  float value = 0.0f;
 };
+using Values = std::vector<PathValue>;
 
-std::vector<IndexValue> pairs(std::int32_t first, std::int32_t end) {
-  return {cruise.begin() + first, cruise.begin() + end};
+const std::string latitude = "sim/flightmodel/position/latitude";
+const std::string elevation = "sim/flightmodel/position/elevation";
+const std::string groundspeed = "sim/flightmodel/position/groundspeed";
+const std::string ias = "sim/flightmodel/position/indicated_airspeed";
+const std::string on_ground = "sim/flightmodel/failures/onground_any";
+const std::string crashed = "sim/flightmodel2/misc/has_crashed";
+const std::string parkbrake = "sim/flightmodel/controls/parkbrake";
+const std::string paused = "sim/time/paused";
+const std::string engines = "sim/aircraft/engine/acf_num_engines";
+const std::string y_agl = "sim/flightmodel/position/y_agl";
+std::string engine_running(int engine) {
+  return "sim/flightmodel/engine/ENGN_running[" + std::to_string(engine) + "]";
+}
+
+// A cruising twin with every dataref distinct; the flags mix on and off, and only
+// the second engine runs.
+const Values cruise = [] {
+  Values v = {
+      {latitude, 47.25f},
+      {"sim/flightmodel/position/longitude", -122.5f},
+      {elevation, 1000.0f},
+      {groundspeed, 10.0f},
+      {ias, 140.5f},
+      {"sim/flightmodel/position/vh_ind_fpm", -512.0f},
+      {"sim/flightmodel/position/true_psi", 271.25f},
+      {"sim/flightmodel/position/true_theta", 2.5f},
+      {on_ground, 1.0f},
+      {"sim/flightmodel2/misc/gforce_normal", 1.25f},
+      {"sim/flightmodel/weight/m_fuel_total", 3500.0f},
+      {"sim/time/sim_speed", 1.0f},
+      {"sim/time/ground_speed", 4.0f},
+      {"sim/flightmodel/failures/over_vne", 0.0f},
+      {"sim/cockpit2/annunciators/stall_warning", 1.0f},
+      {crashed, 0.75f},
+      {parkbrake, 0.5f},
+      {paused, 0.0f},
+      {engines, 2.0f},
+      {y_agl, 900.0f},
+  };
+  for (int engine = 0; engine < 16; ++engine)
+    v.push_back({engine_running(engine), engine == 1 ? 1.0f : 0.0f});
+  return v;
+}();
+
+Values without(const Values& values, const std::set<std::string>& left_out) {
+  Values kept;
+  for (const PathValue& v : values) {
+    if (!left_out.contains(v.path)) kept.push_back(v);
+  }
+  return kept;
 }
 
 class XPlaneLinkTest : public testing::Test {
@@ -73,6 +138,7 @@ class XPlaneLinkTest : public testing::Test {
     auto opened = XPlanePeer::open();
     ASSERT_TRUE(opened) << opened.error().text();
     peer = std::make_unique<XPlanePeer>(std::move(*opened));
+    ASSERT_NE(peer->send_port(), peer->port()) << "replies leave from a port of their own, as X-Plane's do";
   }
 
   std::string looking_text() const {
@@ -87,14 +153,29 @@ class XPlaneLinkTest : public testing::Test {
     expect_subscription(5);
   }
 
+  // Every dataref once, in the table's order, with consecutive indices from the
+  // run's base; remembers each path's index for the replies.
   void expect_subscription(std::int32_t frequency) {
-    const auto requests = peer->receive_requests(19, wait_limit);
-    ASSERT_EQ(requests.size(), 19u);
-    for (std::int32_t i = 0; i < 19; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(requests[i].bytes, expected_request(frequency, i));
+    const auto requests = peer->receive_requests(request_count, wait_limit);
+    ASSERT_EQ(requests.size(), request_count);
+    const std::int32_t base = requests[0].index;
+    for (std::size_t i = 0; i < request_count; ++i) {
+      SCOPED_TRACE(expected_paths[i]);
+      EXPECT_EQ(requests[i].bytes,
+                expected_request(frequency, base + static_cast<std::int32_t>(i), expected_paths[i]));
       EXPECT_EQ(requests[i].from, requests[0].from);
+      index_of[requests[i].path] = requests[i].index;
     }
+    run_base = base;
+  }
+
+  std::vector<IndexValue> indexed(const Values& values) {
+    std::vector<IndexValue> pairs;
+    for (const PathValue& v : values) {
+      EXPECT_TRUE(index_of.contains(v.path)) << v.path;
+      pairs.push_back({index_of[v.path], v.value});
+    }
+    return pairs;
   }
 
   // The next message in short form: "status: …", "sample", "closed" or "nothing".
@@ -118,19 +199,23 @@ class XPlaneLinkTest : public testing::Test {
         *message);
   }
 
-  void send(const std::vector<IndexValue>& values) { ASSERT_TRUE(peer->send_values(values)); }
+  void send(const Values& values) { ASSERT_TRUE(peer->send_values(indexed(values))); }
 
   std::unique_ptr<XPlanePeer> peer;
   LinkSender tx;
   LinkReceiver rx;
   std::unique_ptr<XPlaneLink> link;
   std::optional<FlightSample> last_sample;
+  std::map<std::string, std::int32_t> index_of;
+  std::int32_t run_base = 0;
 };
 
 TEST_F(XPlaneLinkTest, SubscribesToEveryDatarefAndCancelsOnStop) {
   start_link();
+  const std::int32_t subscribed_base = run_base;
   link->stop();
   expect_subscription(0);
+  EXPECT_EQ(run_base, subscribed_base) << "the cancel names the indices subscribed";
   EXPECT_EQ(peer->requests().front().from, peer->requests().back().from);
 }
 
@@ -167,32 +252,36 @@ TEST_F(XPlaneLinkTest, ConvertsEveryField) {
   EXPECT_TRUE(s.stall);
   EXPECT_TRUE(s.crashed);
   EXPECT_FALSE(s.parking_brake);
-  EXPECT_TRUE(s.engine_running);
+  EXPECT_TRUE(s.engine_running) << "the second engine runs";
   EXPECT_FALSE(s.touchdown_fpm);
 }
 
-TEST_F(XPlaneLinkTest, SamplesStartWithTheSeventeenthTableIndex) {
+TEST_F(XPlaneLinkTest, SamplesStartOnceAllButTwoSingleValuesAndTheFirstEngineArrived) {
   start_link();
-  // sixteen table indices plus indices the link has no use for: a sign of life only
-  auto first = pairs(0, 16);
-  for (std::int32_t foreign : {19, 20, 21, 22, 1000, -5}) first.push_back({foreign, 1.0f});
-  send(first);
+  // three single values and the first engine missing, plus indices of no use to the
+  // link: a sign of life only
+  auto first = indexed(without(cruise, {parkbrake, crashed, ias, engine_running(0)}));
+  for (std::int32_t foreign : {run_base - 1, run_base + 36, run_base + 1000, 0, -5})
+    first.push_back({foreign, 1.0f});
+  ASSERT_TRUE(peer->send_values(first));
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
-  send({{16, 1.0f}});
+  send({{engine_running(0), 0.0f}});
+  EXPECT_EQ(rx.recv_for(200ms).second, std::nullopt) << "still three single values missing";
+  send({{parkbrake, 1.0f}});
   ASSERT_EQ(next(), "sample");
-  EXPECT_TRUE(last_sample->parking_brake) << "the sample comes from the datagram with the seventeenth index";
-  EXPECT_EQ(last_sample->g, 1.25);
-  EXPECT_FALSE(last_sample->engine_running) << "index 17 has not arrived yet";
+  EXPECT_TRUE(last_sample->parking_brake) << "the sample comes from the datagram that completed the values";
+  EXPECT_EQ(last_sample->ias_kts, 0.0) << "not arrived yet";
+  EXPECT_FALSE(last_sample->crashed);
 }
 
 TEST_F(XPlaneLinkTest, PausedSimulatorStaysConnectedWithoutSamples) {
   start_link();
-  auto paused = cruise;
-  paused[18].value = 1.0f;
-  send(paused);
+  auto paused_cruise = without(cruise, {paused});
+  paused_cruise.push_back({paused, 1.0f});
+  send(paused_cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
-  send({{18, std::numeric_limits<float>::quiet_NaN()}});
-  send({{18, 0.0f}, {4, 99.0f}});
+  send({{paused, std::numeric_limits<float>::quiet_NaN()}});
+  send({{paused, 0.0f}, {ias, 99.0f}});
   ASSERT_EQ(next(), "sample");
   EXPECT_EQ(last_sample->ias_kts, 99.0);
 }
@@ -200,32 +289,31 @@ TEST_F(XPlaneLinkTest, PausedSimulatorStaysConnectedWithoutSamples) {
 TEST_F(XPlaneLinkTest, ShortForeignAndOversizedDatagramsAreDropped) {
   start_link();
   ASSERT_TRUE(peer->send_raw(std::as_bytes(std::span("RRE", 3))));
-  auto foreign = XPlanePeer::encode_reply(cruise);
+  auto foreign = XPlanePeer::encode_reply(indexed(cruise));
   std::memcpy(foreign.data(), "DATA", 4);
   ASSERT_TRUE(peer->send_raw(foreign));
-  std::vector<IndexValue> elsewhere = cruise;
-  for (IndexValue& pair : elsewhere) pair.value += 1000.0f;
-  elsewhere[18].value = 0.0f;  // running, so taking it would send a sample at once
-  auto oversized = XPlanePeer::encode_reply(elsewhere);
+  Values elsewhere = cruise;
+  for (PathValue& v : elsewhere) v.value += v.path == paused ? 0.0f : 1000.0f;
+  auto oversized = XPlanePeer::encode_reply(indexed(elsewhere));
   oversized.resize(2049, std::byte{0});
   ASSERT_TRUE(peer->send_raw(oversized));
 
   // a sign of life of 12 bytes: a partial pair is not a value
-  auto sign_of_life = XPlanePeer::encode_reply(pairs(16, 17));
+  auto sign_of_life = XPlanePeer::encode_reply(indexed({{latitude, 1.0f}}));
   sign_of_life.resize(12);
   ASSERT_TRUE(peer->send_raw(sign_of_life));
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
 
   // three pairs with five bytes after them store three values
-  auto three_and_tail = XPlanePeer::encode_reply(pairs(0, 3));
+  auto three_and_tail =
+      XPlanePeer::encode_reply(indexed({{latitude, 47.25f}, {elevation, 1000.0f}, {ias, 1.0f}}));
   three_and_tail.resize(three_and_tail.size() + 5, std::byte{0x42});
   ASSERT_TRUE(peer->send_raw(three_and_tail));
-  send(pairs(3, 16));
-  send(pairs(17, 18));
+  send(without(cruise, {latitude, elevation, ias}));
   ASSERT_EQ(next(), "sample");
-  EXPECT_TRUE(last_sample->engine_running) << "the sample comes from the datagram with the seventeenth index";
   EXPECT_EQ(last_sample->lat, 47.25);
   EXPECT_DOUBLE_EQ(last_sample->alt_ft, 3280.84);
+  EXPECT_EQ(last_sample->ias_kts, 1.0);
 }
 
 TEST_F(XPlaneLinkTest, SilenceReportsOneLossThenResubscribesUntilXPlaneAnswers) {
@@ -238,13 +326,28 @@ TEST_F(XPlaneLinkTest, SilenceReportsOneLossThenResubscribesUntilXPlaneAnswers) 
   peer->receive_requests(1000, 1ms);
 
   EXPECT_EQ(next(), "status: Lost X-Plane, reconnecting…");
+  const std::int32_t base = run_base;
   expect_subscription(5);
   expect_subscription(5);
-  send({{4, 180.0f}});
+  EXPECT_EQ(run_base, base) << "one run keeps its indices";
+  send({{ias, 180.0f}});
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   ASSERT_EQ(next(), "sample") << "values from before the loss still count";
   EXPECT_EQ(last_sample->ias_kts, 180.0);
   EXPECT_EQ(last_sample->lat, 47.25);
+}
+
+TEST_F(XPlaneLinkTest, AnXPlaneThatNeverAnswersGetsOneHintWhatToCheck) {
+  const XPlaneTimings fast{
+      .silence = 150ms, .resubscribe = 20ms, .receive_timeout = 10ms, .silence_hint = 100ms};
+  start_link(fast);
+  EXPECT_EQ(next(), "status: No answer from X-Plane at 127.0.0.1:" + std::to_string(peer->port()) +
+                        ": check that X-Plane is running on that PC and port, and in X-Plane 12 turn on "
+                        "\"Accept incoming connections\" in the Network settings.");
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "said once, while the requests go on";
+  expect_subscription(5);
+  send(cruise);
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
 }
 
 TEST_F(XPlaneLinkTest, UnreachableHostsReportAndStartNothing) {
@@ -269,18 +372,6 @@ TEST_F(XPlaneLinkTest, UnreachableHostsReportAndStartNothing) {
   }
 }
 
-TEST_F(XPlaneLinkTest, BlankHostMeansThisComputer) {
-  for (const char* host : {"", "   ", " \t\n"}) {
-    SCOPED_TRACE(testing::PrintToString(host));
-    XPlaneLink blank(host, peer->port());
-    EXPECT_EQ(blank.host(), "127.0.0.1");
-  }
-  link = std::make_unique<XPlaneLink>("  ", peer->port());
-  link->start(std::move(tx));
-  EXPECT_EQ(next(), looking_text());
-  expect_subscription(5);
-}
-
 TEST_F(XPlaneLinkTest, SecondStartIsIgnoredAndReleasesItsSender) {
   start_link();
   auto [sender, receiver] = make_channel<LinkMessage>();
@@ -299,8 +390,10 @@ TEST_F(XPlaneLinkTest, StopEndsTheWorkerWithinAboutOneReceiveTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 1500ms);
 }
 
-TEST_F(XPlaneLinkTest, StartAfterStopSubscribesAfresh) {
+TEST_F(XPlaneLinkTest, StartAfterStopSubscribesAfreshWithOtherIndices) {
   start_link();
+  const std::int32_t first_base = run_base;
+  const auto first_run = indexed(cruise);
   link->stop();
   expect_subscription(0);
   auto [sender, receiver] = make_channel<LinkMessage>();
@@ -308,8 +401,11 @@ TEST_F(XPlaneLinkTest, StartAfterStopSubscribesAfresh) {
   link->start(std::move(sender));
   EXPECT_EQ(next(), looking_text());
   expect_subscription(5);
+  EXPECT_NE(run_base, first_base) << "a base drawn at random for every run";
+  ASSERT_TRUE(peer->send_values(first_run));
+  EXPECT_EQ(next(), "status: Connected to X-Plane.") << "a reply from X-Plane's address is a sign of life";
+  EXPECT_EQ(rx.recv_for(200ms).second, std::nullopt) << "but the last run's indices carry no values";
   send(cruise);
-  EXPECT_EQ(next(), "status: Connected to X-Plane.");
   EXPECT_EQ(next(), "sample");
 }
 
@@ -320,60 +416,208 @@ TEST_F(XPlaneLinkTest, WorkerEndsWhenNobodyReceivesSamples) {
   send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   EXPECT_EQ(next(), "sample");
-  peer->receive_requests(1000, 1ms);
 
   rx.close();
   send(cruise);
-  // a live worker would call X-Plane lost after 50 ms and ask again every 20 ms
+  // what was asked before the worker ended may still be queued (36 requests a time,
+  // slow to arrive on some systems); a live worker never falls quiet for long, as it
+  // calls X-Plane lost after 50 ms and asks again every 20 ms
+  const auto drain_limit = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < drain_limit && peer->receive_request(100ms)) {
+  }
   EXPECT_FALSE(peer->receive_request(500ms));
 }
 
-TEST_F(XPlaneLinkTest, RepliesFromAnyoneButTheSubscribedXPlaneAreIgnored) {
-  start_link();
+TEST_F(XPlaneLinkTest, RepliesFromAnyPortOfTheXPlaneHostCountButStrangersElsewhereDoNot) {
+  start_link(XPlaneTimings{.min_sample_spacing = 0ms});
   const Ipv4Endpoint link_port = peer->subscriber().value();
-  std::vector<IndexValue> spoofed = cruise;
-  spoofed[0].value = 10.0f;  // latitude
-  spoofed[15].value = 1.0f;  // crashed
-  const auto spoof_reply = XPlanePeer::encode_reply(spoofed);
+  Values spoofed = cruise;
+  for (PathValue& v : spoofed) {
+    if (v.path == latitude) v.value = 10.0f;
+  }
+  const auto spoof_reply = XPlanePeer::encode_reply(indexed(spoofed));
 
-  // another port of this machine, and (where the system lets us bind it) another address
-  std::vector<UdpSocket> strangers;
-  if (auto s = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0})) strangers.push_back(std::move(*s));
-  if (auto s = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 2}, peer->port()}))
-    strangers.push_back(std::move(*s));
-  ASSERT_FALSE(strangers.empty());
-  for (UdpSocket& stranger : strangers) ASSERT_TRUE(stranger.send_to(spoof_reply, link_port));
-  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "a stranger's reply is no sign of X-Plane";
+  // another address of this machine, where the system lets us bind one
+  auto elsewhere = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 2}, peer->send_port()});
+  if (elsewhere) {
+    ASSERT_TRUE(elsewhere->send_to(spoof_reply, link_port));
+    EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "another host's reply is no sign of X-Plane";
+  }
 
+  // X-Plane's own address from any port: its send port, then another one
+  auto other_port = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(other_port);
   send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   ASSERT_EQ(next(), "sample");
   EXPECT_EQ(last_sample->lat, 47.25) << "the stranger's values never reached a sample";
+  ASSERT_TRUE(other_port->send_to(XPlanePeer::encode_reply(indexed({{ias, 77.0f}})), link_port));
+  ASSERT_EQ(next(), "sample");
+  EXPECT_EQ(last_sample->ias_kts, 77.0);
+}
+
+TEST_F(XPlaneLinkTest, TouchdownDatarefsAreReadFastNearTheGroundAndSlowAgainAbove) {
+  const XPlaneTimings no_spacing{.min_sample_spacing = 0ms};
+  start_link(no_spacing);
+  const auto expect_touchdown_requests = [&](std::int32_t frequency) {
+    const auto requests = peer->receive_requests(touchdown_paths.size(), wait_limit);
+    ASSERT_EQ(requests.size(), touchdown_paths.size());
+    for (const auto& request : requests) {
+      SCOPED_TRACE(request.path);
+      EXPECT_TRUE(touchdown_paths.contains(request.path));
+      EXPECT_EQ(request.frequency, frequency);
+      EXPECT_EQ(request.index, index_of[request.path]) << "the same subscription at another rate";
+    }
+  };
+  struct Step {
+    std::string_view name;
+    float agl_m;
+    float on_ground;
+    float gs_mps;
+    std::optional<std::int32_t> asks;  // the rate asked for the touchdown datarefs, if any
+  };
+  const Step steps[] = {
+      {"parked high up a mountain strip is no reason", 900.0f, 1.0f, 0.0f, std::nullopt},
+      {"taxiing low", 2.0f, 1.0f, 7.0f, std::nullopt},
+      {"take-off roll", 2.0f, 1.0f, 25.0f, 20},
+      {"climbing through 120 ft keeps the fast rate", 36.6f, 0.0f, 40.0f, std::nullopt},
+      {"above 150 ft", 46.0f, 0.0f, 45.0f, 5},
+      {"back through 120 ft on the way down stays slow", 36.6f, 0.0f, 40.0f, std::nullopt},
+      {"below 100 ft", 30.0f, 0.0f, 40.0f, 20},
+      {"rollout", 1.0f, 1.0f, 30.0f, std::nullopt},
+      {"slowed to a taxi", 1.0f, 1.0f, 12.0f, 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Values now = cruise;
+    for (PathValue& v : now) {
+      if (v.path == y_agl) v.value = step.agl_m;
+      if (v.path == on_ground) v.value = step.on_ground;
+      if (v.path == groundspeed) v.value = step.gs_mps;
+    }
+    send(now);
+    if (step.asks) expect_touchdown_requests(*step.asks);
+    EXPECT_FALSE(peer->receive_request(50ms)) << "nothing else is asked again";
+  }
 }
 
 TEST_F(XPlaneLinkTest, AFloodOfRepliesGivesNoMoreSamplesThanTheSpacingAllows) {
-  const XPlaneTimings timings{.min_sample_spacing = 100ms};
-  start_link(timings);
-  const auto started = std::chrono::steady_clock::now();
-  auto flickering = cruise;
-  for (int i = 0; i < 5000; ++i) {
-    flickering[8].value = static_cast<float>(i % 2);  // on the ground, in the air, …
-    flickering[3].value = static_cast<float>(i % 7);
-    ASSERT_TRUE(peer->send_values(flickering));
-  }
-  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  struct Case {
+    std::string_view name;
+    float agl_m;
+    std::chrono::milliseconds spacing;  // five a second at twice the rate, or twenty
+  };
+  const Case cases[] = {
+      {"cruising", 900.0f, 100ms},
+      {"near the ground", 20.0f, 25ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::tie(tx, rx) = make_channel<LinkMessage>();
+    const XPlaneTimings timings{.min_sample_spacing = 100ms};
+    start_link(timings);
+    Values flickering = cruise;
+    for (PathValue& v : flickering) {
+      if (v.path == y_agl) v.value = c.agl_m;
+      if (v.path == on_ground) v.value = 0.0f;
+    }
+    // the fast reads begin with a reply that tells the link how low the aircraft is
+    const bool low = c.spacing < timings.min_sample_spacing;
+    if (low) {
+      send(flickering);
+      EXPECT_EQ(next(), "status: Connected to X-Plane.");
+      EXPECT_EQ(next(), "sample");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto pairs = indexed(flickering);
+    for (int i = 0; i < 5000; ++i) {
+      pairs[3].value = static_cast<float>(i % 7);  // ground speed
+      ASSERT_TRUE(peer->send_values(pairs));
+    }
+    if (!low) {
+      EXPECT_EQ(next(), "status: Connected to X-Plane.");
+    }
+    int samples = 0;
+    for (auto [status, message] = rx.recv_for(300ms); message;
+         std::tie(status, message) = rx.recv_for(300ms)) {
+      if (std::holds_alternative<SampleMessage>(*message)) ++samples;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // near the ground the flood may all fall within the spacing of the reply before it
+    EXPECT_GE(samples, low ? 0 : 1);
+    EXPECT_LE(samples, elapsed / c.spacing + 1) << "5000 replies may not make 5000 samples";
 
-  int samples = 0;
-  for (auto [status, message] = rx.recv_for(300ms); message; std::tie(status, message) = rx.recv_for(300ms)) {
-    if (std::holds_alternative<SampleMessage>(*message)) ++samples;
+    send(cruise);
+    ASSERT_EQ(next(), "sample") << "the link still follows X-Plane after the flood";
+    EXPECT_EQ(last_sample->ias_kts, 140.5);
+    link.reset();
+    peer->receive_requests(1000, 100ms);
   }
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(samples, 1);
-  EXPECT_LE(samples, elapsed / timings.min_sample_spacing + 1) << "5000 replies may not make 5000 samples";
+}
+
+std::uint16_t free_udp_port() {
+  auto socket = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  return socket ? socket->local_endpoint()->port : 0;
+}
+
+TEST_F(XPlaneLinkTest, BlankHostMeansThisComputerAndAnXPlaneThatAnnouncesItself) {
+  for (const char* host : {"", "   ", " \t\n"}) {
+    SCOPED_TRACE(testing::PrintToString(host));
+    XPlaneLink blank(host, peer->port());
+    EXPECT_EQ(blank.host(), "127.0.0.1");
+    EXPECT_TRUE(blank.discovers());
+  }
+  EXPECT_FALSE(XPlaneLink(" 127.0.0.1 ", peer->port()).discovers());
+}
+
+TEST_F(XPlaneLinkTest, ABlankHostAsksThisComputerAtOnceAndMovesToAnXPlaneThatAnnouncesItself) {
+  // this computer's port 49000 as it were, where nothing answers
+  auto silent = XPlanePeer::open();
+  ASSERT_TRUE(silent);
+  // beacons go to a port of this machine, not to the multicast group
+  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .group = std::nullopt};
+  link =
+      std::make_unique<XPlaneLink>(" ", silent->port(), XPlaneTimings{.min_sample_spacing = 0ms}, discovery);
+  EXPECT_EQ(link->host(), "127.0.0.1");
+  EXPECT_TRUE(link->discovers());
+  link->start(std::move(tx));
+  EXPECT_EQ(next(), "status: Looking for X-Plane at 127.0.0.1:" + std::to_string(silent->port()) + "…");
+  const auto asked_here = silent->receive_requests(request_count, wait_limit);
+  ASSERT_EQ(asked_here.size(), request_count);
+
+  auto announcer = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(announcer);
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "VISUAL", 2), discovery.listen));
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "an external visual is not the X-Plane flown";
+
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "SIM\nPC"), discovery.listen));
+  EXPECT_EQ(next(), "status: Found X-Plane on \"SIM?PC\" at 127.0.0.1:" + std::to_string(peer->port()) + ".");
+  const auto cancelled_here = silent->receive_requests(request_count, wait_limit);
+  ASSERT_EQ(cancelled_here.size(), request_count);
+  EXPECT_EQ(cancelled_here[0].frequency, 0);
+  expect_subscription(5);
+  EXPECT_EQ(run_base, asked_here[0].index) << "the run keeps its indices";
 
   send(cruise);
-  ASSERT_EQ(next(), "sample") << "the link still follows X-Plane after the flood";
-  EXPECT_EQ(last_sample->ias_kts, 140.5);
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  EXPECT_EQ(next(), "sample");
+  // connected: a beacon from elsewhere moves nothing
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(silent->port(), "OTHER"), discovery.listen));
+  send(cruise);
+  EXPECT_EQ(next(), "sample");
+  EXPECT_FALSE(silent->receive_request(300ms));
+}
+
+TEST_F(XPlaneLinkTest, ANamedHostHearsNoBeacons) {
+  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .group = std::nullopt};
+  link = std::make_unique<XPlaneLink>("127.0.0.1", peer->port(), XPlaneTimings{}, discovery);
+  EXPECT_FALSE(link->discovers());
+  link->start(std::move(tx));
+  EXPECT_EQ(next(), looking_text());
+  auto announcer = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(announcer);
+  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(free_udp_port(), "SIM-PC"), discovery.listen));
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt);
 }
 
 }  // namespace

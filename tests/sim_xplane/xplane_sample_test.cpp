@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace pelmora::xplane {
 namespace {
@@ -59,8 +61,8 @@ TEST(XPlaneSample, FlagsNeedMoreThanHalfAndNaNIsOff) {
                                               {dataref::over_vne, c.value},
                                               {dataref::stall_warning, c.value},
                                               {dataref::has_crashed, c.value},
-                                              {dataref::parking_brake_ratio, c.value},
-                                              {dataref::engine_running, c.value}}),
+                                              {dataref::parkbrake, c.value},
+                                              {dataref::first_engine_running, c.value}}),
                                         0.0);
     EXPECT_EQ(s.on_ground, c.on);
     EXPECT_EQ(s.overspeed, c.on);
@@ -73,26 +75,70 @@ TEST(XPlaneSample, FlagsNeedMoreThanHalfAndNaNIsOff) {
   }
 }
 
-TEST(XPlaneSample, DueOnceSeventeenDatarefsArrivedAndRunning) {
+TEST(XPlaneSample, AnyEngineTheAircraftHasCounts) {
+  constexpr std::int32_t first = dataref::first_engine_running;
   struct Case {
     std::string_view name;
-    std::int32_t received;  // indices 0 .. received-1
-    std::optional<float> paused;
-    bool due;
+    std::optional<float> engine_count;
+    std::vector<std::pair<std::int32_t, float>> running;  // engine number from 0, value
+    bool engine_running;
   };
   const Case cases[] = {
-      {"sixteen", 16, std::nullopt, false},
-      {"seventeen without paused", 17, std::nullopt, true},
-      {"sixteen plus paused", 16, 0.0f, true},
-      {"running", 18, 0.49f, true},
-      {"paused", 18, 0.5f, false},
-      {"NaN counts as paused", 18, nan, false},
+      {"twin on its second engine", 2, {{0, 0}, {1, 1}}, true},
+      {"twin with both shut down", 2, {{0, 0}, {1, 0}}, false},
+      {"single on its engine", 1, {{0, 1}}, true},
+      {"an element beyond the aircraft's engines is not an engine", 2, {{0, 0}, {1, 0}, {5, 1}}, false},
+      {"four-engine aircraft on its fourth", 4, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}, true},
+      {"count unknown: any element", std::nullopt, {{0, 0}, {7, 1}}, true},
+      {"count 0: any element", 0, {{0, 0}, {15, 1}}, true},
+      {"count beyond X-Plane's array: any element", 40, {{0, 0}, {9, 1}}, true},
+      {"count NaN: any element", nan, {{0, 0}, {1, 1}}, true},
+      {"nothing received", std::nullopt, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatarefValues values;
-    for (std::int32_t i = 0; i < c.received; ++i) values.set(i, 1.0f);
+    if (c.engine_count) values.set(dataref::num_engines, *c.engine_count);
+    for (auto [engine, value] : c.running) values.set(first + engine, value);
+    EXPECT_EQ(build_sample(values, 0.0).engine_running, c.engine_running);
+  }
+}
+
+TEST(XPlaneSample, DueOnceAllButTwoOfTheSingleValuesAndTheFirstEngineArrivedAndRunning) {
+  constexpr auto scalars = static_cast<std::int32_t>(scalar_dataref_count);
+  struct Case {
+    std::string_view name;
+    std::int32_t missing_scalars;  // from the end of the single values, paused kept apart
+    bool first_engine;
+    std::optional<float> paused;
+    bool due;
+  };
+  const Case cases[] = {
+      {"three missing", 3, true, std::nullopt, false},
+      {"two missing, one of them paused", 2, true, std::nullopt, true},
+      {"two missing and paused arrived", 2, true, 0.0f, true},
+      {"all but the first engine", 0, false, 0.0f, false},
+      {"running", 0, true, 0.49f, true},
+      {"paused", 0, true, 0.5f, false},
+      {"NaN counts as paused", 0, true, nan, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatarefValues values;
+    std::int32_t left_out = c.paused ? c.missing_scalars : c.missing_scalars - 1;
+    for (std::int32_t slot = scalars - 1; slot >= 0; --slot) {
+      if (slot == dataref::paused) continue;
+      if (left_out > 0) {
+        --left_out;
+        continue;
+      }
+      values.set(slot, 1.0f);
+    }
     if (c.paused) values.set(dataref::paused, *c.paused);
+    if (c.first_engine) values.set(dataref::first_engine_running, 1.0f);
+    // the other engines' elements never make up for a missing single value
+    for (std::int32_t engine = 1; engine < dataref::engine_slots; ++engine)
+      values.set(dataref::first_engine_running + engine, 0.0f);
     EXPECT_EQ(sample_due(values), c.due);
   }
 }

@@ -25,7 +25,7 @@ fly() {
   local port
   port=$(standin_port_of "xplane-$name")
   "$runner" "$cli" --site "$site_url" --key demo-key --dep egll --arr egll --aircraft C172 --pax 1 \
-    --flight NWV109 --xplane-port "$port" >"$work/$name.out" 2>"$work/$name.err" &
+    --flight NWV109 --xplane-host 127.0.0.1 --xplane-port "$port" >"$work/$name.out" 2>"$work/$name.err" &
   cli_pid=$!
 }
 

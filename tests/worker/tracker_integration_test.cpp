@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "airline_site.hpp"
@@ -18,12 +20,29 @@ namespace {
 using namespace std::chrono_literals;
 namespace ev = tracker_event;
 
-// Parked at Heathrow, brake set: every table index, elevation in metres.
-std::vector<tools::IndexValue> parked_at_heathrow() {
-  const std::array<float, 19> values = {51.4713f, -0.4530f, 25.0f, 0.0f, 0.0f, 0.0f, 270.0f, 1.0f, 1.0f, 1.0f,
-                                        5000.0f,  1.0f,     1.0f,  0.0f, 0.0f, 0.0f, 1.0f,   1.0f, 0.0f};
+// Parked at Heathrow, brake set, engine running: every dataref the link asked for,
+// under the index it asked with; elevation in metres, anything else unnamed 0.
+std::vector<tools::IndexValue> parked_at_heathrow(const std::vector<tools::RrefRequestSeen>& subscription) {
+  const std::map<std::string, float> values = {
+      {"sim/flightmodel/position/latitude", 51.4713f},
+      {"sim/flightmodel/position/longitude", -0.4530f},
+      {"sim/flightmodel/position/elevation", 25.0f},
+      {"sim/flightmodel/position/true_psi", 270.0f},
+      {"sim/flightmodel/position/true_theta", 1.0f},
+      {"sim/flightmodel/failures/onground_any", 1.0f},
+      {"sim/flightmodel2/misc/gforce_normal", 1.0f},
+      {"sim/flightmodel/weight/m_fuel_total", 5000.0f},
+      {"sim/time/sim_speed", 1.0f},
+      {"sim/time/ground_speed", 1.0f},
+      {"sim/flightmodel/controls/parkbrake", 1.0f},
+      {"sim/aircraft/engine/acf_num_engines", 1.0f},
+      {"sim/flightmodel/engine/ENGN_running[0]", 1.0f},
+  };
   std::vector<tools::IndexValue> pairs;
-  for (std::int32_t i = 0; i < 19; ++i) pairs.push_back({i, values[static_cast<std::size_t>(i)]});
+  for (const auto& request : subscription) {
+    const auto found = values.find(request.path);
+    pairs.push_back({request.index, found != values.end() ? found->second : 0.0f});
+  }
   return pairs;
 }
 
@@ -47,10 +66,10 @@ TEST(TrackerWithRealPieces, ShortFlightFromStartToFiledReport) {
   auto commands = Tracker::start(plan, *client, std::move(link), log.sink(),
                                  {.upload_interval = 100ms, .progress_interval = 0ms});
 
-  const auto subscription = peer->receive_requests(19, 5s);
-  ASSERT_EQ(subscription.size(), 19u);
+  const auto subscription = peer->receive_requests(36, 5s);
+  ASSERT_EQ(subscription.size(), 36u);
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(peer->send_values(parked_at_heathrow()));
+    ASSERT_TRUE(peer->send_values(parked_at_heathrow(subscription)));
     ASSERT_TRUE(log.wait_for<ev::Progress>(static_cast<std::size_t>(i + 1)));
   }
   ASSERT_TRUE(site.wait_for([](const auto& r) { return !r.positions.empty(); }));

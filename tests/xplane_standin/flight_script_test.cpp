@@ -1,5 +1,6 @@
 // The stand-in's scripted flights, judged by the real flight session exactly as a
-// tracked flight would be: samples at 5 a second through the X-Plane sample builder.
+// tracked flight would be: the stand-in's dataref values for every path the link
+// asks for, at 5 a second, through the X-Plane sample builder.
 #include "xplane/flight_script.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include "core/geo.hpp"
 #include "session/flight_session.hpp"
 #include "sim/xplane/dataref_values.hpp"
+#include "sim/xplane/datarefs.hpp"
 #include "sim/xplane/xplane_sample.hpp"
+#include "xplane/standin_datarefs.hpp"
 
 namespace pelmora::tools {
 namespace {
@@ -42,8 +45,13 @@ Flown fly(const FlightScript& script, double offset_s) {
   const auto samples = static_cast<int>((script.duration_s() + 10.0) / sample_step_s);
   for (int i = 0; i <= samples; ++i) {
     const double elapsed = offset_s + i * sample_step_s;
-    const DatarefFrame frame = script.values_at(elapsed);
-    for (std::size_t d = 0; d < frame.size(); ++d) values.set(static_cast<std::int32_t>(d), frame[d]);
+    const AircraftState state = script.state_at(elapsed);
+    for (std::size_t slot = 0; slot < xplane::dataref_count; ++slot) {
+      // the stand-in answers a path it does not know with 0, as X-Plane does
+      const auto dataref = find_dataref(xplane::datarefs[slot].path);
+      EXPECT_TRUE(dataref) << "the stand-in knows " << xplane::datarefs[slot].path;
+      values.set(static_cast<std::int32_t>(slot), dataref ? dataref_value(*dataref, state) : 0.0f);
+    }
     EXPECT_TRUE(xplane::sample_due(values));
     const FlightSample sample = xplane::build_sample(values, first_sample_t + elapsed);
 
@@ -78,10 +86,9 @@ TEST(FlightScriptTest, EveryProfileFliesAWholeCleanFlight) {
     double offset_s;  // where the 5-a-second samples fall between the script's steps
   };
   const Case cases[] = {
-      {"demo", demo_profile(), 5.0, 0.0},
-      {"demo, samples between steps", demo_profile(), 5.0, 0.137},
-      {"quick", quick_profile(), 5.0, 0.0},
-      {"quick, no wait at the stand", quick_profile(), 0.0, 0.05},
+      {"demo", demo_profile(), 5.0, 0.0},   {"demo, samples between steps", demo_profile(), 5.0, 0.137},
+      {"quick", quick_profile(), 5.0, 0.0}, {"quick, no wait at the stand", quick_profile(), 0.0, 0.05},
+      {"twin", twin_profile(), 5.0, 0.0},
   };
   const std::vector<Phase> every_phase = {Phase::Boarding, Phase::Taxi,   Phase::Takeoff,
                                           Phase::Climb,    Phase::Cruise, Phase::Descent,
@@ -94,8 +101,10 @@ TEST(FlightScriptTest, EveryProfileFliesAWholeCleanFlight) {
 
     EXPECT_EQ(flown.phases, every_phase);
     ASSERT_TRUE(s.landing);
-    EXPECT_LE(s.landing->fpm, -100);
-    EXPECT_GE(s.landing->fpm, -250);
+    // the scripts flare from about 700 fpm to 100 at contact (pinned below); how much
+    // of the flare a score takes in is the session's rule
+    EXPECT_LE(s.landing->fpm, -90);
+    EXPECT_GE(s.landing->fpm, -720);
     EXPECT_NEAR(s.landing->g, 1.2, 0.05);
     EXPECT_GE(s.landing->pitch, 2.0);
     EXPECT_LE(s.landing->pitch, 8.0);
@@ -148,41 +157,75 @@ TEST(FlightScriptTest, TheDemoLandsAndParksAtNortholt) {
   EXPECT_LT(highest->ias_kts, 250.0);
 }
 
-TEST(FlightScriptTest, ValuesComeInXPlaneUnitsAndStayParkedAfterTheEnd) {
-  using namespace xplane::dataref;
+TEST(FlightScriptTest, EveryLandingIsAFlareFromAbout700FpmTo100AtContact) {
+  for (const FlightProfile& profile : {demo_profile(), quick_profile(), twin_profile()}) {
+    SCOPED_TRACE(profile.name);
+    const FlightScript script(profile, 5.0);
+    const auto& states = script.states();
+    const auto lift_off =
+        std::find_if(states.begin(), states.end(), [](const AircraftState& s) { return !s.on_ground; });
+    const auto contact =
+        std::find_if(lift_off, states.end(), [](const AircraftState& s) { return s.on_ground; });
+    ASSERT_NE(lift_off, states.end());
+    ASSERT_NE(contact, states.end());
+    const AircraftState& last_airborne = *std::prev(contact);
+    EXPECT_FALSE(last_airborne.on_ground);
+    EXPECT_NEAR(last_airborne.vs_fpm, -100.0, 50.0) << "within a 0.1 s step of contact";
+    EXPECT_LT(last_airborne.agl_ft, 1.0);
+    const double before_s = 2.5;
+    const AircraftState earlier = script.state_at(last_airborne.t_s - before_s);
+    EXPECT_FALSE(earlier.on_ground);
+    EXPECT_NEAR(earlier.vs_fpm, -700.0, 150.0) << "the sink 2.5 s before contact";
+    // the sink eases all the way down
+    for (auto s = states.begin() + (contact - states.begin()) - 20; s + 1 < contact; ++s)
+      EXPECT_GE((s + 1)->vs_fpm, s->vs_fpm - 0.5) << "at " << s->t_s << " s";
+  }
+}
+
+TEST(FlightScriptTest, TheTwinTaxisInOnItsSecondEngineAndHoldsOnTheWay) {
+  const FlightScript script(twin_profile(), 5.0);
+  const auto& states = script.states();
+  const auto taxi_in = std::find_if(states.begin(), states.end(),
+                                    [](const AircraftState& s) { return s.stage == Stage::TaxiIn; });
+  ASSERT_NE(taxi_in, states.end());
+  double stopped_s = 0.0;
+  double longest_stop_s = 0.0;
+  for (auto s = taxi_in; s != states.end() && s->stage == Stage::TaxiIn; ++s) {
+    EXPECT_EQ(s->engine_count, 2);
+    EXPECT_TRUE(s->first_engine_shut_down);
+    EXPECT_TRUE(s->engine_running) << "the second engine";
+    EXPECT_FALSE(s->parking_brake);
+    stopped_s = s->gs_kts == 0.0 ? stopped_s + FlightScript::step_s : 0.0;
+    longest_stop_s = std::max(longest_stop_s, stopped_s);
+  }
+  EXPECT_NEAR(longest_stop_s, 3.0, 0.25) << "a 3 s hold at a holding point, brake off";
+  const auto before_landing = std::find_if(states.begin(), states.end(),
+                                           [](const AircraftState& s) { return s.stage == Stage::Climb; });
+  ASSERT_NE(before_landing, states.end());
+  EXPECT_FALSE(before_landing->first_engine_shut_down) << "both engines fly";
+  EXPECT_TRUE(states.back().parking_brake);
+}
+
+TEST(FlightScriptTest, StaysParkedBeforeTheStartAndAfterTheEnd) {
   const FlightScript script(demo_profile(), 5.0);
-
-  const DatarefFrame parked = script.values_at(0.0);
-  EXPECT_NEAR(parked[latitude], 51.4713f, 1e-4);
-  EXPECT_NEAR(parked[longitude], -0.4530f, 1e-4);
-  EXPECT_NEAR(parked[elevation_m], 25.0f, 0.1);
-  EXPECT_EQ(parked[groundspeed_mps], 0.0f);
-  EXPECT_EQ(parked[onground_any], 1.0f);
-  EXPECT_EQ(parked[parking_brake_ratio], 1.0f);
-  EXPECT_EQ(parked[engine_running], 1.0f);
-  EXPECT_EQ(parked[sim_speed], 1.0f);
-  EXPECT_EQ(parked[ground_speed_multiplier], 1.0f);
-  EXPECT_EQ(parked[paused], 0.0f);
-  EXPECT_EQ(parked[gforce_normal], 1.0f);
-  EXPECT_GT(parked[m_fuel_total], 1000.0f);
-
-  // in the climb: metres per second against indicated knots, metres against feet
-  const auto climbing =
-      std::find_if(script.states().begin(), script.states().end(),
-                   [](const AircraftState& s) { return s.stage == Stage::Climb && s.alt_ft > 500.0; });
-  ASSERT_NE(climbing, script.states().end());
-  const DatarefFrame climb = dataref_values(*climbing);
-  EXPECT_NEAR(climb[groundspeed_mps] * 1.943844, climbing->gs_kts, 0.01);
-  EXPECT_NEAR(climb[indicated_airspeed], climbing->gs_kts, climbing->gs_kts * 0.03);
-  EXPECT_NEAR(climb[elevation_m] * 3.28084, climbing->alt_ft, 0.01);
-  EXPECT_GT(climb[vh_ind_fpm], 1500.0f);
-  EXPECT_EQ(climb[onground_any], 0.0f);
-  EXPECT_EQ(climb[parking_brake_ratio], 0.0f);
+  const AircraftState parked = script.state_at(0.0);
+  EXPECT_NEAR(parked.lat_deg, 51.4713, 1e-4);
+  EXPECT_NEAR(parked.lon_deg, -0.4530, 1e-4);
+  EXPECT_NEAR(parked.alt_ft, 25.0 * 3.28084, 0.3);
+  EXPECT_EQ(parked.agl_ft, 0.0);
+  EXPECT_TRUE(parked.on_ground);
+  EXPECT_TRUE(parked.parking_brake);
+  EXPECT_TRUE(parked.engine_running);
+  EXPECT_EQ(parked.engine_count, 2);
 
   EXPECT_TRUE(script.ended(script.duration_s()));
   EXPECT_FALSE(script.ended(script.duration_s() - 1.0));
-  EXPECT_EQ(script.values_at(script.duration_s() + 600.0), script.values_at(script.duration_s()));
-  EXPECT_EQ(script.values_at(-3.0), script.values_at(0.0));
+  const AircraftState end = script.state_at(script.duration_s());
+  const AircraftState long_after = script.state_at(script.duration_s() + 600.0);
+  EXPECT_EQ(long_after.lat_deg, end.lat_deg);
+  EXPECT_EQ(long_after.lon_deg, end.lon_deg);
+  EXPECT_EQ(long_after.gs_kts, 0.0);
+  EXPECT_EQ(script.state_at(-3.0).lat_deg, parked.lat_deg);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The stand-in's serving loop on a real UDP socket: subscriptions, replies, the
-// cancellation, and the flight clock that only runs while someone listens.
+// The stand-in's serving loop on a real UDP socket: subscriptions, replies from its
+// own send port at each subscription's rate, the cancellation, refusing incoming
+// data, and the flight clock that only runs while someone listens.
 #include "xplane/standin_server.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "core/channel.hpp"
+#include "sim/xplane/beacon.hpp"
 #include "sim/xplane/rref.hpp"
 #include "sim/xplane/xplane_link.hpp"
 
@@ -22,6 +24,13 @@ using namespace std::chrono_literals;
 
 constexpr auto wait_limit = 5s;
 constexpr StandinTimings fast{.reply_interval = 50ms, .poll = 20ms};
+
+// A subscriber's own choice of paths and indices.
+const std::map<std::int32_t, std::string> some_datarefs = {
+    {100, "sim/flightmodel/position/latitude"},      {101, "sim/flightmodel/position/elevation"},
+    {102, "sim/flightmodel/position/y_agl"},         {103, "sim/flightmodel/controls/parkbrake"},
+    {104, "sim/flightmodel/engine/ENGN_running[0]"},
+};
 
 std::map<std::int32_t, float> decode_pairs(std::span<const std::byte> datagram) {
   std::map<std::int32_t, float> pairs;
@@ -37,10 +46,15 @@ std::map<std::int32_t, float> decode_pairs(std::span<const std::byte> datagram) 
 
 class StandinServerTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { serve({}); }
+
+  void serve(StandinOptions options) {
+    TearDown();
+    stop = false;
     auto peer = XPlanePeer::open();
     ASSERT_TRUE(peer) << peer.error().text();
-    server = std::make_unique<StandinServer>(std::move(*peer), FlightScript(quick_profile(), 5.0), fast);
+    server =
+        std::make_unique<StandinServer>(std::move(*peer), FlightScript(quick_profile(), 5.0), fast, options);
     auto [tx, rx] = make_channel<StandinEvent>();
     events = std::move(rx);
     thread = std::thread([this, tx = std::move(tx)] {
@@ -65,8 +79,7 @@ class StandinServerTest : public testing::Test {
   }
 
   void request_all(std::int32_t frequency) {
-    for (const auto& bytes : xplane::build_subscription(frequency))
-      ASSERT_TRUE(client->send_to(bytes, server_address()));
+    for (const auto& [index, path] : some_datarefs) request(frequency, index, path);
   }
 
   // The next event of `kind`, skipping the flight's progress.
@@ -86,6 +99,7 @@ class StandinServerTest : public testing::Test {
     if (!received) return std::nullopt;
     ++replies_received;
     EXPECT_EQ(std::memcmp(buffer.data(), "RREF", 4), 0);
+    EXPECT_EQ(received->from, (Ipv4Endpoint{{127, 0, 0, 1}, server->send_port()}));
     return decode_pairs(std::span(buffer.data(), received->size));
   }
 
@@ -97,36 +111,76 @@ class StandinServerTest : public testing::Test {
   std::uint64_t replies_received = 0;
 };
 
-TEST_F(StandinServerTest, AnswersTheDatarefsAskedForUnderTheSubscribersOwnIndices) {
+TEST_F(StandinServerTest, AnswersUnderTheSubscribersOwnIndicesFromItsOwnSendPort) {
+  ASSERT_NE(server->send_port(), server->port());
   request(5, 100, "sim/flightmodel/position/latitude");
   request(5, 101, "sim/flightmodel/position/elevation");
   request(5, 7, "sim/cockpit2/controls/parking_brake_ratio");
   request(5, 102, "sim/no/such/dataref");
+  const auto replaced = next_event(StandinEvent::Kind::ReplacedDataref);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(event_text(*replaced),
+            "WARNING: " + replaced->from->to_string() +
+                " asked for dataref sim/cockpit2/controls/parking_brake_ratio, which is "
+                "marked replaced in X-Plane's dataref list and may go away.");
+  const auto unknown = next_event(StandinEvent::Kind::UnknownDataref);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->path, "sim/no/such/dataref");
   const auto subscribed = next_event(StandinEvent::Kind::Subscribed);
   ASSERT_TRUE(subscribed);
-  EXPECT_EQ(subscribed->datarefs, 3u);
+  EXPECT_EQ(subscribed->datarefs, 4u);
 
   std::optional<std::map<std::int32_t, float>> reply;
   do {
     reply = next_reply(wait_limit);  // an early reply may predate the last request
     ASSERT_TRUE(reply);
-  } while (reply->size() < 3);
-  EXPECT_EQ(reply->size(), 3u);
+  } while (reply->size() < 4);
+  EXPECT_EQ(reply->size(), 4u);
   EXPECT_NEAR(reply->at(100), 51.4713f, 1e-4);
-  EXPECT_NEAR(reply->at(101), 25.0f, 0.1);
-  EXPECT_EQ(reply->at(7), 1.0f);
+  EXPECT_NEAR(reply->at(101), 25.0f, 0.1) << "metres";
+  EXPECT_EQ(reply->at(7), 1.0f) << "a replaced dataref still answers";
+  EXPECT_EQ(reply->at(102), 0.0f) << "an unknown one answers 0";
+}
+
+TEST_F(StandinServerTest, EachRateHasItsOwnReplies) {
+  request(5, 1, "sim/flightmodel/position/latitude");
+  request(5, 2, "sim/flightmodel/controls/parkbrake");
+  request(20, 3, "sim/flightmodel/position/vh_ind_fpm");
+  request(20, 4, "sim/flightmodel/failures/onground_any");
+  ASSERT_TRUE(next_event(StandinEvent::Kind::Subscribed));
+  int slow = 0;
+  int fast_replies = 0;
+  while (slow < 4) {
+    const auto reply = next_reply(wait_limit);
+    ASSERT_TRUE(reply);
+    if (reply->size() < 2) continue;  // one that predates the last request
+    const bool is_fast = reply->contains(3);
+    EXPECT_EQ(reply->size(), 2u) << "one datagram per rate, never the two mixed";
+    EXPECT_EQ(reply->contains(4), is_fast);
+    EXPECT_NE(reply->contains(1), is_fast);
+    (is_fast ? fast_replies : slow) += 1;
+  }
+  EXPECT_GE(fast_replies, 3 * slow - 4) << "twenty a second against five";
+
+  // the same index at another rate moves to that rate's replies
+  request(5, 3, "sim/flightmodel/position/vh_ind_fpm");
+  for (int i = 0; i < 20; ++i) {
+    const auto reply = next_reply(wait_limit);
+    ASSERT_TRUE(reply);
+    if (reply->contains(4) && reply->size() == 1) return;
+  }
+  ADD_FAILURE() << "the fast replies never dropped the re-requested index";
 }
 
 TEST_F(StandinServerTest, StopsSendingWhenCancelledAndCarriesOnWhereItWas) {
   request_all(5);
   const auto subscribed = next_event(StandinEvent::Kind::Subscribed);
   ASSERT_TRUE(subscribed);
-  EXPECT_EQ(subscribed->datarefs, 19u);
+  EXPECT_EQ(subscribed->datarefs, some_datarefs.size());
   EXPECT_LT(subscribed->elapsed_s, 1.0);
   for (int i = 0; i < 3; ++i) {
     const auto reply = next_reply(wait_limit);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->size(), 19u);
   }
 
   request_all(0);
@@ -144,6 +198,28 @@ TEST_F(StandinServerTest, StopsSendingWhenCancelledAndCarriesOnWhereItWas) {
   EXPECT_GE(resumed->elapsed_s, cancelled->elapsed_s);
   EXPECT_LT(resumed->elapsed_s, cancelled->elapsed_s + 1.0);
   EXPECT_TRUE(next_reply(wait_limit));
+}
+
+TEST_F(StandinServerTest, ToldToRefuseIncomingDataItAnswersNothing) {
+  serve({.accept_incoming = false, .beacon_to = std::nullopt});
+  request_all(5);
+  EXPECT_FALSE(next_reply(10 * fast.reply_interval));
+  EXPECT_EQ(events.recv_for(100ms).second, std::nullopt) << "not even a subscription to tell of";
+}
+
+TEST_F(StandinServerTest, ToldWhereItAnnouncesItselfWithXPlanesBeaconOnceASecond) {
+  auto listener = UdpSocket::bind({{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(listener);
+  serve({.accept_incoming = true, .beacon_to = listener->local_endpoint().value()});
+  std::array<std::byte, 2048> buffer{};
+  ASSERT_TRUE(listener->set_receive_timeout(wait_limit));
+  const auto received = listener->recv_from(buffer);
+  ASSERT_TRUE(received);
+  const auto beacon = xplane::read_beacon(std::span(buffer.data(), received->size));
+  ASSERT_TRUE(beacon);
+  EXPECT_TRUE(xplane::is_flying_xplane(*beacon));
+  EXPECT_EQ(beacon->port, server->port()) << "the port that takes requests, not the one replies leave from";
+  EXPECT_EQ(beacon->computer_name, "X-Plane stand-in");
 }
 
 TEST_F(StandinServerTest, AnXPlaneLinkReadsTheParkedAircraftAndCancelsOnStop) {

@@ -74,8 +74,10 @@ std::vector<AircraftState> FlightBuilder::build(double hold_parked_s) {
       .lat_deg = profile_.stand.lat_deg,
       .lon_deg = profile_.stand.lon_deg,
       .alt_ft = profile_.departure_elevation_m * feet_per_metre,
+      .agl_ft = 0.0,
       .heading_deg = normalize_heading(profile_.stand_heading_deg),
       .fuel_kg = profile_.initial_fuel_kg,
+      .engine_count = profile_.engine_count,
   };
   if (profile_.arrival) {
     frame_.emplace(profile_.stand);
@@ -153,6 +155,7 @@ void FlightBuilder::step(Stage stage, const Targets& targets) {
     now_.ias_kts = now_.gs_kts * (1.0 - 0.015 * now_.alt_ft / 1000.0);
     if (took_off_ && now_.vs_fpm < 0.0 && now_.alt_ft <= ground_elevation_ft()) touch_down();
   }
+  now_.agl_ft = std::max(0.0, now_.alt_ft - ground_elevation_ft());
   states_.push_back(now_);
 }
 
@@ -186,6 +189,13 @@ double FlightBuilder::departure_elevation_ft() const {
 double FlightBuilder::ground_elevation_ft() const {
   if (took_off_ && profile_.arrival) return profile_.arrival->elevation_m * feet_per_metre;
   return departure_elevation_ft();
+}
+
+double FlightBuilder::flare_fpm(double height_ft) const {
+  // an even easing of the sink: v² = v_touchdown² + 2·a·h, in feet and seconds
+  const double touchdown_ft_s = profile_.touchdown_fpm / 60.0;
+  const double ease_ft_s2 = profile_.flare_ease_fpm_s / 60.0;
+  return -std::sqrt(touchdown_ft_s * touchdown_ft_s + 2.0 * ease_ft_s2 * height_ft) * 60.0;
 }
 
 double FlightBuilder::airborne_pitch(double vs_fpm, double flare_bonus_deg) const {
@@ -357,8 +367,7 @@ void FlightBuilder::fly() {
             stage = Stage::Descent;
             targets.fuel_flow_kg_s = descent_flow;
             const double height_ft = now_.alt_ft - ground_elevation_ft();
-            const double flare =
-                profile_.touchdown_fpm - profile_.flare_fpm_per_ft * std::max(0.0, height_ft);
+            const double flare = flare_fpm(std::max(0.0, height_ft));
             const double descent = frame_ ? descent_law() : profile_.descent_fpm;
             targets.vs_fpm = std::max(descent, flare);
             if (flare > descent) {
@@ -388,15 +397,29 @@ void FlightBuilder::rollout() {
 }
 
 void FlightBuilder::taxi_in() {
+  if (profile_.taxi_in_on_one_engine && profile_.engine_count > 1) now_.first_engine_shut_down = true;
   if (profile_.taxi_in_s <= 0.0) return;
   turn_by(Stage::TaxiIn, profile_.taxi_in_turn_deg, profile_.taxi_turn_rate_deg_s, profile_.taxi_kts,
           taxi_flow);
-  run_for(Stage::TaxiIn, profile_.taxi_in_s, [&] {
-    return Targets{.gs_kts = profile_.taxi_kts, .heading_deg = now_.heading_deg, .fuel_flow_kg_s = taxi_flow};
-  });
+  const auto rolling = [&] {
+    return Targets{.gs_kts = profile_.taxi_kts,
+                   .accel_kts_s = taxi_accel_kts_s,
+                   .heading_deg = now_.heading_deg,
+                   .fuel_flow_kg_s = taxi_flow};
+  };
+  if (profile_.holding_stop_s <= 0.0) {
+    run_for(Stage::TaxiIn, profile_.taxi_in_s, rolling);
+    return;
+  }
+  run_for(Stage::TaxiIn, profile_.taxi_in_s / 2.0, rolling);
+  come_to_a_stop();
+  // holding short: stopped with the brake off, as a pilot waits for a crossing
+  run_for(Stage::TaxiIn, profile_.holding_stop_s,
+          [&] { return Targets{.heading_deg = now_.heading_deg, .fuel_flow_kg_s = idle_flow}; });
+  run_for(Stage::TaxiIn, profile_.taxi_in_s / 2.0, rolling);
 }
 
-void FlightBuilder::stop_and_park() {
+void FlightBuilder::come_to_a_stop() {
   run(
       Stage::TaxiIn, [&] { return now_.gs_kts <= 0.0; },
       [&] {
@@ -404,6 +427,10 @@ void FlightBuilder::stop_and_park() {
                        .heading_deg = now_.heading_deg,
                        .fuel_flow_kg_s = taxi_flow};
       });
+}
+
+void FlightBuilder::stop_and_park() {
+  come_to_a_stop();
   run_for(Stage::ParkedAtArrival, profile_.parked_end_s, [&] {
     return Targets{.heading_deg = now_.heading_deg, .parking_brake = true, .fuel_flow_kg_s = idle_flow};
   });

@@ -45,6 +45,7 @@ class FlightBuilder {
   void touch_down();
   void rollout();
   void taxi_in();
+  void come_to_a_stop();
   void stop_and_park();
 
   // Runs steps until `done` or a time limit that only a broken profile reaches.
@@ -57,6 +58,8 @@ class FlightBuilder {
   // The ground under the aircraft: the departure's until take-off, then the arrival's.
   double ground_elevation_ft() const;
   double airborne_pitch(double vs_fpm, double flare_bonus_deg) const;
+  // The sink, negative, that the flare allows at this height above the ground.
+  double flare_fpm(double height_ft) const;
   // Metres still to fly to the aiming point along the planned path; none without one.
   std::optional<double> distance_to_aim_m() const;
   void plan_arrival_path();

@@ -27,6 +27,7 @@ FlightProfile demo_profile() {
       .departure_elevation_m = heathrow_elevation_m,
       .arrival = northolt_07,
       .initial_fuel_kg = 5200.0,
+      .engine_count = 2,
       .pushback_s = 6.0,
       .pushback_kts = 3.5,
       .pushback_turn_deg = -90.0,
@@ -49,7 +50,7 @@ FlightProfile demo_profile() {
       .approach_kts = 140.0,
       .final_length_m = 800.0,
       .touchdown_fpm = -100.0,
-      .flare_fpm_per_ft = 15.0,
+      .flare_ease_fpm_s = 240.0,
       .touchdown_g = 1.2,
       .rollout_decel_kts_s = 7.0,
       .taxi_in_s = 3.0,
@@ -83,7 +84,7 @@ FlightProfile quick_profile() {
       .descent_fpm = -900.0,
       .approach_kts = 70.0,
       .touchdown_fpm = -100.0,
-      .flare_fpm_per_ft = 15.0,
+      .flare_ease_fpm_s = 240.0,
       .touchdown_g = 1.2,
       .rollout_decel_kts_s = 6.0,
       .taxi_in_s = 0.0,
@@ -91,9 +92,22 @@ FlightProfile quick_profile() {
   };
 }
 
+FlightProfile twin_profile() {
+  FlightProfile twin = quick_profile();
+  twin.name = "twin";
+  twin.engine_count = 2;
+  twin.fuel_flow_scale = 0.1;
+  twin.taxi_in_on_one_engine = true;
+  twin.taxi_in_s = 6.0;
+  twin.taxi_in_turn_deg = 90.0;
+  twin.holding_stop_s = 3.0;
+  return twin;
+}
+
 std::optional<FlightProfile> profile_named(std::string_view name) {
   if (name == "demo") return demo_profile();
   if (name == "quick") return quick_profile();
+  if (name == "twin") return twin_profile();
   return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 // The shapes of flight the X-Plane stand-in can fly: where it starts and lands, and
 // the speeds, rates and durations of each stage. "demo" is a believable short hop
 // from Heathrow to Northolt; "quick" is the shortest flight that still goes through
-// every phase of a tracked flight, for tests.
+// every phase of a tracked flight, for tests; "twin" is the quick flight in a twin
+// that shuts its first engine down after landing and stops at a holding point on
+// the way in.
 #pragma once
 
 #include <optional>
@@ -29,6 +31,9 @@ struct FlightProfile {
   double initial_fuel_kg = 0.0;
   // Fuel burn relative to a two-engine airliner's.
   double fuel_flow_scale = 1.0;
+  int engine_count = 1;
+  // After the rollout the first engine is shut down and the taxi in goes on the others.
+  bool taxi_in_on_one_engine = false;
 
   // Pushback: tail first, the nose swinging through `pushback_turn_deg`; 0 s for none.
   double pushback_s = 0.0;
@@ -62,14 +67,18 @@ struct FlightProfile {
   double final_length_m = 1500.0;
   // The flare eases the sink to this rate at the wheels.
   double touchdown_fpm = -100.0;
-  // Extra sink per foot of height during the flare.
-  double flare_fpm_per_ft = 15.0;
+  // The flare eases the sink evenly at this rate, reaching touchdown_fpm at the
+  // wheels: 240 eases 700 fpm to 100 over the last 2.5 s, about 1.1 g, as a pilot's
+  // flare does.
+  double flare_ease_fpm_s = 240.0;
   double touchdown_g = 1.2;
 
   double rollout_decel_kts_s = 6.0;
   // Taxi in: a turn off the runway, then straight; 0 s stops on the runway.
   double taxi_in_s = 0.0;
   double taxi_in_turn_deg = 90.0;
+  // A stop halfway along the taxi in, brake released, as at a holding point; 0 for none.
+  double holding_stop_s = 0.0;
   // Parked with the brake set this long before the script counts as ended.
   double parked_end_s = 6.0;
 };
@@ -78,7 +87,9 @@ struct FlightProfile {
 FlightProfile demo_profile();
 // About 80 s from brake release to block on: a light aircraft's hop along the field.
 FlightProfile quick_profile();
-// "demo" or "quick".
+// The quick hop in a twin that taxis in on its second engine and holds 3 s on the way.
+FlightProfile twin_profile();
+// "demo", "quick" or "twin".
 std::optional<FlightProfile> profile_named(std::string_view name);
 
 }  // namespace pelmora::tools

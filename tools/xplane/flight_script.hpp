@@ -1,15 +1,14 @@
 // A whole scripted flight, worked out once in small time steps so that every
 // position follows from the heading and ground speed before it: the aircraft never
-// jumps, turns at finite rates, and lands at a believable sink rate. Asked for any
-// elapsed time, it answers with the values of the 19 datarefs in X-Plane's units.
+// jumps, turns at finite rates, and flares to a believable sink rate. Asked for any
+// elapsed time, it answers with the aircraft's state in the units a pilot thinks in;
+// the stand-in's dataref table turns that into X-Plane's units.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include "sim/xplane/datarefs.hpp"
 #include "xplane/flight_profile.hpp"
 
 namespace pelmora::tools {
@@ -37,6 +36,7 @@ struct AircraftState {
   double lat_deg = 0.0;
   double lon_deg = 0.0;
   double alt_ft = 0.0;
+  double agl_ft = 0.0;  // above the ground under the aircraft
   double gs_kts = 0.0;  // along the track; the track is reversed during pushback
   double ias_kts = 0.0;
   double vs_fpm = 0.0;
@@ -46,11 +46,12 @@ struct AircraftState {
   double fuel_kg = 0.0;
   bool on_ground = true;
   bool parking_brake = true;
-  bool engine_running = true;
+  bool engine_running = true;  // any engine
+  int engine_count = 1;
+  // a twin taxiing in on its second engine
+  bool first_engine_shut_down = false;
   Stage stage = Stage::Parked;
 };
-
-using DatarefFrame = std::array<float, xplane::dataref_count>;
 
 class FlightScript {
  public:
@@ -67,9 +68,6 @@ class FlightScript {
 
   // Between worked-out steps the continuous values are interpolated.
   AircraftState state_at(double elapsed_s) const;
-  // Indexed like the dataref table: metres, metres per second, knots, feet per
-  // minute, degrees, kilograms, flags as 0 or 1.
-  DatarefFrame values_at(double elapsed_s) const;
 
   const std::vector<AircraftState>& states() const { return states_; }
   const FlightProfile& profile() const { return profile_; }
@@ -78,8 +76,5 @@ class FlightScript {
   FlightProfile profile_;
   std::vector<AircraftState> states_;
 };
-
-// The dataref values of one state.
-DatarefFrame dataref_values(const AircraftState& state);
 
 }  // namespace pelmora::tools

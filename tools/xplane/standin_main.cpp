@@ -2,7 +2,9 @@
 // flight for whoever subscribes to its datarefs, so a whole flight can be tracked on
 // one machine without a simulator.
 //
-//   pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S] [--cruise S]
+//   pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]
+//                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
+//                          [--hold-parked S] [--cruise S]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -31,6 +33,9 @@ void request_stop(int) {
 
 struct Options {
   std::uint16_t port = 49000;
+  std::uint16_t send_port = 0;
+  ReplyFrom reply_from = ReplyFrom::OwnSendPort;
+  StandinOptions serving;
   FlightProfile profile = demo_profile();
   double hold_parked_s = 5.0;
   std::optional<double> cruise_s;
@@ -46,10 +51,24 @@ std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--reply-from-listen-port") {
+      options.reply_from = ReplyFrom::ListeningPort;
+      continue;
+    }
+    if (arg == "--refuse-incoming") {
+      options.serving.accept_incoming = false;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const std::string_view value = argv[++i];
     if (arg == "--port") {
       if (!parse_number(value, options.port)) return std::nullopt;
+    } else if (arg == "--send-port") {
+      if (!parse_number(value, options.send_port)) return std::nullopt;
+    } else if (arg == "--beacon-to") {
+      std::uint16_t port = 0;
+      if (!parse_number(value, port) || port == 0) return std::nullopt;
+      options.serving.beacon_to = pelmora::Ipv4Endpoint{{127, 0, 0, 1}, port};
     } else if (arg == "--profile") {
       auto profile = profile_named(value);
       if (!profile) return std::nullopt;
@@ -81,18 +100,30 @@ int main(int argc, char** argv) {
 
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr,
-                 "usage: pelmora-xplane-standin [--port N] [--profile demo|quick] [--hold-parked S] "
-                 "[--cruise S]\n"
-                 "  --port         UDP port on 127.0.0.1, 0 for any free one (default 49000)\n"
-                 "  --profile      demo: Heathrow to Northolt, about 3.5 minutes (default);\n"
-                 "                 quick: the shortest complete flight, about 80 seconds\n"
-                 "  --hold-parked  seconds parked at the stand before pushback (default 5)\n"
-                 "  --cruise       seconds of level flight at the least (default: the profile's)\n");
+    std::fprintf(
+        stderr,
+        "usage: pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]\n"
+        "                              [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]\n"
+        "                              [--hold-parked S] [--cruise S]\n"
+        "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
+        "                            one (default 49000)\n"
+        "  --send-port               port the replies leave from, as X-Plane's own send port\n"
+        "                            (X-Plane's default is 49001); 0 for any free one (default)\n"
+        "  --reply-from-listen-port  answer from the port that takes the requests instead\n"
+        "  --refuse-incoming         answer nothing, as X-Plane 12 set not to accept\n"
+        "                            incoming connections\n"
+        "  --beacon-to               send X-Plane's beacon once a second to this port of\n"
+        "                            127.0.0.1 (X-Plane multicasts it to 239.255.1.1:49707)\n"
+        "  --profile                 demo: Heathrow to Northolt, about 3.5 minutes (default);\n"
+        "                            quick: the shortest complete flight, about 80 seconds;\n"
+        "                            twin: the quick flight in a twin that taxis in on one\n"
+        "                            engine and holds 3 s on the way\n"
+        "  --hold-parked             seconds parked at the stand before pushback (default 5)\n"
+        "  --cruise                  seconds of level flight at the least (default: the profile's)\n");
     return 2;
   }
 
-  auto peer = XPlanePeer::open(options->port);
+  auto peer = XPlanePeer::open(options->port, options->reply_from, options->send_port);
   if (!peer) {
     std::fprintf(stderr, "Can't open 127.0.0.1:%u: %s\n", static_cast<unsigned>(options->port),
                  peer.error().text().c_str());
@@ -101,10 +132,12 @@ int main(int argc, char** argv) {
   FlightScript script(options->profile, options->hold_parked_s);
   std::fprintf(stderr, "Flight \"%s\": %.0f s from the first subscription to block on.\n",
                std::string(options->profile.name).c_str(), script.duration_s());
-  StandinServer server(std::move(*peer), std::move(script));
+  StandinServer server(std::move(*peer), std::move(script), {}, options->serving);
 
   std::printf("X-Plane stand-in listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
+  std::fprintf(stderr, "Replies leave from 127.0.0.1:%u%s.\n", static_cast<unsigned>(server.send_port()),
+               options->serving.accept_incoming ? "" : ", but incoming connections are refused");
 
   server.run(stop_requested,
              [](const StandinEvent& event) { std::fprintf(stderr, "%s\n", event_text(event).c_str()); });

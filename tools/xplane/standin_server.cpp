@@ -5,22 +5,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "sim/xplane/datarefs.hpp"
-
 namespace pelmora::tools {
 namespace {
-
-std::optional<std::int32_t> table_index(std::string_view path) {
-  const auto& paths = xplane::dataref_paths;
-  const auto found = std::find(paths.begin(), paths.end(), path);
-  if (found == paths.end()) return std::nullopt;
-  return static_cast<std::int32_t>(found - paths.begin());
-}
 
 std::string seconds_text(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", s);
   return text;
+}
+
+std::string from_text(const std::optional<Ipv4Endpoint>& from) {
+  return from ? from->to_string() : std::string("?");
 }
 
 }  // namespace
@@ -52,37 +47,41 @@ std::string event_text(const StandinEvent& event) {
   const std::string at = seconds_text(event.elapsed_s);
   switch (event.kind) {
     case StandinEvent::Kind::Subscribed:
-      return "Subscribed by " + (event.from ? event.from->to_string() : std::string("?")) + ": " +
-             std::to_string(event.datarefs) + " datarefs, flight at " + at + ".";
+      return "Subscribed by " + from_text(event.from) + ": " + std::to_string(event.datarefs) +
+             " datarefs, flight at " + at + ".";
     case StandinEvent::Kind::Cancelled: return "Subscription cancelled, flight paused at " + at + ".";
     case StandinEvent::Kind::Stage: return "At " + at + ": " + std::string(stage_name(event.stage)) + ".";
     case StandinEvent::Kind::Ended: return "At " + at + ": flight over, parked with the brake set.";
+    case StandinEvent::Kind::ReplacedDataref:
+      return "WARNING: " + from_text(event.from) + " asked for dataref " + event.path +
+             ", which is marked replaced in X-Plane's dataref list and may go away.";
+    case StandinEvent::Kind::UnknownDataref:
+      return "No dataref " + event.path + " (asked for by " + from_text(event.from) + "): answered with 0.";
   }
   return {};
 }
 
-StandinServer::StandinServer(XPlanePeer peer, FlightScript script, StandinTimings timings)
-    : peer_(std::move(peer)), script_(std::move(script)), timings_(timings) {}
+StandinServer::StandinServer(XPlanePeer peer, FlightScript script, StandinTimings timings,
+                             StandinOptions options)
+    : peer_(std::move(peer)), script_(std::move(script)), timings_(timings), options_(options) {}
 
 void StandinServer::run(const std::atomic<bool>& stop,
                         const std::function<void(const StandinEvent&)>& on_event) {
   on_event_ = on_event;
   using std::chrono::milliseconds;
   while (!stop.load()) {
-    auto now = StandinClock::now();
-    if (!subscribed_.empty() && now >= next_reply_) {
-      send_reply(now);
-      next_reply_ += timings_.reply_interval;
-      // after a stall, carry on at the normal pace rather than catching up in a burst
-      if (next_reply_ <= now) next_reply_ = now + timings_.reply_interval;
-    }
+    const auto now = StandinClock::now();
+    announce(now);
+    send_replies(now);
     milliseconds wait = timings_.poll;
-    if (!subscribed_.empty()) {
-      wait = std::min(wait, std::chrono::ceil<milliseconds>(next_reply_ - now));
+    for (const auto& [frequency, due] : next_reply_) {
+      wait = std::min(wait, std::chrono::ceil<milliseconds>(due - now));
     }
     auto request = peer_.receive_request(std::max(wait, milliseconds(1)));
     if (!request) continue;
     peer_.clear_requests();
+    // told to refuse incoming data, the stand-in hears the request and does nothing
+    if (!options_.accept_incoming) continue;
     handle(*request, StandinClock::now());
   }
 }
@@ -90,13 +89,11 @@ void StandinServer::run(const std::atomic<bool>& stop,
 void StandinServer::handle(const RrefRequestSeen& request, StandinClock::time_point now) {
   const bool was_subscribed = !subscribed_.empty();
   if (request.frequency > 0) {
-    const auto index = table_index(request.path);
-    if (!index) return;  // not a dataref this aircraft has
-    if (!subscribed_.contains(request.index) && subscribed_.size() >= max_subscriptions) return;
-    subscribed_[request.index] = *index;
+    subscribe(request, now);
   } else {
     subscribed_.erase(request.index);
   }
+  regroup(now);
 
   if (!was_subscribed && !subscribed_.empty()) {
     if (resume_at_s(clock_.elapsed_s(now), script_) == 0.0) {
@@ -105,8 +102,6 @@ void StandinServer::handle(const RrefRequestSeen& request, StandinClock::time_po
       ended_reported_ = false;
     }
     clock_.start(now);
-    // the rest of the subscription's requests arrive within moments; answer them all at once
-    next_reply_ = now + timings_.reply_interval / 4;
     announce_ = true;
   } else if (was_subscribed && subscribed_.empty()) {
     clock_.stop(now);
@@ -114,18 +109,69 @@ void StandinServer::handle(const RrefRequestSeen& request, StandinClock::time_po
   }
 }
 
-void StandinServer::send_reply(StandinClock::time_point now) {
+void StandinServer::subscribe(const RrefRequestSeen& request, StandinClock::time_point now) {
+  const bool known_index = subscribed_.contains(request.index);
+  if (!known_index && subscribed_.size() >= max_subscriptions) return;
+  Subscribed entry{.dataref = find_dataref(request.path),
+                   .frequency = std::min(request.frequency, max_frequency)};
+  if (!known_index) {
+    const auto kind = !entry.dataref                     ? StandinEvent::Kind::UnknownDataref
+                      : entry.dataref->dataref->replaced ? StandinEvent::Kind::ReplacedDataref
+                                                         : StandinEvent::Kind::Subscribed;
+    if (kind != StandinEvent::Kind::Subscribed) {
+      report({.kind = kind, .elapsed_s = clock_.elapsed_s(now), .from = request.from, .path = request.path});
+    }
+  }
+  subscribed_[request.index] = entry;
+}
+
+void StandinServer::regroup(StandinClock::time_point now) {
+  std::map<std::int32_t, StandinClock::time_point> groups;
+  for (const auto& [index, entry] : subscribed_) {
+    if (groups.contains(entry.frequency)) continue;
+    const auto kept = next_reply_.find(entry.frequency);
+    // the rest of a subscription's requests arrive within moments: answer them together
+    groups[entry.frequency] = kept != next_reply_.end() ? kept->second : now + interval(entry.frequency) / 4;
+  }
+  next_reply_ = std::move(groups);
+}
+
+std::chrono::nanoseconds StandinServer::interval(std::int32_t frequency) const {
+  constexpr std::int32_t reply_interval_rate = 5;
+  return std::chrono::nanoseconds(timings_.reply_interval) * reply_interval_rate / frequency;
+}
+
+void StandinServer::send_replies(StandinClock::time_point now) {
+  bool any_due = false;
+  for (const auto& [frequency, due] : next_reply_) any_due = any_due || now >= due;
+  if (!any_due) return;
+
   const double elapsed = clock_.elapsed_s(now);
   const AircraftState state = script_.state_at(elapsed);
-  const DatarefFrame values = dataref_values(state);
-  std::vector<IndexValue> pairs;
-  pairs.reserve(subscribed_.size());
-  for (const auto& [index, table] : subscribed_) {
-    pairs.push_back({index, values[static_cast<std::size_t>(table)]});
+  for (auto& [frequency, due] : next_reply_) {
+    if (now < due) continue;
+    send_group(frequency, state);
+    due += interval(frequency);
+    // after a stall, carry on at the normal pace rather than catching up in a burst
+    if (due <= now) due = now + interval(frequency);
   }
-  // a lost datagram is X-Plane's behaviour too; the next one follows shortly
-  if (peer_.send_values(pairs)) ++replies_sent_;
+  report_progress(state, elapsed);
+}
 
+void StandinServer::send_group(std::int32_t frequency, const AircraftState& state) {
+  std::vector<IndexValue> pairs;
+  for (const auto& [index, entry] : subscribed_) {
+    if (entry.frequency != frequency) continue;
+    pairs.push_back({index, entry.dataref ? dataref_value(*entry.dataref, state) : 0.0f});
+  }
+  for (std::size_t at = 0; at < pairs.size(); at += max_pairs_per_reply) {
+    const std::size_t count = std::min(max_pairs_per_reply, pairs.size() - at);
+    // a lost datagram is X-Plane's behaviour too; the next one follows shortly
+    if (peer_.send_values(std::span(pairs).subspan(at, count))) ++replies_sent_;
+  }
+}
+
+void StandinServer::report_progress(const AircraftState& state, double elapsed) {
   if (announce_) {
     announce_ = false;
     report({.kind = StandinEvent::Kind::Subscribed, .elapsed_s = elapsed, .from = peer_.subscriber()});
@@ -138,6 +184,13 @@ void StandinServer::send_reply(StandinClock::time_point now) {
     ended_reported_ = true;
     report({.kind = StandinEvent::Kind::Ended, .elapsed_s = elapsed});
   }
+}
+
+void StandinServer::announce(StandinClock::time_point now) {
+  constexpr auto beacon_interval = std::chrono::seconds(1);
+  if (!options_.beacon_to || now < next_beacon_) return;
+  next_beacon_ = now + beacon_interval;
+  (void)peer_.send_to(XPlanePeer::encode_beacon(peer_.port(), "X-Plane stand-in"), *options_.beacon_to);
 }
 
 void StandinServer::report(StandinEvent event) {

@@ -26,12 +26,21 @@ std::int32_t read_i32_le(const std::byte* in) {
 
 }  // namespace
 
-std::expected<XPlanePeer, OsError> XPlanePeer::open(std::uint16_t port) {
+std::expected<XPlanePeer, OsError> XPlanePeer::open(std::uint16_t port, ReplyFrom reply_from,
+                                                    std::uint16_t send_port) {
   auto socket = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, port});
   if (!socket) return std::unexpected(socket.error());
   auto local = socket->local_endpoint();
   if (!local) return std::unexpected(local.error());
-  return XPlanePeer(std::move(*socket), local->port);
+  XPlanePeer peer(std::move(*socket), local->port);
+  if (reply_from == ReplyFrom::ListeningPort) return peer;
+  auto sender = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, send_port});
+  if (!sender) return std::unexpected(sender.error());
+  auto sender_local = sender->local_endpoint();
+  if (!sender_local) return std::unexpected(sender_local.error());
+  peer.send_socket_ = std::move(*sender);
+  peer.send_port_ = sender_local->port;
+  return peer;
 }
 
 std::optional<RrefRequestSeen> XPlanePeer::parse_request(std::span<const std::byte> datagram) {
@@ -87,13 +96,36 @@ std::vector<std::byte> XPlanePeer::encode_reply(std::span<const IndexValue> pair
   return datagram;
 }
 
+std::vector<std::byte> XPlanePeer::encode_beacon(std::uint16_t port, std::string_view name,
+                                                 std::uint32_t role, std::int32_t application) {
+  constexpr std::int32_t version_12_1_0 = 121000;
+  constexpr std::uint16_t raknet_port = 49010;
+  std::vector<std::byte> datagram = {std::byte{'B'}, std::byte{'E'}, std::byte{'C'}, std::byte{'N'},
+                                     std::byte{0},   std::byte{1},   std::byte{2}};
+  append_u32_le(datagram, static_cast<std::uint32_t>(application));
+  append_u32_le(datagram, static_cast<std::uint32_t>(version_12_1_0));
+  append_u32_le(datagram, role);
+  datagram.push_back(static_cast<std::byte>(port & 0xFFu));
+  datagram.push_back(static_cast<std::byte>(port >> 8));
+  for (char c : name) datagram.push_back(static_cast<std::byte>(c));
+  datagram.push_back(std::byte{0});
+  datagram.push_back(static_cast<std::byte>(raknet_port & 0xFFu));
+  datagram.push_back(static_cast<std::byte>(raknet_port >> 8));
+  return datagram;
+}
+
 bool XPlanePeer::send_values(std::span<const IndexValue> pairs) {
   return send_raw(encode_reply(pairs));
 }
 
 bool XPlanePeer::send_raw(std::span<const std::byte> datagram) {
   if (!subscriber_) return false;
-  return socket_.send_to(datagram, *subscriber_).has_value();
+  return send_to(datagram, *subscriber_);
+}
+
+bool XPlanePeer::send_to(std::span<const std::byte> datagram, const Ipv4Endpoint& to) {
+  UdpSocket& from = send_socket_ ? *send_socket_ : socket_;
+  return from.send_to(datagram, to).has_value();
 }
 
 }  // namespace pelmora::tools

@@ -12,8 +12,7 @@ constexpr std::string_view rref_tag = "RREF";
 constexpr std::size_t header_size = 5;
 constexpr std::size_t pair_size = 8;
 
-static_assert(std::ranges::all_of(dataref_paths,
-                                  [](std::string_view p) { return p.size() < rref_path_size; }),
+static_assert(std::ranges::all_of(datarefs, [](const Dataref& d) { return d.path.size() < rref_path_size; }),
               "every dataref path fits a request");
 
 void put_i32_le(std::byte* out, std::int32_t value) {
@@ -40,23 +39,22 @@ std::expected<RrefRequest, std::string> build_rref_request(std::int32_t frequenc
   return request;
 }
 
-std::array<RrefRequest, dataref_count> build_subscription(std::int32_t frequency) {
-  std::array<RrefRequest, dataref_count> requests{};
-  for (std::size_t i = 0; i < dataref_count; ++i) {
-    // the table's paths are checked at compile time, so this cannot fail
-    requests[i] = *build_rref_request(frequency, static_cast<std::int32_t>(i), dataref_paths[i]);
-  }
-  return requests;
+RrefRequest table_request(std::size_t slot, std::int32_t frequency, std::int32_t base) {
+  // the table's paths are checked at compile time, so this cannot fail
+  return *build_rref_request(frequency, base + static_cast<std::int32_t>(slot), datarefs[slot].path);
 }
 
-bool read_rref_reply(std::span<const std::byte> datagram, DatarefValues& values) {
+bool read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, DatarefValues& values) {
   if (datagram.size() < header_size || std::memcmp(datagram.data(), rref_tag.data(), rref_tag.size()) != 0) {
     return false;
   }
   for (std::size_t at = header_size; at + pair_size <= datagram.size(); at += pair_size) {
     const auto index = static_cast<std::int32_t>(get_u32_le(datagram.data() + at));
     const auto value = std::bit_cast<float>(get_u32_le(datagram.data() + at + 4));
-    values.set(index, value);
+    // in 64 bits, so an index far below the base cannot wrap into the table
+    const std::int64_t slot = std::int64_t{index} - std::int64_t{base};
+    if (slot < 0 || slot >= static_cast<std::int64_t>(dataref_count)) continue;
+    values.set(static_cast<std::int32_t>(slot), value);
   }
   return true;
 }

@@ -17,6 +17,9 @@ namespace pelmora::xplane {
 inline constexpr std::size_t rref_request_size = 413;
 inline constexpr std::size_t rref_path_size = 400;
 inline constexpr std::int32_t subscribe_per_second = 5;
+// the touchdown datarefs near the ground: four readings in the last 200 ms before
+// contact resolve a flare that changes the sink by hundreds of feet a minute a second
+inline constexpr std::int32_t touchdown_per_second = 20;
 inline constexpr std::int32_t cancel_frequency = 0;
 
 using RrefRequest = std::array<std::byte, rref_request_size>;
@@ -26,12 +29,13 @@ using RrefRequest = std::array<std::byte, rref_request_size>;
 std::expected<RrefRequest, std::string> build_rref_request(std::int32_t frequency, std::int32_t index,
                                                            std::string_view path);
 
-// The request for every dataref of the table, in index order.
-std::array<RrefRequest, dataref_count> build_subscription(std::int32_t frequency);
+// The request for the table's dataref in `slot`, sent with index `base` + slot.
+RrefRequest table_request(std::size_t slot, std::int32_t frequency, std::int32_t base);
 
 // Reads one reply into `values`. False, touching nothing, unless the datagram is at
 // least 5 bytes and begins with "RREF"; then every whole 8-byte pair after the
-// 5-byte header is stored and any trailing partial pair is ignored.
-bool read_rref_reply(std::span<const std::byte> datagram, DatarefValues& values);
+// 5-byte header whose index lies in [base, base + table size) is stored in slot
+// index - base, other indices and any trailing partial pair are ignored.
+bool read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, DatarefValues& values);
 
 }  // namespace pelmora::xplane

@@ -1,26 +1,66 @@
-// Sending the subscription and its cancellation.
+// Sending the subscription, its read rates and its cancellation.
 #include "sim/xplane/subscription.hpp"
+
+#include <random>
 
 #include "sim/xplane/rref.hpp"
 
 namespace pelmora::xplane {
 
+std::int32_t random_index_base() {
+  constexpr std::int32_t highest = (std::int32_t{1} << 30);
+  std::random_device entropy;
+  std::uniform_int_distribution<std::int32_t> pick(1, highest);
+  return pick(entropy);
+}
+
 void Subscription::subscribe() {
   std::lock_guard lock(send_mutex_);
   if (stop_.load()) return;
-  send_requests(subscribe_per_second);
+  send_requests(Rates::Current, false);
+}
+
+void Subscription::set_near_ground(bool near_ground) {
+  std::lock_guard lock(send_mutex_);
+  if (stop_.load() || near_ground_ == near_ground) return;
+  near_ground_ = near_ground;
+  send_requests(Rates::Current, true);
+}
+
+bool Subscription::near_ground() const {
+  std::lock_guard lock(send_mutex_);
+  return near_ground_;
+}
+
+void Subscription::retarget(const Ipv4Endpoint& target) {
+  std::lock_guard lock(send_mutex_);
+  if (stop_.load() || target == target_) return;
+  send_requests(Rates::Cancel, false);
+  target_ = target;
+  send_requests(Rates::Current, false);
 }
 
 void Subscription::stop_and_cancel() {
   std::lock_guard lock(send_mutex_);
   stop_.store(true);
-  send_requests(cancel_frequency);
+  send_requests(Rates::Cancel, false);
 }
 
-void Subscription::send_requests(std::int32_t frequency) {
+Ipv4Endpoint Subscription::target() const {
+  std::lock_guard lock(send_mutex_);
+  return target_;
+}
+
+std::int32_t Subscription::frequency_of(std::size_t slot) const {
+  return near_ground_ && datarefs[slot].touchdown ? touchdown_per_second : subscribe_per_second;
+}
+
+void Subscription::send_requests(Rates rates, bool touchdown_only) {
   // a lost datagram is repeated by the next subscription, so errors are not kept
-  for (const RrefRequest& request : build_subscription(frequency)) {
-    (void)socket_.send_to(request, target_);
+  for (std::size_t slot = 0; slot < dataref_count; ++slot) {
+    if (touchdown_only && !datarefs[slot].touchdown) continue;
+    const std::int32_t frequency = rates == Rates::Cancel ? cancel_frequency : frequency_of(slot);
+    (void)socket_.send_to(table_request(slot, frequency, index_base_), target_);
   }
 }
 

@@ -1,5 +1,7 @@
 // What an X-Plane link shares with its worker thread: the socket, the X-Plane
-// address and the stop flag. The link cancels through it; the worker subscribes.
+// address, the run's index base and the stop flag. The link cancels through it;
+// the worker subscribes, changes the read rate near the ground, and moves to an
+// X-Plane found by its beacon.
 #pragma once
 
 #include <atomic>
@@ -10,30 +12,49 @@
 
 namespace pelmora::xplane {
 
+// A base for one run's dataref indices, drawn at random: a program elsewhere that
+// sends values cannot guess which indices this run listens to. The table fits
+// above it without reaching the 32-bit limit.
+std::int32_t random_index_base();
+
 class Subscription {
  public:
-  Subscription(UdpSocket socket, Ipv4Endpoint target) : socket_(std::move(socket)), target_(target) {}
+  Subscription(UdpSocket socket, Ipv4Endpoint target, std::int32_t index_base)
+      : socket_(std::move(socket)), target_(target), index_base_(index_base) {}
 
   bool stop_requested() const { return stop_.load(); }
 
-  // Asks for every dataref five times a second, unless the link has stopped.
+  // Asks for every dataref at the current rates, unless the link has stopped.
   void subscribe();
+
+  // Near the ground the touchdown datarefs are read fast; asks X-Plane again for
+  // those when the choice changes.
+  void set_near_ground(bool near_ground);
+  bool near_ground() const;
+
+  // Cancels at the old address and subscribes at the new one.
+  void retarget(const Ipv4Endpoint& target);
 
   // Raises the stop flag and asks X-Plane to send nothing more.
   void stop_and_cancel();
 
   UdpSocket& socket() { return socket_; }
-  const Ipv4Endpoint& target() const { return target_; }
+  Ipv4Endpoint target() const;
+  std::int32_t index_base() const { return index_base_; }
 
  private:
-  void send_requests(std::int32_t frequency);
+  enum class Rates { Current, Cancel };
+  void send_requests(Rates rates, bool touchdown_only);
+  std::int32_t frequency_of(std::size_t slot) const;
 
   UdpSocket socket_;
   Ipv4Endpoint target_;
+  const std::int32_t index_base_;
+  bool near_ground_ = false;
   std::atomic<bool> stop_{false};
-  // held while subscribing or cancelling, so a subscription that was under way
-  // when the link stopped can never reach X-Plane after the cancel
-  std::mutex send_mutex_;
+  // held while sending or changing what is sent, so a subscription that was under
+  // way when the link stopped can never reach X-Plane after the cancel
+  mutable std::mutex send_mutex_;
 };
 
 }  // namespace pelmora::xplane

@@ -22,6 +22,17 @@ void send_status(const LinkSender& sender, std::string text) {
   (void)sender.send(StatusMessage{std::move(text)});
 }
 
+// Hearing beacons is a help, not a need: without the socket the link still asks
+// this computer, so a failure here is not shown.
+std::optional<UdpSocket> open_beacon_socket(const xplane::XPlaneDiscovery& discovery) {
+  auto socket = UdpSocket::bind_shared(discovery.listen);
+  if (!socket) return std::nullopt;
+  if (discovery.group) (void)socket->join_multicast(*discovery.group);
+  // polled between replies, so it must not hold the worker up
+  (void)socket->set_receive_timeout(std::chrono::milliseconds(1));
+  return std::move(*socket);
+}
+
 }  // namespace
 
 std::expected<Ipv4Endpoint, std::string> resolve_xplane_target(std::string_view host, std::uint16_t port) {
@@ -30,8 +41,13 @@ std::expected<Ipv4Endpoint, std::string> resolve_xplane_target(std::string_view 
   return std::unexpected("Can't find the X-Plane PC \"" + target_host + "\".");
 }
 
-XPlaneLink::XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings)
-    : host_(host_or_local(host)), port_(port), timings_(timings) {}
+XPlaneLink::XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings,
+                       xplane::XPlaneDiscovery discovery)
+    : host_(host_or_local(host)),
+      port_(port),
+      timings_(timings),
+      discovery_(discovery),
+      discovers_(trim(host).empty()) {}
 
 XPlaneLink::~XPlaneLink() {
   stop();
@@ -63,11 +79,15 @@ void XPlaneLink::start(LinkSender sender) {
 
   // every start gets its own stop flag, so a worker still winding down from an
   // earlier stop can't be revived by this one
-  auto subscription = std::make_shared<xplane::Subscription>(std::move(*socket), *target);
+  auto subscription =
+      std::make_shared<xplane::Subscription>(std::move(*socket), *target, xplane::random_index_base());
   send_status(sender, "Looking for X-Plane at " + target->to_string() + "…");
   const LinkSender for_failure = sender;
   try {
-    std::thread(xplane::run_xplane_worker, std::move(sender), subscription, timings_).detach();
+    std::optional<UdpSocket> beacons;
+    if (discovers_) beacons = open_beacon_socket(discovery_);
+    std::thread(xplane::run_xplane_worker, std::move(sender), subscription, timings_, std::move(beacons))
+        .detach();
   } catch (const std::system_error& e) {
     send_status(for_failure, std::string("Can't start the X-Plane thread: ") + e.what());
     return;

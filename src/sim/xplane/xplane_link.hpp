@@ -9,6 +9,7 @@
 
 #include "platform/udp.hpp"
 #include "sim/sim_link.hpp"
+#include "sim/xplane/beacon.hpp"
 #include "sim/xplane/xplane_timings.hpp"
 
 namespace pelmora {
@@ -25,9 +26,12 @@ std::expected<Ipv4Endpoint, std::string> resolve_xplane_target(std::string_view 
 
 class XPlaneLink final : public SimLink {
  public:
-  // `host` is trimmed; a blank one means this computer ("127.0.0.1"). Nothing
-  // touches the network before `start`.
-  XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings = {});
+  // `host` is trimmed; a blank one means this computer ("127.0.0.1") and, as well,
+  // any X-Plane that announces itself on the network (`discovery`): the link asks
+  // this computer at once and moves to an announced X-Plane while nothing answers.
+  // Nothing touches the network before `start`.
+  XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings = {},
+             xplane::XPlaneDiscovery discovery = {});
   ~XPlaneLink() override;
   XPlaneLink(const XPlaneLink&) = delete;
   XPlaneLink& operator=(const XPlaneLink&) = delete;
@@ -46,11 +50,15 @@ class XPlaneLink final : public SimLink {
 
   const std::string& host() const { return host_; }
   std::uint16_t port() const { return port_; }
+  // Whether the link listens for X-Plane's beacon: the host was left blank.
+  bool discovers() const { return discovers_; }
 
  private:
   std::string host_;
   std::uint16_t port_;
   XPlaneTimings timings_;
+  xplane::XPlaneDiscovery discovery_;
+  bool discovers_ = false;
   std::shared_ptr<xplane::Subscription> subscription_;  // present while running
 };
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/numbers.hpp"
+
 namespace pelmora::xplane {
 namespace {
 
@@ -32,6 +34,16 @@ double sim_rate(const DatarefValues& values) {
   return rate > 1.0 ? rate : 1.0;
 }
 
+bool any_engine_running(const DatarefValues& values) {
+  // a count X-Plane's array cannot hold (or none at all) says nothing: look at every element
+  const std::int32_t count = to_i32_clamped(value(values, dataref::num_engines));
+  const std::int32_t engines = count >= 1 && count <= dataref::engine_slots ? count : dataref::engine_slots;
+  for (std::int32_t engine = 0; engine < engines; ++engine) {
+    if (flag(values, dataref::first_engine_running + engine)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_paused(const DatarefValues& values) {
@@ -39,7 +51,8 @@ bool is_paused(const DatarefValues& values) {
 }
 
 bool sample_due(const DatarefValues& values) {
-  return values.received_count() >= datarefs_needed_for_sample && !is_paused(values);
+  return values.scalars_received() >= scalars_needed_for_sample &&
+         values.get(dataref::first_engine_running).has_value() && !is_paused(values);
 }
 
 FlightSample build_sample(const DatarefValues& values, double t) {
@@ -62,8 +75,8 @@ FlightSample build_sample(const DatarefValues& values, double t) {
   sample.overspeed = flag(values, over_vne);
   sample.stall = flag(values, stall_warning);
   sample.crashed = flag(values, has_crashed);
-  sample.parking_brake = flag(values, parking_brake_ratio);
-  sample.engine_running = flag(values, engine_running);
+  sample.parking_brake = flag(values, parkbrake);
+  sample.engine_running = any_engine_running(values);
   sample.touchdown_fpm = std::nullopt;
   return sample;
 }

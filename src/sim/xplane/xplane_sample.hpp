@@ -6,9 +6,11 @@
 
 namespace pelmora::xplane {
 
-// Datarefs of the table that must have arrived before samples are worth sending;
-// two may still be missing (their fields read 0.0, or 1.0 for g).
-inline constexpr std::size_t datarefs_needed_for_sample = 17;
+// Datarefs before the engine elements that must have arrived before samples are
+// worth sending; two may still be missing (their fields read 0.0, or 1.0 for g).
+// The first engine's element must have arrived as well: every aircraft has one,
+// while the others exist only in X-Plane's array for as many engines as it holds.
+inline constexpr std::size_t scalars_needed_for_sample = scalar_dataref_count - 2;
 
 // "sim/time/paused" at 0.5 or above; NaN counts as paused, missing as running.
 bool is_paused(const DatarefValues& values);
@@ -18,6 +20,8 @@ bool sample_due(const DatarefValues& values);
 
 // The sample at wall-clock time `t`: X-Plane's metres and metres per second become
 // feet and knots; missing values read 0.0 except g, which reads 1.0 until it arrives.
+// An engine runs when any of the aircraft's engines does: the elements up to
+// acf_num_engines, or every element received while the count is unknown or 0.
 FlightSample build_sample(const DatarefValues& values, double t);
 
 }  // namespace pelmora::xplane

@@ -4,9 +4,12 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "platform/thread_name.hpp"
+#include "sim/xplane/beacon.hpp"
 #include "sim/xplane/rref.hpp"
+#include "sim/xplane/touchdown_reads.hpp"
 #include "sim/xplane/xplane_sample.hpp"
 
 namespace pelmora::xplane {
@@ -19,15 +22,23 @@ constexpr std::size_t receive_buffer_size = 2048;
 
 class Worker {
  public:
-  Worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings)
-      : sender_(std::move(sender)), subscription_(std::move(subscription)), timings_(timings) {}
+  Worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings,
+         std::optional<UdpSocket> beacons)
+      : sender_(std::move(sender)),
+        subscription_(std::move(subscription)),
+        timings_(timings),
+        beacons_(std::move(beacons)) {}
 
   void run() {
+    started_ = Clock::now();
     while (!subscription_->stop_requested()) {
-      keep_subscribed(Clock::now());
+      const auto now = Clock::now();
+      keep_subscribed(now);
+      hint_when_silent(now);
+      if (!connected_) follow_beacon(now);
       const auto reply = receive();
       if (!reply) continue;
-      if (!read_rref_reply(*reply, values_)) continue;
+      if (!read_rref_reply(*reply, subscription_->index_base(), values_)) continue;
       if (!on_reply()) return;
     }
   }
@@ -43,13 +54,45 @@ class Worker {
     connected_ = false;
   }
 
-  // The next datagram that fit the buffer and came from the X-Plane we subscribed
-  // to; nothing on a timeout or error. The socket takes datagrams from anyone, and a
-  // stranger's would otherwise fly the flight.
+  void hint_when_silent(Clock::time_point now) {
+    if (hinted_ || last_reply_ || now - started_ < timings_.silence_hint) return;
+    hinted_ = true;
+    status("No answer from X-Plane at " + subscription_->target().to_string() +
+           ": check that X-Plane is running on that PC and port, and in X-Plane 12 turn on \"Accept "
+           "incoming connections\" in the Network settings.");
+  }
+
+  // An X-Plane announcing itself elsewhere, while the one asked stays silent: ask
+  // that one instead. Once connected, beacons are no longer heard.
+  void follow_beacon(Clock::time_point now) {
+    if (!beacons_) return;
+    const auto received = beacons_->recv_from(buffer_);
+    if (!received || received->truncated) return;
+    const auto beacon = read_beacon(std::span<const std::byte>(buffer_.data(), received->size));
+    if (!beacon || !is_flying_xplane(*beacon)) return;
+    const Ipv4Endpoint found{received->from.address, beacon->port};
+    if (found == subscription_->target()) return;
+    status("Found X-Plane on \"" + printable(beacon->computer_name) + "\" at " + found.to_string() + ".");
+    subscription_->retarget(found);
+    last_subscription_ = now;
+  }
+
+  // A computer name from the network, shown without control characters.
+  static std::string printable(std::string text) {
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
+  }
+
+  // The next datagram that fit the buffer and came from the X-Plane host we
+  // subscribed to. X-Plane may answer from a port of its own, so any port of that
+  // address is taken; a stranger elsewhere is not, and a stranger on that host
+  // cannot know this run's indices.
   std::optional<std::span<const std::byte>> receive() {
     const auto received = subscription_->socket().recv_from(buffer_);
     if (!received || received->truncated) return std::nullopt;
-    if (received->from != subscription_->target()) return std::nullopt;
+    if (received->from.address != subscription_->target().address) return std::nullopt;
     return std::span<const std::byte>(buffer_.data(), received->size);
   }
 
@@ -59,32 +102,43 @@ class Worker {
     last_reply_ = now;
     if (!connected_) status("Connected to X-Plane.");
     connected_ = true;
+    subscription_->set_near_ground(wants_touchdown_reads(subscription_->near_ground(), values_));
     if (!sample_due(values_)) return true;
     // a reply within the spacing still refreshed the values the next sample carries
-    if (last_sample_ && now - *last_sample_ < timings_.min_sample_spacing) return true;
+    if (last_sample_ && now - *last_sample_ < sample_spacing()) return true;
     last_sample_ = now;
     return sender_.send(SampleMessage{build_sample(values_, wall_clock_seconds())});
   }
 
+  // The flood bound follows the fastest rate subscribed.
+  std::chrono::milliseconds sample_spacing() const {
+    if (!subscription_->near_ground()) return timings_.min_sample_spacing;
+    return timings_.min_sample_spacing * subscribe_per_second / touchdown_per_second;
+  }
+
   // The tracker may already be gone; a lost status text does no harm.
-  void status(const char* text) { (void)sender_.send(StatusMessage{text}); }
+  void status(std::string text) { (void)sender_.send(StatusMessage{std::move(text)}); }
 
   LinkSender sender_;
   std::shared_ptr<Subscription> subscription_;
   XPlaneTimings timings_;
+  std::optional<UdpSocket> beacons_;
   std::array<std::byte, receive_buffer_size> buffer_{};
   DatarefValues values_;
+  Clock::time_point started_{};
   std::optional<Clock::time_point> last_reply_;
   std::optional<Clock::time_point> last_subscription_;
   std::optional<Clock::time_point> last_sample_;
   bool connected_ = false;
+  bool hinted_ = false;
 };
 
 }  // namespace
 
-void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings) {
+void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings,
+                       std::optional<UdpSocket> beacons) {
   set_current_thread_name("xplane");
-  Worker(std::move(sender), std::move(subscription), timings).run();
+  Worker(std::move(sender), std::move(subscription), timings, std::move(beacons)).run();
 }
 
 }  // namespace pelmora::xplane

@@ -1,0 +1,72 @@
+// Reading X-Plane's beacon: the stand-in peer's encoding and datagrams cut or
+// altered by hand.
+#include "sim/xplane/beacon.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "xplane/xplane_peer.hpp"
+
+namespace pelmora::xplane {
+namespace {
+
+using tools::XPlanePeer;
+
+TEST(XPlaneBeaconTest, ReadsTheFieldsAndTheName) {
+  const auto datagram = XPlanePeer::encode_beacon(49000, "SIM-PC");
+  ASSERT_EQ(datagram.size(), 5u + 16u + 7u + 2u) << "written by hand: header, fields, name, RakNet port";
+  const auto beacon = read_beacon(datagram);
+  ASSERT_TRUE(beacon);
+  EXPECT_EQ(beacon->major_version, 1);
+  EXPECT_EQ(beacon->minor_version, 2);
+  EXPECT_EQ(beacon->application, 1);
+  EXPECT_EQ(beacon->version, 121000);
+  EXPECT_EQ(beacon->role, 1u);
+  EXPECT_EQ(beacon->port, 49000);
+  EXPECT_EQ(beacon->computer_name, "SIM-PC");
+  EXPECT_TRUE(is_flying_xplane(*beacon));
+}
+
+TEST(XPlaneBeaconTest, OnlyAWholeBeaconOfTheFlyingXPlaneCounts) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::byte> datagram;
+    bool read;
+    bool flying;
+  };
+  auto cut = XPlanePeer::encode_beacon(49000, "SIM-PC");
+  cut.resize(5 + 15);  // the port's second byte missing
+  auto without_name = XPlanePeer::encode_beacon(49000, "");
+  without_name.resize(5 + 16);  // a minor-version-1 beacon with nothing after the port
+  auto unterminated = XPlanePeer::encode_beacon(49000, "SIM-PC");
+  unterminated.resize(5 + 16 + 3);
+  auto other_tag = XPlanePeer::encode_beacon(49000, "SIM-PC");
+  std::memcpy(other_tag.data(), "RREF", 4);
+  auto major_two = XPlanePeer::encode_beacon(49000, "SIM-PC");
+  major_two[5] = std::byte{2};
+  const Case cases[] = {
+      {"cut before the end of the port", cut, false, false},
+      {"another message", other_tag, false, false},
+      {"nothing after the port", without_name, true, true},
+      {"a name cut by the datagram's end", unterminated, true, true},
+      {"an external visual", XPlanePeer::encode_beacon(49000, "VISUAL", 2), true, false},
+      {"an instructor station", XPlanePeer::encode_beacon(49000, "IOS", 3), true, false},
+      {"Plane Maker", XPlanePeer::encode_beacon(49000, "PM", 1, 2), true, false},
+      {"no port", XPlanePeer::encode_beacon(0, "SIM-PC"), true, false},
+      {"a beacon of another major version", major_two, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto beacon = read_beacon(c.datagram);
+    ASSERT_EQ(beacon.has_value(), c.read);
+    if (beacon) {
+      EXPECT_EQ(is_flying_xplane(*beacon), c.flying);
+    }
+  }
+  EXPECT_EQ(read_beacon(unterminated)->computer_name, "SIM");
+}
+
+}  // namespace
+}  // namespace pelmora::xplane
