@@ -56,7 +56,9 @@ AircraftState FlightScript::state_at(double elapsed_s) const {
   s.agl_ft = lerp(a.agl_ft, b.agl_ft, f);
   s.gs_kts = lerp(a.gs_kts, b.gs_kts, f);
   s.ias_kts = lerp(a.ias_kts, b.ias_kts, f);
-  s.vs_fpm = lerp(a.vs_fpm, b.vs_fpm, f);
+  // The wheels touch at the step that is on the ground; until then the aircraft
+  // still sinks as it did, it does not ease to the runway's zero in the air.
+  s.vs_fpm = !a.on_ground && b.on_ground ? a.vs_fpm : lerp(a.vs_fpm, b.vs_fpm, f);
   s.heading_deg = lerp_heading(a.heading_deg, b.heading_deg, f);
   s.pitch_deg = lerp(a.pitch_deg, b.pitch_deg, f);
   s.fuel_kg = lerp(a.fuel_kg, b.fuel_kg, f);
