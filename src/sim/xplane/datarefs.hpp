@@ -3,7 +3,7 @@
 // the run's random base plus the slot, so a program elsewhere cannot guess it.
 //
 // Checked against X-Plane 12's DataRefs.txt (Resources/plugins/DataRefs.txt, as
-// published with X-Plane 12.1); docs/simulators-xplane.part.md lists each one with
+// published with X-Plane 12.1); docs/simulators.md lists each one with
 // its type, unit and source.
 #pragma once
 
