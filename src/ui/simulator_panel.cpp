@@ -25,7 +25,9 @@ void edit_port(const char* id, std::uint16_t& port) {
 
 // A host field, then "Port" and its field, filling the row. The port goes with the
 // host: one is no use without the other.
-void edit_address(GroupBox& group, const char* name, std::string& host, std::uint16_t& port, bool used) {
+// `hint` shows in an empty host field: what leaving it blank means.
+void edit_address(GroupBox& group, const char* name, std::string& host, std::uint16_t& port, bool used,
+                  const char* hint) {
   ImGui::BeginDisabled(!used);
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float port_width = ImGui::CalcTextSize("655350").x + ImGui::GetStyle().FramePadding.x * 2.0f;
@@ -33,7 +35,7 @@ void edit_address(GroupBox& group, const char* name, std::string& host, std::uin
   ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - port_label - port_width - spacing * 2.0f));
   const std::string host_id = std::string("##") + name + "_host";
   const std::string port_id = std::string("##") + name + "_port";
-  ImGui::InputText(host_id.c_str(), &host);
+  ImGui::InputTextWithHint(host_id.c_str(), hint, &host);
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Port");
@@ -63,11 +65,12 @@ void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, c
 
   group.row_label("X-Plane PC");
   edit_address(group, "xplane", simulator.xplane_host, simulator.xplane_port,
-               sim_uses(simulator.sim_choice, LinkSetting::XPlaneHost));
+               sim_uses(simulator.sim_choice, LinkSetting::XPlaneHost),
+               "this computer, or found on the network");
   // 127.0.0.1 when the bridge runs on this computer, in the simulator's Proton prefix
   group.row_label("MSFS bridge");
   edit_address(group, "bridge", simulator.bridge_host, simulator.bridge_port,
-               sim_uses(simulator.sim_choice, LinkSetting::BridgeHost));
+               sim_uses(simulator.sim_choice, LinkSetting::BridgeHost), "this computer");
 
   ImGui::EndDisabled();
 }
