@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/file_writes_posix.hpp"
 #include "platform/write_into_file.hpp"
 
 namespace pelmora {
@@ -24,25 +25,6 @@ std::string error_text(int error) {
 
 std::string last_error() {
   return error_text(errno);
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // The name a chain of links ends at, even when that file doesn't exist yet, as
@@ -64,13 +46,13 @@ std::optional<std::string> create_new(const std::filesystem::path& file, std::st
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return last_error();
   std::optional<std::string> error;
-  if (!write_all(fd, data) || ::fsync(fd) != 0) error = last_error();
+  if (!posix::write_all(fd, data) || ::fsync(fd) != 0) error = last_error();
   if (::close(fd) != 0 && !error) error = last_error();
   if (error) {
     ::unlink(file.c_str());
     return error;
   }
-  sync_folder(file.parent_path());
+  posix::sync_folder(file.parent_path());
   return std::nullopt;
 }
 
@@ -86,14 +68,14 @@ std::optional<std::string> replace_whole(const std::filesystem::path& file, std:
   if (!error && (like.st_uid != ::geteuid() || like.st_gid != ::getegid()) &&
       ::fchown(fd, like.st_uid, like.st_gid) != 0)
     error = last_error();
-  if (!error && (!write_all(fd, data) || ::fsync(fd) != 0)) error = last_error();
+  if (!error && (!posix::write_all(fd, data) || ::fsync(fd) != 0)) error = last_error();
   if (::close(fd) != 0 && !error) error = last_error();
   if (!error && ::rename(temp.c_str(), file.c_str()) != 0) error = last_error();
   if (error) {
     ::unlink(temp.c_str());
     return error;
   }
-  sync_folder(file.parent_path());
+  posix::sync_folder(file.parent_path());
   return std::nullopt;
 }
 
@@ -106,7 +88,7 @@ std::optional<std::string> write_in_place(const std::filesystem::path& file, std
   const auto size = static_cast<off_t>(data.size());
   if (const int r = ::posix_fallocate(fd, 0, size); r != 0 && r != EOPNOTSUPP && r != EINVAL)
     error = error_text(r);
-  if (!error && (!write_all(fd, data) || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0))
+  if (!error && (!posix::write_all(fd, data) || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0))
     error = last_error();
   if (::close(fd) != 0 && !error) error = last_error();
   return error;
@@ -132,7 +114,7 @@ std::optional<std::string> write_other(const std::filesystem::path& file, std::s
   const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return last_error();
   std::optional<std::string> error;
-  if (!write_all(fd, data)) error = last_error();
+  if (!posix::write_all(fd, data)) error = last_error();
   if (::close(fd) != 0 && !error) error = last_error();
   return error;
 }

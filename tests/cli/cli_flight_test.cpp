@@ -83,6 +83,23 @@ class CliFlight : public ::testing::Test {
         env);
   }
 
+  // pelmora-cli flying from the stand-in until `phase`, then killed outright; null
+  // (the failure recorded) when the phase never came or the kill didn't take.
+  std::unique_ptr<ChildProcess> killed_at(const std::string& phase, const std::vector<std::string>& env) {
+    auto cli = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
+                                              flight_args(site_.base_url(), xplane_port_), env);
+    if (!cli->wait_for_line(phase, flight_time_limit)) {
+      ADD_FAILURE() << phase << " never came: " << testing::PrintToString(cli->out_lines());
+      return nullptr;
+    }
+    cli->signal(SIGKILL);
+    if (cli->wait_exit(10s) != 128 + SIGKILL) {
+      ADD_FAILURE() << "pelmora-cli outlived SIGKILL";
+      return nullptr;
+    }
+    return cli;
+  }
+
   // Log lines without their "[hh:mm:ss] " stamp.
   static std::vector<std::string> log_texts(const ChildProcess& cli) {
     std::vector<std::string> texts;
@@ -364,13 +381,7 @@ TEST_F(CliFlight, AFiledFlightGoesIntoTheLogbookAndExports) {
 TEST_F(CliFlight, TwoResumesAtOnceFileTheFlightOnce) {
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
-  {
-    ChildProcess first(bin_dir + "/pelmora-cli", flight_args(site_.base_url(), xplane_port_), env);
-    ASSERT_TRUE(first.wait_for_line("Phase: climb", flight_time_limit))
-        << testing::PrintToString(first.out_lines());
-    first.signal(SIGKILL);
-    ASSERT_EQ(first.wait_exit(10s), 128 + SIGKILL);
-  }
+  ASSERT_TRUE(killed_at("Phase: climb", env));
   auto a = start_resume(env);
   auto b = start_resume(env);
   const int a_status = a->wait_exit(flight_time_limit).value_or(-1);
@@ -405,12 +416,8 @@ TEST_F(CliFlight, AFileSizeLimitFailsTheJournalNotTheFlight) {
 TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
-  auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
-                                              flight_args(site_.base_url(), xplane_port_), env);
-  ASSERT_TRUE(first->wait_for_line("Phase: cruise", flight_time_limit))
-      << testing::PrintToString(first->out_lines());
-  first->signal(SIGKILL);
-  ASSERT_EQ(first->wait_exit(10s), 128 + SIGKILL);
+  const auto first = killed_at("Phase: cruise", env);
+  ASSERT_TRUE(first);
 
   JournaledFlight kept;
   {
@@ -469,12 +476,8 @@ TEST_F(CliLongCruise, DownWhileTheAircraftFliesOnResumesClean) {
   constexpr auto down_for = 50s;
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
-  auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
-                                              flight_args(site_.base_url(), xplane_port_), env);
-  ASSERT_TRUE(first->wait_for_line("Phase: cruise", flight_time_limit))
-      << testing::PrintToString(first->out_lines());
-  first->signal(SIGKILL);
-  ASSERT_EQ(first->wait_exit(10s), 128 + SIGKILL);
+  const auto first = killed_at("Phase: cruise", env);
+  ASSERT_TRUE(first);
   const auto first_texts = log_texts(*first);
   // Nothing to wait for: Pelmora is down, and the downtime is what is tested.
   std::this_thread::sleep_for(down_for);
