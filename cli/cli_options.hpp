@@ -26,7 +26,9 @@ inline constexpr std::string_view cli_usage =
     "[--xplane-host HOST] [--xplane-port PORT]\n"
     "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
     "[--xplane-port PORT]\n"
-    "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE";
+    "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE\n"
+    "--key-file FILE instead of --key API_KEY reads the key from the file's first line, out of the process "
+    "list.";
 
 // --help's line after the usage, for the simulators the usage doesn't list.
 inline constexpr std::string_view cli_more_simulators =

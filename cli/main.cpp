@@ -18,6 +18,7 @@
 #include "pelmora_version.hpp"
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
+#include "platform/file_privacy.hpp"
 #include "platform/file_size_signal.hpp"
 #include "platform/local_time.hpp"
 #include "sim/auto/link_factory.hpp"
@@ -198,6 +199,10 @@ int run(const std::vector<std::string>& args) {
       return 1;
     }
     options->key = std::move(*key);
+    if (others_may_read(
+            std::filesystem::path(std::u8string(options->key_file->begin(), options->key_file->end()))))
+      err("The API key file " + *options->key_file +
+          " can be read by other users of this computer; make it yours alone (chmod 600).");
   }
   auto client = SiteClient::create(options->site, options->key);
   if (!client) {
@@ -211,6 +216,10 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   out("Signed in as " + pilot->display_name + " (" + pilot->airline.value_or("") + ").");
+  if (!options->key_file) {
+    err("The key given with --key could be read by other users of this computer as pelmora-cli started; "
+        "--key-file FILE keeps it out of the list of running programs.");
+  }
 
   JournalTarget journal = journal_for(options->site, pilot->id, options->resume);
   std::optional<JournaledFlight> resumed;
@@ -246,5 +255,7 @@ int main(int argc, char** argv) {
   block_console_interrupt();
   write_past_file_size_limit_fails();
   use_utf8_console();
-  return run(program_arguments(argc, argv));
+  const auto args = program_arguments(argc, argv);
+  hide_option_value(argc, argv, "--key");
+  return run(args);
 }

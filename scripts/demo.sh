@@ -12,8 +12,13 @@ start_standin xplane "$bin/pelmora-xplane-standin" --port 0 --profile "${PELMORA
 site_url=$(site_url_of site)
 xplane_port=$(standin_port_of xplane)
 
+# The key in a file of the pilot's alone, as a pilot should keep it: --key would show
+# it in the list of running programs.
+key_file="$work/api-key.txt"
+(umask 077 && echo demo-key >"$key_file")
+
 echo "Local airline site at $site_url, X-Plane stand-in on UDP port $xplane_port."
-echo "pelmora-cli --site $site_url --key demo-key --dep EGLL --arr EGWU --aircraft \"Airbus A320\" --pax 90 --xplane-host 127.0.0.1 --xplane-port $xplane_port"
+echo "pelmora-cli --site $site_url --key-file $key_file --dep EGLL --arr EGWU --aircraft \"Airbus A320\" --pax 90 --xplane-host 127.0.0.1 --xplane-port $xplane_port"
 echo
-"$bin/pelmora-cli" --site "$site_url" --key demo-key --dep EGLL --arr EGWU --aircraft "Airbus A320" \
+"$bin/pelmora-cli" --site "$site_url" --key-file "$key_file" --dep EGLL --arr EGWU --aircraft "Airbus A320" \
   --pax 90 --flight NWV109 --xplane-host 127.0.0.1 --xplane-port "$xplane_port"

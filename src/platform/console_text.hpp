@@ -11,6 +11,11 @@ namespace pelmora {
 // local code page, so there the command line is read again in UTF-16.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// Overwrites the value after each `option` in the process's own copy of its command
+// line, so that the process list (ps, /proc/PID/cmdline, Task Manager) no longer
+// shows it. Call after program_arguments has read the arguments.
+void hide_option_value(int argc, char** argv, const char* option);
+
 // Makes the console show the program's UTF-8 output as such.
 void use_utf8_console();
 

@@ -16,6 +16,7 @@
 #include "api/position.hpp"
 #include "core/geo.hpp"
 #include "core/json.hpp"
+#include "demo_key_file.hpp"
 #include "journal/journal.hpp"
 #include "journal/track_export.hpp"
 #include "support/child_process.hpp"
@@ -34,7 +35,7 @@ constexpr auto flight_time_limit = 240s;
 
 // The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
 std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
-  return {"--site",        site,        "--key",         "demo-key",
+  return {"--site",        site,        "--key-file",    test_support::demo_key_file(),
           "--dep",         "egll",      "--arr",         "egll",
           "--aircraft",    "C172",      "--pax",         "1",
           "--xplane-host", "127.0.0.1", "--xplane-port", std::to_string(xplane_port)};
@@ -78,8 +79,9 @@ class CliFlight : public ::testing::Test {
   std::unique_ptr<ChildProcess> start_resume(const std::vector<std::string>& env) {
     return std::make_unique<ChildProcess>(
         bin_dir + "/pelmora-cli",
-        std::vector<std::string>{"--site", site_.base_url(), "--key", "demo-key", "--resume", "--xplane-host",
-                                 "127.0.0.1", "--xplane-port", std::to_string(xplane_port_)},
+        std::vector<std::string>{"--site", site_.base_url(), "--key-file", test_support::demo_key_file(),
+                                 "--resume", "--xplane-host", "127.0.0.1", "--xplane-port",
+                                 std::to_string(xplane_port_)},
         env);
   }
 
@@ -688,7 +690,8 @@ INSTANTIATE_TEST_SUITE_P(SiteRefusing, CliCrash, ::testing::ValuesIn(crash_cases
 TEST(CliResume, NothingToResume) {
   airline_site::AirlineSite site;
   ASSERT_TRUE(site.listen("127.0.0.1", 0));
-  PelmoraProcess cli(bin_dir + "/pelmora-cli", {"--site", site.base_url(), "--key", "demo-key", "--resume"});
+  PelmoraProcess cli(bin_dir + "/pelmora-cli",
+                     {"--site", site.base_url(), "--key-file", test_support::demo_key_file(), "--resume"});
   ASSERT_EQ(cli.wait_exit(30s), 1);
   EXPECT_EQ(cli.out_lines(), std::vector<std::string>{"Signed in as Demo Pilot (Northwind Virtual)."});
   EXPECT_EQ(cli.err_lines(), std::vector<std::string>{"No unfinished flight to resume on this site."});
@@ -704,7 +707,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Start-up failures: one line on standard error (the usage takes three), nothing on standard output, exit 1.
+// Start-up failures: one line on standard error (the usage takes four), nothing on standard output, exit 1.
 TEST(CliStartUp, BadInputGivesOneErrorLine) {
   airline_site::AirlineSite site;
   ASSERT_TRUE(site.listen("127.0.0.1", 0));
@@ -720,7 +723,9 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
       "[--flight NUM] [--minutes N] [--sim auto|msfs|xplane] [--xplane-host HOST] [--xplane-port PORT]\n"
       "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
       "[--xplane-port PORT]\n"
-      "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE";
+      "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE\n"
+      "--key-file FILE instead of --key API_KEY reads the key from the file's first line, out of the process "
+      "list.";
   const Case cases[] = {
       {"missing key", {"--site", url, "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"}, usage},
       {"no passengers",

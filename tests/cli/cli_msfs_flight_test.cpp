@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "airline_site.hpp"
+#include "demo_key_file.hpp"
 #include "journal/journal.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 #include "support/child_process.hpp"
@@ -43,8 +44,8 @@ TEST(CliMsfsFlight, ATwinAfterACrashWithLateTouchdownVelocityAndARefusedVariable
       "PELMORA_FAKE_SIMCONNECT_EVENTS=0:SimStop=0;0.05:Crashed=0;2:SimStart=0",
   };
   ChildProcess cli(bin_dir + "/pelmora-cli",
-                   {"--site", site.base_url(), "--key", "demo-key", "--dep", "egll", "--arr", "egll",
-                    "--aircraft", "BE58", "--pax", "1", "--sim", "msfs"},
+                   {"--site", site.base_url(), "--key-file", test_support::demo_key_file(), "--dep", "egll",
+                    "--arr", "egll", "--aircraft", "BE58", "--pax", "1", "--sim", "msfs"},
                    env);
   ASSERT_EQ(cli.wait_exit(240s), 0) << ::testing::PrintToString(cli.out_lines());
 

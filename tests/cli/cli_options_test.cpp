@@ -244,8 +244,12 @@ TEST(CliOptions, ExportNeedsAFlightAFormatAndAFileButNoSite) {
   EXPECT_FALSE(read(required)->export_track);
 }
 
-TEST(CliOptions, UsageEndsWithTheExportLine) {
-  EXPECT_TRUE(cli_usage.ends_with("\n       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE"));
+// The last line tells how to keep the key out of the process list.
+TEST(CliOptions, UsageEndsWithTheExportLineAndTheKeyFile) {
+  EXPECT_TRUE(
+      cli_usage.ends_with("\n       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE\n"
+                          "--key-file FILE instead of --key API_KEY reads the key from the file's first "
+                          "line, out of the process list."));
 }
 
 // A simulator of the table is offered on both usage lines, or by the line of

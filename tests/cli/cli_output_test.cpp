@@ -2,11 +2,16 @@
 // it should be: a real process against a bare HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <iterator>
 #include <random>
+#include <thread>
 
+#include "demo_key_file.hpp"
 #include "pelmora_version.hpp"
 #include "support/child_process.hpp"
 #include "support/raw_http_server.hpp"
@@ -47,7 +52,8 @@ bool has_control(const std::string& line) {
 }
 
 std::vector<std::string> flight_args(const std::string& site) {
-  return {"--site", site, "--key", "demo-key-0001", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"};
+  return {"--site", site,    "--key-file", test_support::demo_key_file(), "--dep", "EGLL", "--arr",
+          "EGWU",   "--pax", "5"};
 }
 
 // A site answering as `answer` does, and what pelmora-cli must print: exit 1, and
@@ -125,6 +131,8 @@ class KeyFile {
       folder_ = std::filesystem::temp_directory_path() / ("pelmora-cli-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(folder_));
     std::ofstream(path(), std::ios::binary) << content;
+    std::filesystem::permissions(path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
   ~KeyFile() {
     std::error_code ec;
@@ -221,6 +229,50 @@ TEST(CliWarning, PlainHttpToAnotherHostIsWarnedAboutOnce) {
   EXPECT_EQ(here.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
 }
 
+// --key is overwritten in the program's own command line as soon as it is read, so
+// the process list no longer shows it, and once signed in the pilot is pointed to
+// --key-file; a key file others may read is said too. The site holds its answers
+// until the process list has been read.
+TEST(CliKey, TheKeyLeavesTheProcessListAndKeyFileIsRecommended) {
+  const std::string warning =
+      "The key given with --key could be read by other users of this computer as pelmora-cli started; "
+      "--key-file FILE keeps it out of the list of running programs.";
+  std::promise<void> listed;
+  const std::shared_future<void> seen = listed.get_future().share();
+  RawHttpServer site([seen](const std::string& request) {
+    seen.wait_for(20s);
+    if (request_line(request).starts_with("GET /api/v1/me"))
+      return http_answer("HTTP/1.1 200 OK", R"({"id":1,"display_name":"Ann","airline":"NWV"})");
+    return http_answer("HTTP/1.1 400 Bad Request", R"({"error":"No flights today."})");
+  });
+  PelmoraProcess cli(bin_dir + "/pelmora-cli", {"--site", site.url(), "--key", "secret-key-4711", "--dep",
+                                                "EGLL", "--arr", "EGWU", "--pax", "5"});
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (site.requests().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  std::ifstream in("/proc/" + std::to_string(cli.pid()) + "/cmdline", std::ios::binary);
+  const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  listed.set_value();
+  ASSERT_EQ(cli.wait_exit(30s), 1);
+  EXPECT_NE(cmdline.find("--key"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find("secret-key-4711"), std::string::npos) << cmdline;
+  EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{warning, "Couldn't start: No flights today."}));
+
+  KeyFile open_to_all("file-key-123\n");
+  std::filesystem::permissions(open_to_all.path(), std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  RawHttpServer refusing([](const std::string&) { return http_answer("HTTP/1.1 401 Unauthorized", "{}"); });
+  PelmoraProcess from_file(bin_dir + "/pelmora-cli",
+                           {"--site", refusing.url(), "--key-file", open_to_all.path(), "--dep", "EGLL",
+                            "--arr", "EGWU", "--pax", "5"});
+  ASSERT_EQ(from_file.wait_exit(30s), 1);
+  EXPECT_EQ(from_file.err_lines(),
+            (std::vector<std::string>{"The API key file " + open_to_all.path() +
+                                          " can be read by other users of this computer; make it yours alone "
+                                          "(chmod 600).",
+                                      "Can't sign in: HTTP 401 Unauthorized"}));
+}
+
 // --help and --version answer on standard output with 0 and nothing else happens,
 // even with a whole flight on the line: the site hears nothing.
 TEST(CliInfo, HelpAndVersionAnswerWithoutFlying) {
@@ -235,6 +287,8 @@ TEST(CliInfo, HelpAndVersionAnswerWithoutFlying) {
       "       pelmora-cli --site URL --key API_KEY --resume [--sim auto|msfs|xplane] [--xplane-host HOST] "
       "[--xplane-port PORT]",
       "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE",
+      "--key-file FILE instead of --key API_KEY reads the key from the file's first line, out of the process "
+      "list.",
       "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT]"};
   const std::vector<std::string> version = {"pelmora-cli " + std::string(program_version)};
   auto with_flight = [&](const std::string& option) {
