@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "api/site_client.hpp"
@@ -174,3 +175,13 @@ TEST_F(SiteTransport, CertificatesAreCheckedAgainstTheSystemStore) {
 
 }  // namespace
 }  // namespace pelmora
+
+// WinHTTP's own threads may still be winding down when the process ends; under Wine
+// their teardown once crashed a run whose tests had all passed. The program leaves
+// with its result as soon as it has it, as the desktop program does.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
