@@ -60,23 +60,11 @@ std::optional<std::string> create_new(const std::filesystem::path& file, std::st
 // file had.
 std::optional<std::string> replace_whole(const std::filesystem::path& file, std::string_view data,
                                          const struct stat& like) {
-  std::string temp = file.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return last_error();
-  std::optional<std::string> error;
-  if (::fchmod(fd, like.st_mode & 07777) != 0) error = last_error();
-  if (!error && (like.st_uid != ::geteuid() || like.st_gid != ::getegid()) &&
-      ::fchown(fd, like.st_uid, like.st_gid) != 0)
-    error = last_error();
-  if (!error && (!posix::write_all(fd, data) || ::fsync(fd) != 0)) error = last_error();
-  if (::close(fd) != 0 && !error) error = last_error();
-  if (!error && ::rename(temp.c_str(), file.c_str()) != 0) error = last_error();
-  if (error) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  posix::sync_folder(file.parent_path());
-  return std::nullopt;
+  return posix::replace_through_temporary(file, data, [&like](int fd) {
+    if (::fchmod(fd, like.st_mode & 07777) != 0) return false;
+    const bool same_owner = like.st_uid == ::geteuid() && like.st_gid == ::getegid();
+    return same_owner || ::fchown(fd, like.st_uid, like.st_gid) == 0;
+  });
 }
 
 // Into the file itself, keeping its inode and so its other names. The space is
