@@ -200,6 +200,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (logbook.open) reload_logbook();
                    toolkit->request_focus();
                  },
+                 [](ev::FilingWait&) {},
                  [this](ev::JournalProblem& e) { push_log(e.text); },
                  [this](ev::Touchdowns& e) { tracking.evidence = std::move(e.evidence); },
                  [this](ev::FlightLost& e) {

@@ -15,6 +15,8 @@ class FilingBackoff {
   bool due(double t) const;
   // A filing failed with the sample at `t` the last one seen.
   void failed(double t);
+  // How long after the last refusal the next automatic filing goes; 0 before any.
+  double wait_s() const { return wait_s_; }
   // The site took the report or the pilot asked for it: the next refusal waits the
   // first wait again.
   void reset();

@@ -244,6 +244,7 @@ class TrackerRun {
       backoff_.failed(*last_sample_t_);
     }
     emit(ev::Filed{std::move(result)});
+    if (!done && !lost && last_sample_t_) emit(ev::FilingWait{backoff_.wait_s()});
     if (lost) lose_flight();
     return done || lost ? Next::Leave : Next::Continue;
   }

@@ -56,6 +56,11 @@ struct StartFailed {
 struct Filed {
   SiteResult<FinishResult> result;
 };
+// A filing was refused and the tracker files again on its own after `wait_s` of
+// sample time (the simulator's clock, so a paused simulator holds it).
+struct FilingWait {
+  double wait_s = 0.0;
+};
 // The flight journal couldn't be written; the flight goes on.
 struct JournalProblem {
   std::string text;
@@ -84,9 +89,9 @@ struct Ended {};
 using TrackerEvent =
     std::variant<tracker_event::Log, tracker_event::SimStatus, tracker_event::AircraftTitle,
                  tracker_event::Progress, tracker_event::DepartureWarning, tracker_event::Started,
-                 tracker_event::StartFailed, tracker_event::Filed, tracker_event::JournalProblem,
-                 tracker_event::FlightLost, tracker_event::SiteAnswer, tracker_event::Touchdowns,
-                 tracker_event::Cancelled, tracker_event::Ended>;
+                 tracker_event::StartFailed, tracker_event::Filed, tracker_event::FilingWait,
+                 tracker_event::JournalProblem, tracker_event::FlightLost, tracker_event::SiteAnswer,
+                 tracker_event::Touchdowns, tracker_event::Cancelled, tracker_event::Ended>;
 
 // Called on the tracker thread, once per event, in order.
 using EventSink = std::function<void(TrackerEvent)>;
