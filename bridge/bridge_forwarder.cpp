@@ -1,7 +1,7 @@
 // Forwarding the MSFS link's messages as datagrams.
 #include "bridge_forwarder.hpp"
 
-#include <random>
+#include "platform/message_auth.hpp"
 
 #include "sim/bridge/bridge_wire.hpp"
 
@@ -18,16 +18,20 @@ std::string bridge_console_line(const std::string& status) {
   return status;
 }
 
-BridgeForwarder::BridgeForwarder(UdpSocket socket, Ipv4Endpoint to, std::uint64_t token,
+BridgeForwarder::BridgeForwarder(UdpSocket socket, Ipv4Endpoint to, bridge::DatagramSealer sealer,
                                  std::function<void(std::string)> say, ForwarderTimings timings)
-    : socket_(std::move(socket)), to_(to), token_(token), say_(std::move(say)), timings_(timings) {}
+    : socket_(std::move(socket)),
+      to_(to),
+      sealer_(std::move(sealer)),
+      say_(std::move(say)),
+      timings_(timings) {}
 
 void BridgeForwarder::run(LinkReceiver& messages, const std::atomic<bool>& stop) {
   say_("Sending to " + to_.to_string() + ".");
   auto next_hello = std::chrono::steady_clock::now();
   while (!stop.load()) {
     if (std::chrono::steady_clock::now() >= next_hello) {
-      send(bridge::encode_bridge_hello(token_));
+      send(sealer_.hello());
       next_hello = std::chrono::steady_clock::now() + timings_.hello_every;
     }
     auto [status, message] = messages.recv_until(next_hello);
@@ -44,10 +48,10 @@ void BridgeForwarder::forward(const LinkMessage& message) {
       last_line_ = line;
       say_(std::move(line));
     }
-    send(bridge::encode_bridge_message(token_, StatusMessage{text}));
+    send(sealer_.message(StatusMessage{text}));
     return;
   }
-  send(bridge::encode_bridge_message(token_, message));
+  send(sealer_.message(message));
 }
 
 // Nobody listening is normal (Pelmora not started yet); a failure is said once,
@@ -59,11 +63,16 @@ void BridgeForwarder::send(const std::vector<std::byte>& datagram) {
   send_failed_ = !sent;
 }
 
-std::uint64_t fresh_bridge_token() {
-  std::random_device source;
-  const auto high = static_cast<std::uint64_t>(source()) << 32;
-  const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return (high | source()) ^ now;
+std::optional<std::uint64_t> fresh_bridge_token() {
+  const auto random = system_random_bytes();
+  if (!random) return std::nullopt;
+  std::uint64_t token = 0;
+  for (int i = 0; i < 8; ++i) token |= std::to_integer<std::uint64_t>((*random)[i]) << (8 * i);
+  return token;
+}
+
+bool bridge_signs(const Ipv4Endpoint& to, bool code_given) {
+  return bridge::bridge_needs_code(to.address, code_given);
 }
 
 }  // namespace pelmora

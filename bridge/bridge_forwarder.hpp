@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/udp.hpp"
+#include "sim/bridge/bridge_wire.hpp"
 #include "sim/link_message.hpp"
 
 namespace pelmora {
@@ -29,8 +30,8 @@ std::string bridge_console_line(const std::string& status);
 
 class BridgeForwarder {
  public:
-  // `say` prints a line; `token` tells this run of the bridge from any other.
-  BridgeForwarder(UdpSocket socket, Ipv4Endpoint to, std::uint64_t token,
+  // `say` prints a line; `sealer` makes the datagrams of this run of the bridge.
+  BridgeForwarder(UdpSocket socket, Ipv4Endpoint to, bridge::DatagramSealer sealer,
                   std::function<void(std::string)> say, ForwarderTimings timings = {});
 
   // Forwards until `stop` is raised or the link's channel closes; says where it
@@ -43,14 +44,18 @@ class BridgeForwarder {
 
   UdpSocket socket_;
   Ipv4Endpoint to_;
-  std::uint64_t token_;
+  bridge::DatagramSealer sealer_;
   std::function<void(std::string)> say_;
   ForwarderTimings timings_;
   std::string last_line_;
   bool send_failed_ = false;
 };
 
-// A token for this run: the system's random source mixed with the time.
-std::uint64_t fresh_bridge_token();
+// A token for this run, from the system's random source; nullopt when it fails.
+std::optional<std::uint64_t> fresh_bridge_token();
+
+// Whether the bridge authenticates what it sends to `to`: always beyond this
+// computer, and on it when the pilot gave a code.
+bool bridge_signs(const Ipv4Endpoint& to, bool code_given);
 
 }  // namespace pelmora

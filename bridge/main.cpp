@@ -17,6 +17,7 @@
 #include "platform/console_interrupt.hpp"
 #include "platform/console_text.hpp"
 #include "platform/udp.hpp"
+#include "sim/bridge/bridge_pairing.hpp"
 #include "sim/bridge/bridge_wire.hpp"
 #include "sim/msfs/msfs_link.hpp"
 
@@ -25,8 +26,9 @@ namespace {
 using namespace pelmora;
 
 constexpr std::string_view usage =
-    "Usage: pelmora-msfs-bridge [--to HOST] [--port PORT] [--keep-stdin]\n"
+    "Usage: pelmora-msfs-bridge [--to HOST] [--port PORT] [--code CODE] [--keep-stdin]\n"
     "Sends what MSFS shows to Pelmora at HOST (127.0.0.1 unless given) on PORT (49005 unless given).\n"
+    "To another computer it shows a pairing code to type into Pelmora; --code keeps the one shown before.\n"
     "Ends on Ctrl+C or when its input closes; --keep-stdin ignores the input (for launchers that give none).";
 
 std::mutex output_mutex;
@@ -40,6 +42,7 @@ void say(const std::string& line) {
 struct BridgeOptions {
   std::string host{default_bridge_host};
   std::uint16_t port = default_bridge_port;
+  std::string code;
   bool watch_stdin = true;
 };
 
@@ -61,6 +64,8 @@ std::optional<BridgeOptions> read_options(const std::vector<std::string>& args) 
       const auto port = read_port(args[++i]);
       if (!port) return std::nullopt;
       options.port = *port;
+    } else if (args[i] == "--code" && has_value) {
+      options.code = args[++i];
     } else if (args[i] == "--keep-stdin") {
       options.watch_stdin = false;
     } else {
@@ -79,6 +84,40 @@ void print_usage() {
   say(std::string(text));
 }
 
+// The code the pilot gave, or a fresh one, when this run authenticates what it
+// sends; the pilot reads it here to type it into Pelmora.
+std::optional<std::string> pairing_code_for(const Ipv4Endpoint& to, const std::string& given) {
+  if (!bridge_signs(to, !given.empty())) return std::string{};
+  if (!given.empty()) {
+    auto normalized = bridge::normalized_pairing_code(given);
+    if (!normalized) say("That is not a pairing code: it has 8 letters and digits, like K7QM-3XPD.");
+    return normalized;
+  }
+  auto fresh = bridge::fresh_pairing_code();
+  if (!fresh) say("Can't draw a pairing code from the system's random source.");
+  return fresh ? bridge::normalized_pairing_code(*fresh) : std::nullopt;
+}
+
+std::optional<bridge::DatagramSealer> sealer_for(const Ipv4Endpoint& to, const std::string& given) {
+  const auto token = fresh_bridge_token();
+  if (!token) {
+    say("Can't draw a token from the system's random source.");
+    return std::nullopt;
+  }
+  const auto code = pairing_code_for(to, given);
+  if (!code) return std::nullopt;
+  if (code->empty()) return bridge::DatagramSealer(*token);
+  const auto secret = bridge::pairing_secret(*code);
+  const auto key = secret ? bridge::datagram_key(*secret, *token) : std::nullopt;
+  if (!key) {
+    say("Can't make the key for the pairing code.");
+    return std::nullopt;
+  }
+  const std::string shown = bridge::shown_pairing_code(*code);
+  say("Pairing code: " + shown + ". Type it into Pelmora; --code " + shown + " keeps it next time.");
+  return bridge::DatagramSealer(*token, *key);
+}
+
 constexpr std::chrono::seconds worker_grace{3};
 
 int run(const std::vector<std::string>& args) {
@@ -92,6 +131,8 @@ int run(const std::vector<std::string>& args) {
     say("Can't find \"" + options->host + "\".");
     return 1;
   }
+  auto sealer = sealer_for(*to, options->code);
+  if (!sealer) return 1;
   auto socket = UdpSocket::bind_any();
   if (!socket) {
     say("Can't open a network port: " + socket.error().text());
@@ -113,7 +154,7 @@ int run(const std::vector<std::string>& args) {
   auto [tx, rx] = make_channel<LinkMessage>();
   MsfsLink link;
   link.start(std::move(tx));
-  BridgeForwarder forwarder(std::move(*socket), *to, fresh_bridge_token(), say);
+  BridgeForwarder forwarder(std::move(*socket), *to, std::move(*sealer), say);
   forwarder.run(rx, *stop);
   link.stop();
   // The SimConnect worker is never joined; its messages end when it does. Waiting

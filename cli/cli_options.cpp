@@ -151,6 +151,7 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   if (const auto* v = find(values, "bridge-host")) o.bridge_host = *v;
   if (const auto* v = find(values, "bridge-port"))
     o.bridge_port = parse_u16(*v).value_or(default_bridge_port);
+  if (const auto* v = find(values, "bridge-code")) o.bridge_code = *v;
   return o;
 }
 

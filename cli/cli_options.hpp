@@ -32,7 +32,8 @@ inline constexpr std::string_view cli_usage =
 
 // --help's line after the usage, for the simulators the usage doesn't list.
 inline constexpr std::string_view cli_more_simulators =
-    "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT]";
+    "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT] "
+    "[--bridge-code CODE]";
 
 // --export: a flight of the logbook written to a file; the site isn't asked.
 struct ExportOptions {
@@ -69,6 +70,9 @@ struct CliOptions {
   // Where pelmora-msfs-bridge.exe runs and the port it sends to.
   std::string bridge_host{default_bridge_host};
   std::uint16_t bridge_port = default_bridge_port;
+  // The pairing code a bridge on another computer shows; given on this computer,
+  // its datagrams must carry it too.
+  std::string bridge_code;
   std::optional<ExportOptions> export_track;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/file_size_signal.hpp"
 #include "platform/local_time.hpp"
 #include "sim/auto/link_factory.hpp"
+#include "sim/bridge/bridge_pairing.hpp"
 #include "worker/plan_check.hpp"
 #include "worker/tracker.hpp"
 
@@ -188,6 +189,11 @@ int run(const std::vector<std::string>& args) {
     err(*problem);
     return 1;
   }
+  if (!options->bridge_code.empty() && !bridge::normalized_pairing_code(options->bridge_code)) {
+    err("--bridge-code: that is not a pairing code of the MSFS bridge, which shows 8 letters and digits "
+        "like K7QM-3XPD.");
+    return 1;
+  }
   if (options->key_twice) {
     err("Give either --key or --key-file, not both.");
     return 1;
@@ -231,7 +237,8 @@ int run(const std::vector<std::string>& args) {
   auto link = make_sim_link(options->sim_key, {.xplane_host = options->xplane_host,
                                                .xplane_port = options->xplane_port,
                                                .bridge_host = options->bridge_host,
-                                               .bridge_port = options->bridge_port});
+                                               .bridge_port = options->bridge_port,
+                                               .bridge_code = options->bridge_code});
   auto [events_tx, events_rx] = make_channel<TrackerEvent>();
   EventSink sink = [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); };
   auto commands = resumed ? Tracker::resume(std::move(*resumed), *client, std::move(link), std::move(sink),
@@ -257,5 +264,6 @@ int main(int argc, char** argv) {
   use_utf8_console();
   const auto args = program_arguments(argc, argv);
   hide_option_value(argc, argv, "--key");
+  hide_option_value(argc, argv, "--bridge-code");
   return run(args);
 }

@@ -83,6 +83,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   simulator.xplane_port = usable_port(settings.XPlanePort, default_xplane_port);
   simulator.bridge_host = settings.BridgeHost;
   simulator.bridge_port = usable_port(settings.BridgePort, default_bridge_port);
+  simulator.bridge_code = settings.BridgeCode;
   simulator.sim_choice = settings.Simulator;
   flights.only_here = settings.TodayOnlyHere;
   preferences.notifications = settings.Notifications;
@@ -131,6 +132,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.XPlanePort = simulator.xplane_port;
   s.BridgeHost = simulator.bridge_host;
   s.BridgePort = simulator.bridge_port;
+  s.BridgeCode = simulator.bridge_code;
   s.LastPlan = plan_from_form();
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;

@@ -17,6 +17,7 @@ struct SimulatorSetup {
   std::uint16_t xplane_port = default_xplane_port;
   std::string bridge_host{default_bridge_host};
   std::uint16_t bridge_port = default_bridge_port;
+  std::string bridge_code;
 };
 
 }  // namespace pelmora

@@ -28,6 +28,10 @@ struct Settings {
   // Where the MSFS bridge runs: this computer, or the simulator PC beside it.
   std::string BridgeHost{default_bridge_host};
   std::uint16_t BridgePort = default_bridge_port;
+  // The pairing code the bridge shows when it runs on another PC. It only lets
+  // that bridge in on the home network, so it is kept as typed, not protected
+  // like the API key, and never written to the log.
+  std::string BridgeCode;
   FlightPlan LastPlan;
   bool TodayOnlyHere = false;
   // Touchdown, filing and a lasting site outage shown by the desktop too.
@@ -42,7 +46,8 @@ inline LinkSettings link_settings(const Settings& settings) {
   return {.xplane_host = settings.XPlaneHost,
           .xplane_port = settings.XPlanePort,
           .bridge_host = settings.BridgeHost,
-          .bridge_port = settings.BridgePort};
+          .bridge_port = settings.BridgePort,
+          .bridge_code = settings.BridgeCode};
 }
 
 // The value of an environment variable, nullopt when it is not set (set but empty

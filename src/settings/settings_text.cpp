@@ -88,13 +88,13 @@ std::optional<Settings> decode(std::string_view text) {
   if (!json || !json->is_object()) return std::nullopt;
   Settings s;
   std::string simulator;
-  const bool ok = read_text(*json, "SiteUrl", s.SiteUrl) && read_text(*json, "ApiKey", s.ApiKey) &&
-                  read_text(*json, "Simulator", simulator) && read_text(*json, "XPlaneHost", s.XPlaneHost) &&
-                  read_port(*json, "XPlanePort", s.XPlanePort) &&
-                  read_text(*json, "BridgeHost", s.BridgeHost) &&
-                  read_port(*json, "BridgePort", s.BridgePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
-                  read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
-                  read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
+  const bool ok =
+      read_text(*json, "SiteUrl", s.SiteUrl) && read_text(*json, "ApiKey", s.ApiKey) &&
+      read_text(*json, "Simulator", simulator) && read_text(*json, "XPlaneHost", s.XPlaneHost) &&
+      read_port(*json, "XPlanePort", s.XPlanePort) && read_text(*json, "BridgeHost", s.BridgeHost) &&
+      read_port(*json, "BridgePort", s.BridgePort) && read_text(*json, "BridgeCode", s.BridgeCode) &&
+      read_plan(*json, "LastPlan", s.LastPlan) && read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
+      read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
   return s;
@@ -135,6 +135,7 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["XPlanePort"] = s.XPlanePort;
   j["BridgeHost"] = bridge_host;
   j["BridgePort"] = s.BridgePort;
+  j["BridgeCode"] = trim(s.BridgeCode);
   j["LastPlan"] = flight_plan_to_json(s.LastPlan);
   j["TodayOnlyHere"] = s.TodayOnlyHere;
   j["Notifications"] = s.Notifications;

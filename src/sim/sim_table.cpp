@@ -25,7 +25,7 @@ std::unique_ptr<SimLink> make_xplane_link(const LinkSettings& settings) {
 }
 
 std::unique_ptr<SimLink> make_bridge_link(const LinkSettings& settings) {
-  return std::make_unique<BridgeLink>(settings.bridge_host, settings.bridge_port);
+  return std::make_unique<BridgeLink>(settings.bridge_host, settings.bridge_port, settings.bridge_code);
 }
 
 constexpr LinkSetting xplane_settings[] = {LinkSetting::XPlaneHost, LinkSetting::XPlanePort};

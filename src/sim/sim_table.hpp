@@ -27,6 +27,8 @@ struct LinkSettings {
   std::uint16_t xplane_port = default_xplane_port;
   std::string bridge_host{default_bridge_host};
   std::uint16_t bridge_port = default_bridge_port;
+  // the pairing code the bridge shows; blank for a bridge on this computer
+  std::string bridge_code;
 };
 
 // A field of LinkSettings, named so a row can say which ones its link reads.

@@ -71,6 +71,13 @@ void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, c
   group.row_label("MSFS bridge");
   edit_address(group, "bridge", simulator.bridge_host, simulator.bridge_port,
                sim_uses(simulator.sim_choice, LinkSetting::BridgeHost), "this computer");
+  // the bridge on another PC shows it when it starts
+  group.row_label("Pairing code");
+  ImGui::BeginDisabled(!sim_uses(simulator.sim_choice, LinkSetting::BridgeHost));
+  ImGui::SetNextItemWidth(group.rest_width());
+  ImGui::InputTextWithHint("##bridge_code", "only for a bridge on another PC", &simulator.bridge_code,
+                           ImGuiInputTextFlags_CharsUppercase);
+  ImGui::EndDisabled();
 
   ImGui::EndDisabled();
 }

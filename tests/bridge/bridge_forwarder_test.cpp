@@ -50,7 +50,8 @@ class BridgeRun {
     auto socket = UdpSocket::bind_any();
     EXPECT_TRUE(socket);
     thread_ = std::thread([this, port, token, socket = std::move(socket)]() mutable {
-      BridgeForwarder forwarder(std::move(*socket), {.address = {127, 0, 0, 1}, .port = port}, token,
+      BridgeForwarder forwarder(std::move(*socket), {.address = {127, 0, 0, 1}, .port = port},
+                                bridge::DatagramSealer(token),
                                 [this](std::string line) {
                                   std::lock_guard lock(mutex_);
                                   lines_.push_back(std::move(line));
@@ -105,7 +106,7 @@ class BridgeForwarderTest : public ::testing::Test {
   void start_link(BridgeTimings timings) {
     auto [tx, rx] = make_channel<LinkMessage>();
     receiver = std::move(rx);
-    link = std::make_unique<BridgeLink>("", port, timings);
+    link = std::make_unique<BridgeLink>("", port, "", timings);
     link->start(std::move(tx));
     EXPECT_EQ(next(), "status: Waiting for the MSFS bridge on port " + std::to_string(port) + "…");
   }

@@ -31,6 +31,7 @@ constexpr std::string_view full_file = R"({
   "XPlanePort": 49010,
   "BridgeHost": "192.168.1.30",
   "BridgePort": 49015,
+  "BridgeCode": "K7QM-3XPD",
   "LastPlan": {
     "FlightNumber": "PM12",
     "Departure": "EGLL",
@@ -57,6 +58,7 @@ Settings full_settings() {
   s.XPlanePort = 49010;
   s.BridgeHost = "192.168.1.30";
   s.BridgePort = 49015;
+  s.BridgeCode = "K7QM-3XPD";
   s.LastPlan = {"PM12", "EGLL", "LFPG", "A320 G-ABCD", true, 0, 4200, 75, std::nullopt, 9};
   s.TodayOnlyHere = true;
   s.Notifications = false;
@@ -372,6 +374,7 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   "XPlanePort": 49000,
   "BridgeHost": "127.0.0.1",
   "BridgePort": 49005,
+  "BridgeCode": "",
   "LastPlan": {
     "FlightNumber": "",
     "Departure": "",

@@ -117,11 +117,11 @@ TEST(LinkFactory, AutomaticChoiceHearsTheMsfsBridge) {
   ASSERT_TRUE(bridge) << bridge.error().text();
 
   // Hellos go out until the link's port is open and one is heard.
+  bridge::DatagramSealer run(5);
   std::vector<std::string> heard;
   for (int tries = 0; tries < 50 && std::ranges::count(heard, "status: Connected to the MSFS bridge.") == 0;
        ++tries) {
-    ASSERT_TRUE(
-        bridge->send_to(bridge::encode_bridge_hello(5), {.address = {127, 0, 0, 1}, .port = bridge_port}));
+    ASSERT_TRUE(bridge->send_to(run.hello(), {.address = {127, 0, 0, 1}, .port = bridge_port}));
     while (const auto message = next_message(receiver, 100ms)) heard.push_back(describe(*message));
   }
   ASSERT_EQ(std::ranges::count(heard, "status: Connected to the MSFS bridge."), 1)
@@ -131,8 +131,8 @@ TEST(LinkFactory, AutomaticChoiceHearsTheMsfsBridge) {
 
   FlightSample sample;
   sample.lat = 51.47;
-  ASSERT_TRUE(bridge->send_to(bridge::encode_bridge_message(5, SampleMessage{sample}),
-                              {.address = {127, 0, 0, 1}, .port = bridge_port}));
+  ASSERT_TRUE(
+      bridge->send_to(run.message(SampleMessage{sample}), {.address = {127, 0, 0, 1}, .port = bridge_port}));
   EXPECT_EQ(next_message(receiver).transform(describe).value_or("nothing"),
             "status: Using MSFS (through the bridge).");
   const auto forwarded = next_message(receiver);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace pelmora::bridge {
@@ -37,11 +38,23 @@ FlightSample every_field_distinct() {
           .touchdown_fpm = -123.5};
 }
 
-LinkMessage round_trip(const LinkMessage& message) {
-  const auto decoded = decode_bridge_datagram(encode_bridge_message(token, message));
+// A key as a run derives it; any 32 bytes do for the format.
+DatagramKey key_of(std::uint8_t fill) {
+  DatagramKey key{};
+  key.fill(std::byte{fill});
+  return key;
+}
+
+LinkMessage round_trip(const LinkMessage& message, std::optional<DatagramKey> key = std::nullopt) {
+  DatagramSealer sealer(token, key);
+  const auto bytes = sealer.message(message);
+  const auto decoded = decode_bridge_datagram(bytes);
   EXPECT_TRUE(decoded);
   if (!decoded) return StatusMessage{"not decoded"};
   EXPECT_EQ(decoded->token, token);
+  EXPECT_EQ(decoded->sequence, 1u);
+  EXPECT_EQ(decoded->authenticated, key.has_value());
+  if (key) EXPECT_TRUE(bridge_tag_matches(bytes, *key));
   return std::get<LinkMessage>(decoded->content);
 }
 
@@ -81,36 +94,64 @@ TEST(BridgeWire, EveryMessageComesBackAsItWent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(round_trip(c.message), c.message);
+    EXPECT_EQ(round_trip(c.message, key_of(7)), c.message) << "authenticated";
   }
 }
 
 TEST(BridgeWire, SampleLayoutIsLittleEndianAtFixedOffsets) {
-  const auto bytes = encode_bridge_message(token, SampleMessage{every_field_distinct()});
-  ASSERT_EQ(bytes.size(), 122u);
+  DatagramSealer sealer(token);
+  (void)sealer.hello();
+  const auto bytes = sealer.message(SampleMessage{every_field_distinct()});
+  ASSERT_EQ(bytes.size(), 130u);
   EXPECT_EQ(std::memcmp(bytes.data(), "PMBR", 4), 0);
-  EXPECT_EQ(bytes[4], std::byte{1});
+  EXPECT_EQ(bytes[4], std::byte{2});
   EXPECT_EQ(bytes[5], std::byte{0});
   EXPECT_EQ(bytes[6], std::byte{1}) << "kind: sample";
+  EXPECT_EQ(bytes[7], std::byte{0}) << "not authenticated";
   EXPECT_EQ(bytes[8], std::byte{0xEF}) << "token, lowest byte first";
   EXPECT_EQ(bytes[15], std::byte{0x01});
+  EXPECT_EQ(bytes[16], std::byte{2}) << "the run's second datagram";
   double lat = 0;
-  std::memcpy(&lat, bytes.data() + 16 + 8, 8);  // the test machine is little-endian
+  std::memcpy(&lat, bytes.data() + 24 + 8, 8);  // the test machine is little-endian
   EXPECT_EQ(lat, 47.25);
   double touchdown = 0;
-  std::memcpy(&touchdown, bytes.data() + 16 + 12 * 8, 8);
+  std::memcpy(&touchdown, bytes.data() + 24 + 12 * 8, 8);
   EXPECT_EQ(touchdown, -123.5);
   // on_ground, overspeed, crashed, engine_running, touchdown present
-  EXPECT_EQ(bytes[120], std::byte{0b1101'0101});
-  EXPECT_EQ(bytes[121], std::byte{0});
+  EXPECT_EQ(bytes[128], std::byte{0b1101'0101});
+  EXPECT_EQ(bytes[129], std::byte{0});
 }
 
-TEST(BridgeWire, HelloCarriesTheTokenOnly) {
-  const auto bytes = encode_bridge_hello(token);
+TEST(BridgeWire, HelloCarriesTheTokenAndItsNumberOnly) {
+  DatagramSealer sealer(token);
+  const auto bytes = sealer.hello();
   EXPECT_EQ(bytes.size(), bridge_header_size);
   const auto decoded = decode_bridge_datagram(bytes);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->token, token);
+  EXPECT_EQ(decoded->sequence, 1u);
   EXPECT_TRUE(std::holds_alternative<HelloDatagram>(decoded->content));
+  EXPECT_EQ(decode_bridge_datagram(sealer.hello())->sequence, 2u);
+}
+
+TEST(BridgeWire, TheTagCoversEveryByteAndOnlyItsKeyMakesIt) {
+  DatagramSealer sealer(token, key_of(7));
+  const auto bytes = sealer.message(StatusMessage{"Connected to MSFS."});
+  ASSERT_EQ(bytes.size(), bridge_header_size + 2 + 18 + bridge_tag_size);
+  EXPECT_EQ(bytes[7], std::byte{1}) << "authenticated";
+  EXPECT_TRUE(bridge_tag_matches(bytes, key_of(7)));
+  EXPECT_FALSE(bridge_tag_matches(bytes, key_of(8)));
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    auto changed = bytes;
+    changed[at] ^= std::byte{0x01};
+    EXPECT_FALSE(bridge_tag_matches(changed, key_of(7))) << "byte " << at;
+  }
+  // the same datagram without its authentication is no longer one that matches
+  auto stripped = bytes;
+  stripped.resize(bytes.size() - bridge_tag_size);
+  stripped[7] = std::byte{0};
+  EXPECT_TRUE(decode_bridge_datagram(stripped));
+  EXPECT_FALSE(bridge_tag_matches(stripped, key_of(7)));
 }
 
 TEST(BridgeWire, OverlongTextIsCutAtAWholeCharacter) {
@@ -118,18 +159,22 @@ TEST(BridgeWire, OverlongTextIsCutAtAWholeCharacter) {
   const std::string text = std::string(bridge_text_limit - 1, 'a') + "é" + "tail";
   const auto message = round_trip(AircraftTitleMessage{text});
   EXPECT_EQ(std::get<AircraftTitleMessage>(message).title, std::string(bridge_text_limit - 1, 'a'));
-  EXPECT_LE(encode_bridge_message(token, StatusMessage{std::string(5000, 's')}).size(),
-            bridge_datagram_limit);
+  DatagramSealer sealer(token, key_of(7));
+  EXPECT_EQ(sealer.message(StatusMessage{std::string(5000, 's')}).size(), bridge_datagram_limit);
 }
 
 using Bytes = std::vector<std::byte>;
 
 Bytes sample_bytes() {
-  return encode_bridge_message(token, SampleMessage{every_field_distinct()});
+  return DatagramSealer(token).message(SampleMessage{every_field_distinct()});
+}
+
+Bytes hello_bytes() {
+  return DatagramSealer(token).hello();
 }
 
 Bytes with_f64(Bytes bytes, std::size_t field, double value) {
-  std::memcpy(bytes.data() + 16 + 8 * field, &value, 8);
+  std::memcpy(bytes.data() + 24 + 8 * field, &value, 8);
   return bytes;
 }
 
@@ -144,7 +189,7 @@ Bytes resized(Bytes bytes, std::size_t size) {
 }
 
 Bytes text_with_length(std::uint16_t length, std::size_t actual) {
-  Bytes bytes = encode_bridge_hello(token);
+  Bytes bytes = hello_bytes();
   bytes[6] = std::byte{2};
   bytes.push_back(std::byte(length & 0xFF));
   bytes.push_back(std::byte(length >> 8));
@@ -155,7 +200,10 @@ Bytes text_with_length(std::uint16_t length, std::size_t actual) {
 TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
   FlightSample without_touchdown = every_field_distinct();
   without_touchdown.touchdown_fpm.reset();
-  const Bytes no_touchdown = encode_bridge_message(token, SampleMessage{without_touchdown});
+  const Bytes no_touchdown = DatagramSealer(token).message(SampleMessage{without_touchdown});
+  // what the bridge of the first format sent: a 16-byte header, no number, no tag
+  Bytes first_format = resized(hello_bytes(), 16);
+  first_format[4] = std::byte{1};
   struct Case {
     std::string_view name;
     Bytes bytes;
@@ -163,28 +211,32 @@ TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
   };
   const Case cases[] = {
       {"empty", {}, WireError::Short},
-      {"shorter than the header", resized(sample_bytes(), 15), WireError::Short},
+      {"shorter than the header", resized(sample_bytes(), 23), WireError::Short},
       {"another magic", with_byte(sample_bytes(), 0, 'X'), WireError::Foreign},
-      {"a newer version", with_byte(sample_bytes(), 4, 2), WireError::Version},
+      {"the first format", first_format, WireError::OldVersion},
+      {"a sample of the first format", with_byte(sample_bytes(), 4, 1), WireError::OldVersion},
+      {"a newer version", with_byte(sample_bytes(), 4, 3), WireError::Version},
       {"version zero", with_byte(sample_bytes(), 4, 0), WireError::Version},
       {"unknown kind", with_byte(sample_bytes(), 6, 9), WireError::Kind},
-      {"reserved byte set", with_byte(sample_bytes(), 7, 1), WireError::Kind},
-      {"truncated sample", resized(sample_bytes(), 121), WireError::Size},
-      {"sample with a byte more", resized(sample_bytes(), 123), WireError::Size},
-      {"hello with a body", resized(encode_bridge_hello(token), 17), WireError::Size},
+      {"unknown header flag", with_byte(sample_bytes(), 7, 2), WireError::Flags},
+      {"authenticated, too short for its tag", with_byte(hello_bytes(), 7, 1), WireError::Short},
+      {"authenticated sample without room for its tag", with_byte(sample_bytes(), 7, 1), WireError::Size},
+      {"truncated sample", resized(sample_bytes(), 129), WireError::Size},
+      {"sample with a byte more", resized(sample_bytes(), 131), WireError::Size},
+      {"hello with a body", resized(hello_bytes(), 25), WireError::Size},
       {"oversized", resized(sample_bytes(), bridge_datagram_limit + 1), WireError::Size},
-      {"unknown flag", with_byte(sample_bytes(), 121, 1), WireError::Flags},
+      {"unknown flag", with_byte(sample_bytes(), 129, 1), WireError::Flags},
       {"NaN latitude", with_f64(sample_bytes(), 1, nan), WireError::NotFinite},
       {"NaN time", with_f64(sample_bytes(), 0, nan), WireError::NotFinite},
       {"infinite fuel", with_f64(sample_bytes(), 10, std::numeric_limits<double>::infinity()),
        WireError::NotFinite},
       {"NaN touchdown rate that is present", with_f64(sample_bytes(), 12, nan), WireError::NotFinite},
-      {"text without its length", resized(text_with_length(0, 0), 17), WireError::Size},
+      {"text without its length", resized(text_with_length(0, 0), 25), WireError::Size},
       {"text shorter than its length", text_with_length(10, 9), WireError::Size},
       {"text longer than its length", text_with_length(10, 11), WireError::Size},
       {"length beyond the limit", text_with_length(bridge_text_limit + 1, 10), WireError::TextTooLong},
       {"a whole text beyond the limit", text_with_length(bridge_text_limit + 1, bridge_text_limit + 1),
-       WireError::Size},
+       WireError::TextTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

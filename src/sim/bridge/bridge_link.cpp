@@ -2,12 +2,17 @@
 #include "sim/bridge/bridge_link.hpp"
 
 #include <array>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "core/text.hpp"
 #include "platform/thread_name.hpp"
+#include "sim/bridge/bridge_pairing.hpp"
+#include "sim/bridge/bridge_sample_clock.hpp"
+#include "sim/bridge/bridge_sequence.hpp"
 #include "sim/bridge/bridge_wire.hpp"
 #include "sim/sim_table.hpp"
 
@@ -18,13 +23,33 @@ namespace bridge {
 struct Listener {
   Ipv4Endpoint local;
   std::array<std::uint8_t, 4> bridge_address;
+  bool needs_code = false;
+  bool code_given = false;
+  std::optional<std::string> code;  // normalized; absent when none or not a code
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> malformed{0};
+  std::atomic<std::uint64_t> refused{0};
 };
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The runs whose sequence numbers are remembered, so a run heard again (after a
+// silence) can't be replayed from a recording of its start.
+constexpr std::size_t remembered_runs = 16;
+
+std::string seconds_text(double t) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%.10g", t);
+  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string("?");
+}
+
+// A datagram that passed the format and, where one is needed, the pairing code.
+struct Heard {
+  BridgeDatagram datagram;
+  Ipv4Endpoint from;
+};
 
 class Worker {
  public:
@@ -33,15 +58,16 @@ class Worker {
       : sender_(std::move(sender)),
         listener_(std::move(listener)),
         timings_(timings),
-        socket_(std::move(socket)) {}
+        socket_(std::move(socket)),
+        clock_({.fresh_after_s = std::chrono::duration<double>(timings.silence).count()}) {}
 
   void run() {
-    if (!open()) return;
+    if (!open() || !prepare_code()) return;
     while (!listener_->stop.load()) {
       notice_silence(Clock::now());
-      auto datagram = receive();
-      if (!datagram) continue;
-      if (!on_datagram(*datagram)) return;
+      auto heard = receive();
+      if (!heard) continue;
+      if (!on_datagram(*heard)) return;
     }
   }
 
@@ -70,41 +96,153 @@ class Worker {
     return false;
   }
 
+  // Stretching the code takes a moment, once, before anything is heard. Without
+  // a usable code nothing is heard at all, so the pilot is told what to do.
+  bool prepare_code() {
+    if (!listener_->needs_code) return true;
+    if (listener_->code) secret_ = pairing_secret(*listener_->code);
+    if (secret_) return true;
+    if (listener_->code)
+      return sender_.send(StatusMessage{"The MSFS bridge's pairing code couldn't be used."});
+    if (listener_->code_given)
+      return sender_.send(StatusMessage{
+          "That is not a pairing code of the MSFS bridge: it shows 8 letters and digits, like K7QM-3XPD."});
+    return sender_.send(StatusMessage{
+        "The MSFS bridge on another computer needs its pairing code: type the code the bridge shows into "
+        "Pelmora."});
+  }
+
   void notice_silence(Clock::time_point now) {
     if (!token_ || now - last_heard_ <= timings_.silence) return;
     token_.reset();
     (void)sender_.send(StatusMessage{"Lost the MSFS bridge, waiting…"});
   }
 
-  // The next datagram from the bridge's address, decoded; nothing on a timeout,
-  // from anyone else, or malformed (then counted).
-  std::optional<BridgeDatagram> receive() {
+  // The next datagram from the bridge's address that passes; nothing on a
+  // timeout, from anyone else, malformed or refused (then counted).
+  std::optional<Heard> receive() {
     const auto received = socket_->recv_from(buffer_);
     if (!received || received->from.address != listener_->bridge_address) return std::nullopt;
-    auto decoded = received->truncated ? std::unexpected(WireError::Size)
-                                       : decode_bridge_datagram({buffer_.data(), received->size});
+    const std::span<const std::byte> bytes{buffer_.data(), received->size};
+    auto decoded = received->truncated ? std::unexpected(WireError::Size) : decode_bridge_datagram(bytes);
     if (!decoded) {
       listener_->malformed.fetch_add(1);
+      if (decoded.error() == WireError::OldVersion)
+        say_once(old_bridge_said_,
+                 "The MSFS bridge is too old for this Pelmora: update pelmora-msfs-bridge.exe.");
       return std::nullopt;
     }
-    return std::move(*decoded);
+    if (!authentic(*decoded, bytes, received->from)) {
+      listener_->refused.fetch_add(1);
+      return std::nullopt;
+    }
+    return Heard{std::move(*decoded), received->from};
+  }
+
+  bool authentic(const BridgeDatagram& datagram, std::span<const std::byte> bytes, const Ipv4Endpoint& from) {
+    if (!listener_->needs_code) {
+      if (!datagram.authenticated) return true;
+      say_once(asks_for_code_said_, "The MSFS bridge at " + from.to_string() +
+                                        " asks for a pairing code: type the code it shows into Pelmora.");
+      return false;
+    }
+    // without a usable code nothing is heard, as the pilot was told
+    if (!secret_) return false;
+    if (!datagram.authenticated) {
+      say_once(without_code_said_,
+               "The MSFS bridge at " + from.to_string() + " sends without a pairing code; ignored.");
+      return false;
+    }
+    const auto key = key_for(datagram.token);
+    if (key && bridge_tag_matches(bytes, *key)) return true;
+    say_once(wrong_code_said_, "The MSFS bridge at " + from.to_string() +
+                                   " uses another pairing code: type the code it shows into Pelmora.");
+    return false;
+  }
+
+  // Derived once per run; a datagram of another run costs one HMAC more.
+  std::optional<DatagramKey> key_for(std::uint64_t token) {
+    if (!secret_) return std::nullopt;
+    if (!key_ || key_token_ != token) {
+      key_ = datagram_key(*secret_, token);
+      key_token_ = token;
+    }
+    return key_;
   }
 
   // False when nobody receives the messages any more.
-  bool on_datagram(BridgeDatagram& datagram) {
+  bool on_datagram(Heard& heard) {
+    BridgeDatagram& datagram = heard.datagram;
     const auto now = Clock::now();
-    // a bridge run is taken only while no other is heard, so a stale one
-    // left running can't take over from the one the pilot started
-    if (!token_ && std::holds_alternative<HelloDatagram>(datagram.content)) {
-      token_ = datagram.token;
+    if (!token_) {
+      // a run is taken only from its hello, and only while no other is heard, so
+      // a stale one left running can't take over from the one the pilot started
+      if (!std::holds_alternative<HelloDatagram>(datagram.content)) return true;
+      if (!take_run(datagram.token, datagram.sequence)) return true;
       last_heard_ = now;
       return sender_.send(StatusMessage{"Connected to the MSFS bridge."});
     }
-    if (datagram.token != token_) return true;
+    if (datagram.token != *token_) {
+      if (!foreign_named_) {
+        foreign_named_ = true;
+        (void)sender_.send(
+            StatusMessage{"Another MSFS bridge is sending from " + heard.from.to_string() + "; ignored."});
+      }
+      return true;
+    }
+    if (!runs_.at(*token_).take(datagram.sequence)) {
+      listener_->refused.fetch_add(1);
+      return true;
+    }
     last_heard_ = now;
     auto* message = std::get_if<LinkMessage>(&datagram.content);
     if (message == nullptr || !within_flood_limit(now)) return true;
+    if (auto* sample = std::get_if<SampleMessage>(message); sample && !restamp(sample->sample)) return true;
     return sender_.send(std::move(*message));
+  }
+
+  // A run heard before comes back only with sequence numbers beyond those taken.
+  bool take_run(std::uint64_t token, std::uint64_t sequence) {
+    auto [run, fresh] = runs_.try_emplace(token, sequence);
+    if (!fresh && !run->second.take(sequence)) {
+      listener_->refused.fetch_add(1);
+      return false;
+    }
+    if (fresh && runs_.size() > remembered_runs)
+      runs_.erase(runs_.begin() == run ? std::next(run) : runs_.begin());
+    if (token != last_run_) {
+      clock_.new_run();
+      out_of_line_said_ = false;
+    }
+    token_ = token;
+    last_run_ = token;
+    foreign_named_ = false;
+    return true;
+  }
+
+  // False for a sample to drop: overtaken on the way, or its time out of line.
+  bool restamp(FlightSample& sample) {
+    const auto stamped = clock_.stamp(sample.t, arrival_seconds());
+    if (stamped.verdict == SampleTime::OutOfLine && !out_of_line_said_) {
+      out_of_line_said_ = true;
+      (void)sender_.send(StatusMessage{"The MSFS bridge sent a sample stamped " + seconds_text(sample.t) +
+                                       ", out of step with this computer's clock; ignored."});
+    }
+    if (stamped.verdict != SampleTime::Stamped) return false;
+    sample.t = stamped.t;
+    return true;
+  }
+
+  // UNIX seconds, but running on the monotonic clock from the link's start, so a
+  // change of the wall clock during the flight doesn't move the samples.
+  double arrival_seconds() const {
+    return start_wall_s_ + std::chrono::duration<double>(Clock::now() - start_).count();
+  }
+
+  void say_once(bool& said, std::string text) {
+    if (said) return;
+    said = true;
+    (void)sender_.send(StatusMessage{std::move(text)});
   }
 
   bool within_flood_limit(Clock::time_point now) {
@@ -120,10 +258,24 @@ class Worker {
   BridgeTimings timings_;
   std::optional<UdpSocket> socket_;
   std::array<std::byte, bridge_datagram_limit + 1> buffer_{};
+  std::optional<PairingSecret> secret_;
+  std::optional<DatagramKey> key_;
+  std::uint64_t key_token_ = 0;
   std::optional<std::uint64_t> token_;  // the bridge run being heard
+  std::optional<std::uint64_t> last_run_;
+  std::map<std::uint64_t, SequenceWindow> runs_;
+  BridgeSampleClock clock_;
+  Clock::time_point start_ = Clock::now();
+  double start_wall_s_ = wall_clock_seconds();
   Clock::time_point last_heard_;
   Clock::time_point window_start_;
   int in_window_ = 0;
+  bool foreign_named_ = false;
+  bool out_of_line_said_ = false;
+  bool old_bridge_said_ = false;
+  bool asks_for_code_said_ = false;
+  bool without_code_said_ = false;
+  bool wrong_code_said_ = false;
 };
 
 void run_worker(LinkSender sender, std::shared_ptr<Listener> listener, BridgeTimings timings,
@@ -153,8 +305,8 @@ void send_status(const LinkSender& sender, std::string text) {
 }  // namespace
 }  // namespace bridge
 
-BridgeLink::BridgeLink(std::string host, std::uint16_t port, BridgeTimings timings)
-    : host_(bridge::host_or_local(host)), port_(port), timings_(timings) {}
+BridgeLink::BridgeLink(std::string host, std::uint16_t port, std::string code, BridgeTimings timings)
+    : host_(bridge::host_or_local(host)), port_(port), code_(trim(code)), timings_(timings) {}
 
 BridgeLink::~BridgeLink() {
   stop();
@@ -185,6 +337,9 @@ void BridgeLink::start(LinkSender sender) {
   auto listener = std::make_shared<bridge::Listener>();
   listener->local = local_end;
   listener->bridge_address = bridge_at->address;
+  listener->needs_code = bridge::bridge_needs_code(bridge_at->address, !code_.empty());
+  listener->code_given = !code_.empty();
+  listener->code = bridge::normalized_pairing_code(code_);
   bridge::send_status(sender, "Waiting for the MSFS bridge on port " + std::to_string(port_) + "…");
   const LinkSender for_failure = sender;
   try {
@@ -206,6 +361,10 @@ void BridgeLink::stop() {
 
 std::uint64_t BridgeLink::malformed_datagrams() const {
   return listener_ ? listener_->malformed.load() : 0;
+}
+
+std::uint64_t BridgeLink::refused_datagrams() const {
+  return listener_ ? listener_->refused.load() : 0;
 }
 
 }  // namespace pelmora

@@ -32,8 +32,10 @@ struct Listener;
 class BridgeLink final : public SimLink {
  public:
   // `host` is where the bridge runs; blank means this computer. Datagrams from
-  // any other address are ignored. Nothing touches the network before `start`.
-  BridgeLink(std::string host, std::uint16_t port, BridgeTimings timings = {});
+  // any other address are ignored. `code` is the pairing code the bridge shows:
+  // a bridge on another computer is heard only with it, and one on this computer
+  // too when it is given. Nothing touches the network before `start`.
+  BridgeLink(std::string host, std::uint16_t port, std::string code = {}, BridgeTimings timings = {});
   ~BridgeLink() override;
   BridgeLink(const BridgeLink&) = delete;
   BridgeLink& operator=(const BridgeLink&) = delete;
@@ -50,10 +52,14 @@ class BridgeLink final : public SimLink {
 
   // Datagrams from the bridge's address that were not of the format, since start.
   std::uint64_t malformed_datagrams() const;
+  // Datagrams of the format refused since start: without the pairing code, with
+  // another code, or sent again.
+  std::uint64_t refused_datagrams() const;
 
  private:
   std::string host_;
   std::uint16_t port_;
+  std::string code_;
   BridgeTimings timings_;
   std::shared_ptr<bridge::Listener> listener_;  // present while running
 };

@@ -10,6 +10,9 @@ namespace pelmora::bridge {
 namespace {
 
 constexpr std::string_view magic = "PMBR";
+constexpr std::uint16_t old_wire_version = 1;
+constexpr std::uint8_t authenticated_flag = 1u << 0;
+constexpr std::size_t flags_offset = 7;
 constexpr std::uint16_t known_flags = 0xFF;
 constexpr std::uint16_t touchdown_flag = 1u << 7;
 
@@ -57,12 +60,17 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-void header(Writer& out, std::uint64_t token, WireKind kind) {
+void header(Writer& out, std::uint64_t token, std::uint64_t sequence, WireKind kind) {
   out.raw(magic);
   out.u16(bridge_wire_version);
   out.u8(static_cast<std::uint8_t>(kind));
   out.u8(0);
   out.u64(token);
+  out.u64(sequence);
+}
+
+std::optional<Sha256Digest> tag_of(std::span<const std::byte> covered, const DatagramKey& key) {
+  return hmac_sha256(key, covered);
 }
 
 // The longest prefix within the limit that does not split a UTF-8 character.
@@ -129,37 +137,71 @@ std::expected<std::string, WireError> read_text(Reader& in) {
 
 }  // namespace
 
-std::vector<std::byte> encode_bridge_hello(std::uint64_t token) {
+DatagramSealer::DatagramSealer(std::uint64_t token, std::optional<DatagramKey> key)
+    : token_(token), key_(key) {}
+
+std::vector<std::byte> DatagramSealer::hello() {
   Writer out;
-  header(out, token, WireKind::Hello);
-  return out.take();
+  header(out, token_, next_sequence_++, WireKind::Hello);
+  return sealed(out.take());
 }
 
-std::vector<std::byte> encode_bridge_message(std::uint64_t token, const LinkMessage& message) {
+std::vector<std::byte> DatagramSealer::message(const LinkMessage& message) {
   Writer out;
+  const std::uint64_t sequence = next_sequence_++;
   if (const auto* sample = std::get_if<SampleMessage>(&message)) {
-    header(out, token, WireKind::Sample);
+    header(out, token_, sequence, WireKind::Sample);
     sample_body(out, sample->sample);
   } else if (const auto* status = std::get_if<StatusMessage>(&message)) {
-    header(out, token, WireKind::Status);
+    header(out, token_, sequence, WireKind::Status);
     text_body(out, status->text);
   } else {
-    header(out, token, WireKind::AircraftTitle);
+    header(out, token_, sequence, WireKind::AircraftTitle);
     text_body(out, std::get<AircraftTitleMessage>(message).title);
   }
-  return out.take();
+  return sealed(out.take());
+}
+
+// Should the library fail, the tag stays zero and the datagram is refused where
+// it arrives, as a damaged one would be.
+std::vector<std::byte> DatagramSealer::sealed(std::vector<std::byte> datagram) {
+  if (!key_) return datagram;
+  datagram[flags_offset] = std::byte{authenticated_flag};
+  const auto tag = tag_of(datagram, *key_);
+  for (std::size_t i = 0; i < bridge_tag_size; ++i) datagram.push_back(tag ? (*tag)[i] : std::byte{0});
+  return datagram;
+}
+
+bool bridge_tag_matches(std::span<const std::byte> datagram, const DatagramKey& key) {
+  if (datagram.size() < bridge_header_size + bridge_tag_size) return false;
+  if ((std::to_integer<std::uint8_t>(datagram[flags_offset]) & authenticated_flag) == 0) return false;
+  const auto covered = datagram.first(datagram.size() - bridge_tag_size);
+  const auto tag = tag_of(covered, key);
+  return tag && same_bytes(std::span(*tag).first(bridge_tag_size), datagram.last(bridge_tag_size));
 }
 
 std::expected<BridgeDatagram, WireError> decode_bridge_datagram(std::span<const std::byte> datagram) {
-  if (datagram.size() < bridge_header_size) return std::unexpected(WireError::Short);
+  // a version-1 header is shorter, and still to be told apart
+  if (datagram.size() < magic.size() + 2) return std::unexpected(WireError::Short);
   if (datagram.size() > bridge_datagram_limit) return std::unexpected(WireError::Size);
   if (std::memcmp(datagram.data(), magic.data(), magic.size()) != 0)
     return std::unexpected(WireError::Foreign);
-  Reader in(datagram.subspan(magic.size()));
-  if (in.u16() != bridge_wire_version) return std::unexpected(WireError::Version);
+  Reader version(datagram.subspan(magic.size(), 2));
+  const std::uint16_t found_version = version.u16();
+  if (found_version == old_wire_version) return std::unexpected(WireError::OldVersion);
+  if (found_version != bridge_wire_version) return std::unexpected(WireError::Version);
+  if (datagram.size() < bridge_header_size) return std::unexpected(WireError::Short);
+  const auto flags = std::to_integer<std::uint8_t>(datagram[flags_offset]);
+  if ((flags & ~authenticated_flag) != 0) return std::unexpected(WireError::Flags);
+  const bool authenticated = (flags & authenticated_flag) != 0;
+  if (authenticated && datagram.size() < bridge_header_size + bridge_tag_size)
+    return std::unexpected(WireError::Short);
+  Reader in(
+      datagram.first(datagram.size() - (authenticated ? bridge_tag_size : 0)).subspan(magic.size() + 2));
   const std::uint8_t kind = in.u8();
-  if (in.u8() != 0) return std::unexpected(WireError::Kind);
-  BridgeDatagram out{.token = in.u64(), .content = HelloDatagram{}};
+  (void)in.u8();
+  BridgeDatagram out{
+      .token = in.u64(), .sequence = in.u64(), .authenticated = authenticated, .content = HelloDatagram{}};
   switch (static_cast<WireKind>(kind)) {
     case WireKind::Hello:
       if (in.left() != 0) return std::unexpected(WireError::Size);

@@ -1,42 +1,53 @@
 // The datagrams the MSFS bridge sends to the bridge link, one LinkMessage each.
 //
-// Every datagram is little-endian and starts with the same 16-byte header:
+// Every datagram is little-endian and starts with the same 24-byte header:
 //
 //   offset size field
 //        0    4 magic "PMBR"
 //        4    2 version (u16), bridge_wire_version
 //        6    1 kind (u8): 0 hello, 1 sample, 2 status, 3 aircraft title
-//        7    1 zero
+//        7    1 flags (u8): bit 0 authenticated; the other bits zero
 //        8    8 session token (u64), drawn at random once per bridge run
+//       16    8 sequence number (u64): 1 for the run's first datagram, one more
+//               for each after it
 //
-// A hello has nothing after the header: the bridge announces its token with it
-// every second, so a link started later, or one that lost the bridge, finds it.
+// An authenticated datagram ends in a 16-byte tag: the first 16 bytes of the
+// HMAC-SHA256, under the run's key (bridge_pairing.hpp), of everything before it.
 //
-// A sample is exactly 122 bytes: after the header, twelve f64 fields in this
-// order — t, lat, lon, alt_ft, gs_kts, ias_kts, vs_fpm, hdg, pitch, g, fuel_kg,
-// sim_rate — then touchdown_fpm (f64, 0 when absent), then the flags (u16):
+// A hello has nothing between the header and the tag: the bridge announces its
+// token with it every second, so a link started later, or one that lost the
+// bridge, finds it.
+//
+// A sample's body is 106 bytes: twelve f64 fields in this order — t, lat, lon,
+// alt_ft, gs_kts, ias_kts, vs_fpm, hdg, pitch, g, fuel_kg, sim_rate — then
+// touchdown_fpm (f64, 0 when absent), then the flags (u16):
 //
 //   bit 0 on_ground, 1 slew, 2 overspeed, 3 stall, 4 crashed,
 //   5 parking_brake, 6 engine_running, 7 touchdown_fpm present
 //
-// Higher flag bits must be zero.
+// Higher flag bits must be zero. The bridge's `t` orders its samples and spaces
+// them; the link stamps them with its own clock.
 //
-// A status or an aircraft title is the header, a length (u16) and that many
-// bytes of UTF-8 text, at most bridge_text_limit; nothing may follow the text.
+// A status or an aircraft title is a length (u16) and that many bytes of UTF-8
+// text, at most bridge_text_limit; nothing but the tag may follow the text.
 //
 // Anything else (another magic or version, a size that does not match its kind,
 // an unknown kind or flag, a NaN or infinite field, a text too long) is malformed.
+// Version 1 had a 16-byte header without flags or sequence and no tag; it is told
+// apart only to tell the pilot to update the bridge.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "sim/bridge/bridge_pairing.hpp"
 #include "sim/link_message.hpp"
 
 namespace pelmora {
@@ -49,13 +60,15 @@ inline constexpr std::uint16_t default_bridge_port = 49005;
 
 namespace pelmora::bridge {
 
-inline constexpr std::uint16_t bridge_wire_version = 1;
-inline constexpr std::size_t bridge_header_size = 16;
+inline constexpr std::uint16_t bridge_wire_version = 2;
+inline constexpr std::size_t bridge_header_size = 24;
+inline constexpr std::size_t bridge_tag_size = 16;
 inline constexpr std::size_t bridge_sample_size = bridge_header_size + 13 * 8 + 2;
 inline constexpr std::size_t bridge_text_limit = 512;
 // The largest datagram of the format; a receive buffer one byte larger tells an
 // oversized datagram from one that just fits.
-inline constexpr std::size_t bridge_datagram_limit = bridge_header_size + 2 + bridge_text_limit;
+inline constexpr std::size_t bridge_datagram_limit =
+    bridge_header_size + 2 + bridge_text_limit + bridge_tag_size;
 
 enum class WireKind : std::uint8_t { Hello = 0, Sample = 1, Status = 2, AircraftTitle = 3 };
 
@@ -66,16 +79,39 @@ using BridgeContent = std::variant<HelloDatagram, LinkMessage>;
 
 struct BridgeDatagram {
   std::uint64_t token = 0;
+  std::uint64_t sequence = 0;
+  bool authenticated = false;  // a tag was there; whether it matches is bridge_tag_matches's
   BridgeContent content;
 };
 
-enum class WireError { Short, Foreign, Version, Kind, Size, Flags, NotFinite, TextTooLong };
+// OldVersion: a bridge of format 1, which only an update of the bridge mends.
+enum class WireError { Short, Foreign, OldVersion, Version, Kind, Size, Flags, NotFinite, TextTooLong };
 
-// The datagram for `message` from the bridge run `token`; a status or title longer
-// than the limit is cut at the last whole UTF-8 character that fits.
-std::vector<std::byte> encode_bridge_message(std::uint64_t token, const LinkMessage& message);
-std::vector<std::byte> encode_bridge_hello(std::uint64_t token);
+// The datagrams of one bridge run, numbered in the order they are made and, with
+// a key, authenticated.
+class DatagramSealer {
+ public:
+  explicit DatagramSealer(std::uint64_t token, std::optional<DatagramKey> key = std::nullopt);
 
+  std::uint64_t token() const { return token_; }
+
+  // A status or title longer than the limit is cut at the last whole UTF-8
+  // character that fits.
+  std::vector<std::byte> message(const LinkMessage& message);
+  std::vector<std::byte> hello();
+
+ private:
+  std::vector<std::byte> sealed(std::vector<std::byte> datagram);
+
+  std::uint64_t token_;
+  std::optional<DatagramKey> key_;
+  std::uint64_t next_sequence_ = 1;
+};
+
+// Reads a datagram without checking its tag (the key depends on the token).
 std::expected<BridgeDatagram, WireError> decode_bridge_datagram(std::span<const std::byte> datagram);
+
+// Whether an authenticated datagram's tag is the one `key` makes.
+bool bridge_tag_matches(std::span<const std::byte> datagram, const DatagramKey& key);
 
 }  // namespace pelmora::bridge

@@ -1,0 +1,69 @@
+// Pairing codes and the keys made from them.
+#include "sim/bridge/bridge_pairing.hpp"
+
+#include <cctype>
+#include <vector>
+
+namespace pelmora::bridge {
+namespace {
+
+// Fixed labels keep these keys apart from any other use of the same code.
+constexpr std::string_view secret_salt = "pelmora-msfs-bridge pairing code";
+constexpr std::string_view token_label = "pelmora-msfs-bridge datagram key";
+constexpr unsigned stretch_iterations = 200000;
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::optional<std::string> fresh_pairing_code() {
+  std::string code;
+  // a byte below the largest multiple of the alphabet's size keeps every letter
+  // equally likely; 32 bytes are plenty for 8 letters
+  const unsigned usable = 256 - 256 % pairing_alphabet.size();
+  while (code.size() < pairing_code_length) {
+    const auto random = system_random_bytes();
+    if (!random) return std::nullopt;
+    for (const std::byte b : *random) {
+      const auto v = std::to_integer<unsigned>(b);
+      if (v >= usable || code.size() == pairing_code_length) continue;
+      code.push_back(pairing_alphabet[v % pairing_alphabet.size()]);
+    }
+  }
+  return shown_pairing_code(code);
+}
+
+std::optional<std::string> normalized_pairing_code(std::string_view typed) {
+  std::string code;
+  for (const char c : typed) {
+    if (c == ' ' || c == '-' || c == '\t') continue;
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (pairing_alphabet.find(upper) == std::string_view::npos) return std::nullopt;
+    code.push_back(upper);
+  }
+  if (code.size() != pairing_code_length) return std::nullopt;
+  return code;
+}
+
+std::string shown_pairing_code(std::string_view normalized) {
+  const std::size_t half = normalized.size() / 2;
+  return std::string(normalized.substr(0, half)) + "-" + std::string(normalized.substr(half));
+}
+
+std::optional<PairingSecret> pairing_secret(std::string_view normalized_code) {
+  return pbkdf2_sha256(normalized_code, bytes_of(secret_salt), stretch_iterations);
+}
+
+std::optional<DatagramKey> datagram_key(const PairingSecret& secret, std::uint64_t token) {
+  std::vector<std::byte> message(bytes_of(token_label).begin(), bytes_of(token_label).end());
+  for (int i = 0; i < 8; ++i) message.push_back(static_cast<std::byte>((token >> (8 * i)) & 0xFFu));
+  return hmac_sha256(secret, message);
+}
+
+bool bridge_needs_code(const std::array<std::uint8_t, 4>& bridge_address, bool code_given) {
+  return code_given || bridge_address[0] != 127;
+}
+
+}  // namespace pelmora::bridge

@@ -1,0 +1,45 @@
+// The pairing code that lets a bridge on another computer in: the bridge shows it,
+// the pilot types it into Pelmora, and both derive from it the key that
+// authenticates every datagram of a bridge run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/message_auth.hpp"
+
+namespace pelmora::bridge {
+
+// Letters and digits nobody misreads (no 0/O, 1/I/L).
+inline constexpr std::string_view pairing_alphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
+inline constexpr std::size_t pairing_code_length = 8;
+
+// A fresh code from the system's random source, shown as "K7QM-3XPD"; nullopt
+// when the source fails.
+std::optional<std::string> fresh_pairing_code();
+
+// The code as typed, with case, spaces and dashes let go ("k7qm 3xpd" is
+// "K7QM3XPD"); nullopt when it is not a code (wrong length or letters).
+std::optional<std::string> normalized_pairing_code(std::string_view typed);
+
+// "K7QM3XPD" shown as "K7QM-3XPD".
+std::string shown_pairing_code(std::string_view normalized);
+
+// Stretched from the normalized code once per run of the program: slow enough
+// that a recorded datagram doesn't let its code be guessed offline.
+using PairingSecret = Sha256Digest;
+std::optional<PairingSecret> pairing_secret(std::string_view normalized_code);
+
+// The key of one bridge run: the secret bound to the run's token, so the runs'
+// datagrams never share a key.
+using DatagramKey = Sha256Digest;
+std::optional<DatagramKey> datagram_key(const PairingSecret& secret, std::uint64_t token);
+
+// Whether the datagrams of a bridge at `bridge_address` must be authenticated: a
+// bridge beyond this computer always, and one on it when a code was given anyway.
+bool bridge_needs_code(const std::array<std::uint8_t, 4>& bridge_address, bool code_given);
+
+}  // namespace pelmora::bridge
