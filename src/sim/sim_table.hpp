@@ -28,7 +28,7 @@ struct LinkSettings {
   std::string bridge_host{default_bridge_host};
   std::uint16_t bridge_port = default_bridge_port;
   // the pairing code the bridge shows; blank for a bridge on this computer
-  std::string bridge_code;
+  std::string bridge_code{};
 };
 
 // A field of LinkSettings, named so a row can say which ones its link reads.

@@ -54,7 +54,9 @@ LinkMessage round_trip(const LinkMessage& message, std::optional<DatagramKey> ke
   EXPECT_EQ(decoded->token, token);
   EXPECT_EQ(decoded->sequence, 1u);
   EXPECT_EQ(decoded->authenticated, key.has_value());
-  if (key) EXPECT_TRUE(bridge_tag_matches(bytes, *key));
+  if (key) {
+    EXPECT_TRUE(bridge_tag_matches(bytes, *key));
+  }
   return std::get<LinkMessage>(decoded->content);
 }
 
