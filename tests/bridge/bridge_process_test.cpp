@@ -49,5 +49,53 @@ TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
   EXPECT_EQ(quiet.out_lines().front(), "Sending to 127.0.0.1:" + std::to_string(port) + ".");
 }
 
+// The first status starting with `start` within `timeout`, passing over others.
+std::optional<std::string> status_starting(LinkReceiver& rx, const std::string& start,
+                                           std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto message = testing::next_message(rx, 200ms);
+    if (!message) continue;
+    const std::string text = testing::describe(*message);
+    if (text.starts_with("status: " + start)) return text;
+  }
+  return std::nullopt;
+}
+
+// The code given on this computer is asked for as on another: only the bridge with
+// that code is heard, and one with another code is named.
+TEST(BridgeProcess, WithAPairingCodeOnlyTheBridgeWithThatCodeIsHeard) {
+  const std::uint16_t port = free_port();
+  ASSERT_NE(port, 0);
+  auto [tx, rx] = make_channel<LinkMessage>();
+  BridgeLink link("127.0.0.1", port, "K7QM-3XPD");
+  link.start(std::move(tx));
+  const std::string sdk = "MSFS_SDK=" + testing::sdk_folder_of(PELMORA_FAKE_SIMCONNECT).string();
+
+  ChildProcess paired(PELMORA_BRIDGE_PROGRAM,
+                      {"--port", std::to_string(port), "--code", "k7qm 3xpd", "--keep-stdin"}, {sdk});
+  EXPECT_TRUE(paired.wait_for_line("Pairing code: K7QM-3XPD.", 10s));
+  EXPECT_TRUE(status_starting(rx, "Connected to the MSFS bridge.", 10s));
+  EXPECT_TRUE(status_starting(rx, "Looking for MSFS…", 10s)) << "the paired bridge's own status";
+
+  ChildProcess other(PELMORA_BRIDGE_PROGRAM,
+                     {"--port", std::to_string(port), "--code", "ABCD-EFGH", "--keep-stdin"}, {sdk});
+  const auto named = status_starting(rx, "The MSFS bridge at 127.0.0.1:", 10s);
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(named->ends_with(" uses another pairing code: type the code it shows into Pelmora.")) << *named;
+
+  ChildProcess mistyped(PELMORA_BRIDGE_PROGRAM, {"--port", std::to_string(port), "--code", "K7QM-3XP0"},
+                        {sdk});
+  EXPECT_EQ(mistyped.wait_exit(10s), 1);
+  EXPECT_EQ(
+      mistyped.out_lines(),
+      std::vector<std::string>{"That is not a pairing code: it has 8 letters and digits, like K7QM-3XPD."});
+
+  for (ChildProcess* bridge : {&paired, &other}) {
+    bridge->signal(SIGINT);
+    EXPECT_EQ(bridge->wait_exit(10s), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora
