@@ -4,6 +4,8 @@
 Run it again after changing a seed here; the files it writes are kept in the
 repository, so the fuzz runs need no Python.
 """
+import hashlib
+import hmac
 import json
 import math
 import struct
@@ -154,6 +156,75 @@ def simconnect_records():
     write("simconnect_record", "title_unterminated", chunk(0, object_data(data_block(title=b"A" * 256))))
 
 
+# bridge_datagram: a list of [time step][length, 2 bytes LE][datagram] like the
+# replies above. Format 2: "PMBR", version, kind, flags (bit 0: a 16-byte HMAC
+# tag ends it), token, sequence number, body.
+BRIDGE_CODE = b"K7QM3XPD"  # the fuzz target checks tags against this code
+BRIDGE_SECRET = hashlib.pbkdf2_hmac("sha256", BRIDGE_CODE, b"pelmora-msfs-bridge pairing code", 200000, 32)
+
+
+def bridge_key(token):
+    return hmac.new(BRIDGE_SECRET, b"pelmora-msfs-bridge datagram key" + struct.pack("<Q", token),
+                    hashlib.sha256).digest()
+
+
+def bridge(kind, body, token, sequence, signed=False, version=2):
+    datagram = b"PMBR" + struct.pack("<HBBQQ", version, kind, 1 if signed else 0, token, sequence) + body
+    if signed:
+        datagram += hmac.new(bridge_key(token), datagram, hashlib.sha256).digest()[:16]
+    return datagram
+
+
+def bridge_sample(t, lat=51.4706, lon=-0.4619, alt=80.0, gs=0.0, ias=0.0, vs=0.0, flags=0b1110001,
+                  touchdown=None):
+    fields = [t, lat, lon, alt, gs, ias, vs, 270.0, 2.0, 1.0, 8000.0, 1.0, touchdown or 0.0]
+    if touchdown is not None:
+        flags |= 1 << 7
+    return struct.pack("<13dH", *fields, flags)
+
+
+def bridge_text(text):
+    return struct.pack("<H", len(text)) + text
+
+
+def bridge_flight(token, signed):
+    """A hop from the stand and back, one datagram per step, numbered in order."""
+    parked, brake_off, airborne = 0b1100001, 0b1000001, 0b1000000
+    steps = [(0, b""), (2, bridge_text(b"Connected to MSFS.")), (3, bridge_text(b"Cessna 172 Skyhawk"))]
+    t = 1.7e9 - 7200.0  # the bridge's clock, two hours behind
+    samples = [bridge_sample(t, flags=parked), bridge_sample(t + 5, flags=brake_off),
+               bridge_sample(t + 10, gs=10.0, flags=brake_off), bridge_sample(t + 20, gs=60.0, ias=60.0, flags=brake_off),
+               bridge_sample(t + 30, alt=600.0, gs=90.0, ias=90.0, vs=900.0, flags=airborne),
+               bridge_sample(t + 60, alt=1500.0, gs=110.0, ias=110.0, vs=-500.0, flags=airborne),
+               bridge_sample(t + 70, alt=82.0, gs=65.0, ias=65.0, vs=-150.0, flags=brake_off, touchdown=-150.0),
+               bridge_sample(t + 80, gs=5.0, flags=brake_off), bridge_sample(t + 90, flags=parked),
+               bridge_sample(t + 95, flags=parked)]
+    steps += [(1, s) for s in samples]
+    return [bridge(kind, body, token, n + 1, signed) for n, (kind, body) in enumerate(steps)]
+
+
+def bridge_datagrams():
+    write("bridge_datagram", "flight_unsigned", b"".join(chunk(40, d) for d in bridge_flight(7, False)))
+    write("bridge_datagram", "flight_signed", b"".join(chunk(40, d) for d in bridge_flight(0x0123456789ABCDEF, True)))
+    signed = bridge_flight(9, True)
+    # sent again, out of order, with a wrong tag, unsigned among signed, from another run
+    wrong_tag = signed[4][:-1] + bytes([signed[4][-1] ^ 1])
+    write("bridge_datagram", "replayed_reordered_forged",
+          b"".join(chunk(3, d) for d in [signed[0], signed[3], signed[3], signed[2], wrong_tag, signed[1],
+                                           bridge_flight(9, False)[5], bridge_flight(10, True)[0], signed[5]]))
+    write("bridge_datagram", "time_out_of_line",
+          b"".join(chunk(4, bridge(1, bridge_sample(t), 7, n + 1))
+                   for n, t in enumerate([1.7e9, 1e18, -1.0, 1.7e9 + 3600.0, 1.7e9 - 60.0, 1.7e9 + 0.2])))
+    nan = math.nan
+    write("bridge_datagram", "old_format_and_odd",
+          chunk(1, b"PMBR" + struct.pack("<HBBQ", 1, 0, 0, 7)) +
+          chunk(1, bridge(1, bridge_sample(1.7e9), 7, 1, version=3)) +
+          chunk(1, bridge(1, bridge_sample(nan), 7, 2)) +
+          chunk(1, bridge(2, struct.pack("<H", 600) + b"x" * 600, 7, 3)) +
+          chunk(1, bridge(1, bridge_sample(1.7e9, flags=0xFFFF), 7, 4)) +
+          chunk(1, bridge(0, b"", 7, 2**64 - 1, signed=True)) + chunk(1, b"PMBR"))
+
+
 def settings_texts():
     full = {
         "SiteUrl": " https://pelmora-va.example/ ", "ApiKey": "dpapi:RnhZWg==", "Simulator": "xplane",
@@ -206,6 +277,7 @@ if __name__ == "__main__":
     site_answers()
     rref_replies()
     simconnect_records()
+    bridge_datagrams()
     settings_texts()
     redirects()
     command_lines()

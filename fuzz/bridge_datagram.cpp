@@ -1,0 +1,73 @@
+// Feeds the MSFS bridge's datagrams through what the bridge link does with them
+// (format, pairing-code tag, sequence window, sample time stamps) into a flight
+// session and its report. The input is a list of [time step][length, 2 bytes][datagram].
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "core/json.hpp"
+#include "fuzz_input.hpp"
+#include "session/flight_session.hpp"
+#include "session/position.hpp"
+#include "sim/bridge/bridge_pairing.hpp"
+#include "sim/bridge/bridge_sample_clock.hpp"
+#include "sim/bridge/bridge_sequence.hpp"
+#include "sim/bridge/bridge_wire.hpp"
+
+using namespace pelmora;
+using namespace pelmora::bridge;
+
+namespace {
+
+// the seeds' code (fuzz/corpus/generate.py signs with it)
+constexpr std::string_view seed_code = "K7QM3XPD";
+
+const PairingSecret& secret() {
+  static const PairingSecret stretched = pairing_secret(seed_code).value_or(PairingSecret{});
+  return stretched;
+}
+
+void check_written(const Json& value) {
+  if (!parse_json(to_compact_json(value))) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzInput input(data, size);
+  FlightSession session;
+  session.set_wall_clock([] { return 1.7e9; });
+  BridgeSampleClock clock;
+  std::map<std::uint64_t, SequenceWindow> runs;
+  double arrival = 1.7e9;
+  while (!input.empty()) {
+    arrival += fuzz::next_step_seconds(input.byte());
+    const auto piece = input.chunk(bridge_datagram_limit + 1);
+    // a buffer of exactly the datagram's size, so a read past it is caught
+    const std::vector<std::byte> datagram(piece.begin(), piece.end());
+    auto decoded = decode_bridge_datagram(datagram);
+    if (!decoded) continue;
+    // signed datagrams must carry the seeds' code; unsigned ones pass as on loopback
+    if (decoded->authenticated) {
+      const auto key = datagram_key(secret(), decoded->token);
+      if (!key || !bridge_tag_matches(datagram, *key)) continue;
+    }
+    auto [run, fresh] = runs.try_emplace(decoded->token, decoded->sequence);
+    if (!fresh && !run->second.take(decoded->sequence)) continue;
+    if (fresh) clock.new_run();
+    auto* message = std::get_if<LinkMessage>(&decoded->content);
+    auto* sample = message ? std::get_if<SampleMessage>(message) : nullptr;
+    if (sample == nullptr) continue;
+    const StampedTime stamped = clock.stamp(sample->sample.t, arrival);
+    if (stamped.verdict != SampleTime::Stamped) continue;
+    sample->sample.t = stamped.t;
+    session.update(sample->sample);
+    session.drain_events();
+    session.queue_new_positions();
+  }
+  for (const auto& position : session.state().pending_positions) check_written(position_to_json(position));
+  check_written(session.build_report());
+  return 0;
+}
