@@ -150,17 +150,20 @@ TEST(CliOptions, ValueReadingRules) {
        {"--xplane-host", "simpc.local"},
        [](const CliOptions& o) { EXPECT_EQ(o.xplane_host, "simpc.local"); }},
       {"the bridge",
-       {"--sim", "msfs-bridge", "--bridge-host", "192.0.2.5", "--bridge-port", "49100"},
+       {"--sim", "msfs-bridge", "--bridge-host", "192.0.2.5", "--bridge-port", "49100", "--bridge-code",
+        "K7QM-3XPD"},
        [](const CliOptions& o) {
          EXPECT_EQ(o.sim_key, "msfs-bridge");
          EXPECT_EQ(o.bridge_host, "192.0.2.5");
          EXPECT_EQ(o.bridge_port, 49100);
+         EXPECT_EQ(o.bridge_code, "K7QM-3XPD");
        }},
       {"the bridge on its own port and this computer by default",
        {"--sim", "msfs-bridge"},
        [](const CliOptions& o) {
          EXPECT_EQ(o.bridge_host, "127.0.0.1");
          EXPECT_EQ(o.bridge_port, 49005);
+         EXPECT_EQ(o.bridge_code, "") << "no code on this computer";
        }},
       {"bridge port out of range",
        {"--bridge-port", "65536"},

@@ -229,6 +229,20 @@ TEST(CliWarning, PlainHttpToAnotherHostIsWarnedAboutOnce) {
   EXPECT_EQ(here.err_lines(), std::vector<std::string>{"Can't sign in: HTTP 401 Unauthorized"});
 }
 
+// A pairing code that is none is said before anything else happens.
+TEST(CliBridgeCode, AMistypedCodeEndsTheProgramWithOneLine) {
+  RawHttpServer site(
+      [](const std::string&) { return http_answer("HTTP/1.1 500 Internal Server Error", "{}"); });
+  auto args = flight_args(site.url());
+  for (const char* extra : {"--sim", "msfs-bridge", "--bridge-code", "K7QM-3XP0"}) args.push_back(extra);
+  PelmoraProcess cli(bin_dir + "/pelmora-cli", args);
+  ASSERT_EQ(cli.wait_exit(30s), 1);
+  EXPECT_EQ(cli.err_lines(),
+            std::vector<std::string>{"--bridge-code: that is not a pairing code of the MSFS "
+                                     "bridge, which shows 8 letters and digits like K7QM-3XPD."});
+  EXPECT_TRUE(site.requests().empty()) << "nothing was asked of the site";
+}
+
 // --key is overwritten in the program's own command line as soon as it is read, so
 // the process list no longer shows it, and once signed in the pilot is pointed to
 // --key-file; a key file others may read is said too. The site holds its answers
@@ -245,8 +259,9 @@ TEST(CliKey, TheKeyLeavesTheProcessListAndKeyFileIsRecommended) {
       return http_answer("HTTP/1.1 200 OK", R"({"id":1,"display_name":"Ann","airline":"NWV"})");
     return http_answer("HTTP/1.1 400 Bad Request", R"({"error":"No flights today."})");
   });
-  PelmoraProcess cli(bin_dir + "/pelmora-cli", {"--site", site.url(), "--key", "secret-key-4711", "--dep",
-                                                "EGLL", "--arr", "EGWU", "--pax", "5"});
+  PelmoraProcess cli(bin_dir + "/pelmora-cli",
+                     {"--site", site.url(), "--key", "secret-key-4711", "--dep", "EGLL", "--arr", "EGWU",
+                      "--pax", "5", "--bridge-code", "K7QM-3XPD"});
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (site.requests().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
@@ -256,6 +271,7 @@ TEST(CliKey, TheKeyLeavesTheProcessListAndKeyFileIsRecommended) {
   ASSERT_EQ(cli.wait_exit(30s), 1);
   EXPECT_NE(cmdline.find("--key"), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find("secret-key-4711"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find("K7QM-3XPD"), std::string::npos) << "nor the bridge's pairing code: " << cmdline;
   EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{warning, "Couldn't start: No flights today."}));
 
   KeyFile open_to_all("file-key-123\n");
@@ -289,7 +305,8 @@ TEST(CliInfo, HelpAndVersionAnswerWithoutFlying) {
       "       pelmora-cli --export FLIGHT_ID --format gpx|kml --out FILE",
       "--key-file FILE instead of --key API_KEY reads the key from the file's first line, out of the process "
       "list.",
-      "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT]"};
+      "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT] "
+      "[--bridge-code CODE]"};
   const std::vector<std::string> version = {"pelmora-cli " + std::string(program_version)};
   auto with_flight = [&](const std::string& option) {
     auto args = flight_args(site.url());

@@ -683,12 +683,14 @@ TEST(Settings, ThePortFieldHoldsOnlyUsablePorts) {
   app.simulator.xplane_port = 50123;
   app.simulator.bridge_host = "192.168.1.40";
   app.simulator.bridge_port = 50124;
+  app.simulator.bridge_code = "K7QM-3XPD";
   app.save_settings();
   ASSERT_EQ(f.saved.size(), 1u);
   EXPECT_EQ(f.saved[0].XPlanePort, 50123) << "the port typed in the window is saved";
   const LinkSettings link = link_settings(f.saved[0]);
   EXPECT_EQ(link.bridge_host, "192.168.1.40") << "the bridge's address reaches the link";
   EXPECT_EQ(link.bridge_port, 50124);
+  EXPECT_EQ(link.bridge_code, "K7QM-3XPD") << "and the pairing code it shows";
 }
 
 TEST(Dialogs, TitlesTextsAndButtons) {
