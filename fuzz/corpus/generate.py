@@ -192,20 +192,22 @@ def bridge_flight(token, signed):
     parked, brake_off, airborne = 0b1100001, 0b1000001, 0b1000000
     steps = [(0, b""), (2, bridge_text(b"Connected to MSFS.")), (3, bridge_text(b"Cessna 172 Skyhawk"))]
     t = 1.7e9 - 7200.0  # the bridge's clock, two hours behind
-    samples = [bridge_sample(t, flags=parked), bridge_sample(t + 5, flags=brake_off),
-               bridge_sample(t + 10, gs=10.0, flags=brake_off), bridge_sample(t + 20, gs=60.0, ias=60.0, flags=brake_off),
-               bridge_sample(t + 30, alt=600.0, gs=90.0, ias=90.0, vs=900.0, flags=airborne),
-               bridge_sample(t + 60, alt=1500.0, gs=110.0, ias=110.0, vs=-500.0, flags=airborne),
-               bridge_sample(t + 70, alt=82.0, gs=65.0, ias=65.0, vs=-150.0, flags=brake_off, touchdown=-150.0),
-               bridge_sample(t + 80, gs=5.0, flags=brake_off), bridge_sample(t + 90, flags=parked),
-               bridge_sample(t + 95, flags=parked)]
+    # five seconds apart, as the time steps of the chunks (100) space their arrival
+    figures = [dict(flags=parked), dict(flags=brake_off), dict(gs=10.0, flags=brake_off),
+               dict(gs=60.0, ias=60.0, flags=brake_off),
+               dict(alt=600.0, gs=90.0, ias=90.0, vs=900.0, flags=airborne),
+               dict(alt=1500.0, gs=110.0, ias=110.0, vs=-500.0, flags=airborne),
+               dict(alt=82.0, gs=65.0, ias=65.0, vs=-150.0, flags=brake_off, touchdown=-150.0),
+               dict(gs=5.0, flags=brake_off), dict(flags=parked), dict(flags=parked)]
+    samples = [bridge_sample(t + 5.0 * i, **f) for i, f in enumerate(figures)]
     steps += [(1, s) for s in samples]
     return [bridge(kind, body, token, n + 1, signed) for n, (kind, body) in enumerate(steps)]
 
 
 def bridge_datagrams():
-    write("bridge_datagram", "flight_unsigned", b"".join(chunk(40, d) for d in bridge_flight(7, False)))
-    write("bridge_datagram", "flight_signed", b"".join(chunk(40, d) for d in bridge_flight(0x0123456789ABCDEF, True)))
+    write("bridge_datagram", "flight_unsigned", b"".join(chunk(100, d) for d in bridge_flight(7, False)))
+    write("bridge_datagram", "flight_signed",
+          b"".join(chunk(100, d) for d in bridge_flight(0x0123456789ABCDEF, True)))
     signed = bridge_flight(9, True)
     # sent again, out of order, with a wrong tag, unsigned among signed, from another run
     wrong_tag = signed[4][:-1] + bytes([signed[4][-1] ^ 1])
