@@ -8,6 +8,8 @@
 namespace pelmora {
 namespace {
 
+constexpr std::size_t largest_ulong = 0xFFFFFFFFu;
+
 bool succeeded(NTSTATUS status) {
   return status >= 0;
 }
@@ -39,7 +41,8 @@ PUCHAR bytes_of(std::span<const std::byte> bytes) {
 
 std::optional<Sha256Digest> hmac_sha256(std::span<const std::byte> key, std::span<const std::byte> message) {
   HmacProvider provider;
-  if (provider.get() == nullptr || key.size() > MAXULONG || message.size() > MAXULONG) return std::nullopt;
+  if (provider.get() == nullptr || key.size() > largest_ulong || message.size() > largest_ulong)
+    return std::nullopt;
   BCRYPT_HASH_HANDLE hash = nullptr;
   if (!succeeded(BCryptCreateHash(provider.get(), &hash, nullptr, 0, bytes_of(key),
                                   static_cast<ULONG>(key.size()), 0)))
@@ -57,7 +60,8 @@ std::optional<Sha256Digest> hmac_sha256(std::span<const std::byte> key, std::spa
 std::optional<Sha256Digest> pbkdf2_sha256(std::string_view secret, std::span<const std::byte> salt,
                                           unsigned iterations) {
   HmacProvider provider;
-  if (provider.get() == nullptr || secret.size() > MAXULONG || salt.size() > MAXULONG) return std::nullopt;
+  if (provider.get() == nullptr || secret.size() > largest_ulong || salt.size() > largest_ulong)
+    return std::nullopt;
   Sha256Digest out{};
   auto* password = reinterpret_cast<PUCHAR>(const_cast<char*>(secret.data()));
   if (!succeeded(BCryptDeriveKeyPBKDF2(provider.get(), password, static_cast<ULONG>(secret.size()),
