@@ -226,7 +226,8 @@ TEST_F(CliFlight, AFlightTheSiteNoLongerKnowsEndsTheRun) {
               .count = 1,
               .duration = std::nullopt,
               .error = "No flight 1 on this site.",
-              .raw_body = std::nullopt});
+              .raw_body = std::nullopt,
+              .hold = std::nullopt});
   auto cli = start_cli();
   ASSERT_TRUE(cli->wait_for_line("Phase: taxi", 60s));
   cli->signal(SIGINT);
@@ -255,7 +256,8 @@ TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
               .count = std::nullopt,
               .duration = 60s,
               .error = "The site is down for maintenance. Try again later.",
-              .raw_body = std::nullopt});
+              .raw_body = std::nullopt,
+              .hold = std::nullopt});
   auto cli = start_cli();
   ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
   EXPECT_TRUE(
@@ -604,7 +606,8 @@ TEST_P(CliCrash, KilledWhileTheSiteRefusesThenResumedFilesOneFlight) {
               .count = std::nullopt,
               .duration = flight_time_limit,
               .error = "The site is down for maintenance. Try again later.",
-              .raw_body = std::nullopt});
+              .raw_body = std::nullopt,
+              .hold = std::nullopt});
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
   auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
