@@ -415,6 +415,28 @@ TEST_F(CliFlight, AFileSizeLimitFailsTheJournalNotTheFlight) {
   EXPECT_LE(err.size(), 2u) << testing::PrintToString(err);
   EXPECT_TRUE(cli.out_lines().back().starts_with("Report: ")) << testing::PrintToString(cli.out_lines());
   EXPECT_EQ(site_.received().finished.size(), 1u);
+
+  // The journal may still hold the flight as unfinished, but the site has it
+  // filed: resumed without the limit, nothing is flown or filed again, and the
+  // flight is no longer offered.
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "resumed" : "resumed again");
+    auto resumed = start_resume(env);
+    ASSERT_EQ(resumed->wait_exit(60s), 1) << testing::PrintToString(resumed->out_lines());
+    const auto resume_err = resumed->err_lines();
+    const auto said = [&](std::string_view start) {
+      return std::any_of(resume_err.begin(), resume_err.end(), [&](auto& l) { return l.starts_with(start); });
+    };
+    EXPECT_TRUE(
+        said("No unfinished flight to resume on this site.") ||
+        (run == 0 && said("Flight #1 isn't open on the site any more, so it isn't flown again: Flight #1 is "
+                          "already filed.")))
+        << testing::PrintToString(resume_err);
+    EXPECT_FALSE(has(resumed->out_lines(), "[sim] Connected to X-Plane."));
+  }
+  EXPECT_EQ(site_.received().finished.size(), 1u);
+  EXPECT_EQ(site_.received().started.size(), 1u);
 }
 
 TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
