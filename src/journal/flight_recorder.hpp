@@ -80,15 +80,23 @@ class FlightRecorder {
 
   // The flight's row, once made.
   std::optional<std::int64_t> local_id() const { return local_id_; }
-  // A line for the log after a write failed; each failure streak is told once.
+  // A line for the log after a write failed, told once per flight: the journal is
+  // tried again all the same.
   std::optional<std::string> take_problem();
+
+  // Whether the flight's end (filed, or closed without a report) is in the journal;
+  // false while writing it has failed.
+  bool settled() const { return !owed_end_; }
+  // Tries the flight's end again; true once it is written.
+  bool settle();
 
  private:
   bool active() const { return target_.journal && local_id_; }
   bool pending() const {
     return !points_.empty() || sent_changed_ || state_due_ || !lines_.empty() || downtime_;
   }
-  void commit(const SessionState& state, std::optional<double> t);
+  // False when the journal refused the batch; it stays for the next try.
+  bool commit(const SessionState& state, std::optional<double> t);
   void failed(const JournalError& e);
   // The flight is finished: its lock file goes with the claim.
   void release_claim();
@@ -111,7 +119,13 @@ class FlightRecorder {
   std::optional<double> last_commit_t_;
   std::optional<double> last_state_t_;
   std::optional<std::string> problem_;
-  bool failing_ = false;
+  bool told_ = false;
+  // The flight's end, kept until the journal has taken it.
+  struct End {
+    SessionState state;
+    std::optional<RouteAirports> filed_at;  // the route's airports when filed, else closed
+  };
+  std::optional<End> owed_end_;
 };
 
 }  // namespace pelmora

@@ -91,6 +91,7 @@ class TrackerRun {
       }
       // Whatever way the flight ends here, the journal gets all of it.
       recorder_.flush(session_->state());
+      settle_journal();
       send_journal_problem();
     }
     // A call still waiting for the site is left to finish unheard.
@@ -105,6 +106,20 @@ class TrackerRun {
 
  private:
   enum class Next { Continue, Leave };
+
+  // The report is filed but the journal still says the flight is open: a resume
+  // would fly it again. Writing may work again in a moment (space freed).
+  void settle_journal() {
+    for (int tries = 0; !recorder_.settled() && tries < timings_.journal_retries; ++tries) {
+      const auto until = Clock::now() + timings_.journal_retry_interval;
+      for (;;) {
+        auto [status, command] = commands_.recv_until(until);
+        if (status == RecvStatus::Closed || (command && *command == TrackerCommand::Quit)) return;
+        if (status == RecvStatus::Empty) break;
+      }
+      recorder_.settle();
+    }
+  }
 
   bool open_flight() {
     auto opened = site_

@@ -1,6 +1,7 @@
 #include "worker/tracker.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/file_size_signal.hpp"
 #include "support/fake_site_api.hpp"
 #include "support/flight_stream.hpp"
 #include "support/scripted_link.hpp"
@@ -547,6 +549,62 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
     EXPECT_EQ((*whole)->track.size(), kept->points.size());
     EXPECT_TRUE((*whole)->evidence == kept->state.evidence);
   }
+}
+
+// Writes past this process's file-size limit fail as a full disk's do; the limit
+// is lifted again when the scope ends.
+struct NoFileWrites {
+  NoFileWrites() {
+    write_past_file_size_limit_fails();
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit none = before;
+    none.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileWrites() { lift(); }
+  void lift() { ::setrlimit(RLIMIT_FSIZE, &before); }
+  rlimit before{};
+};
+
+// The journal stops taking writes in the climb and takes them again only after
+// the report is filed: the pilot is told once, the flight is filed all the same,
+// and the journal ends with the flight filed and its whole track.
+TEST_F(TrackerTest, AJournalThatFailsAndRecoversEndsWithTheFlightFiled) {
+  TempFolder folder("pelmora-journal-");
+  auto opened = Journal::open(folder.path() / "flights.db");
+  ASSERT_TRUE(opened.has_value());
+  journal_ = {opened->journal, "https://va.example/", 9};
+  start_running({.upload_interval = 1h,
+                 .progress_interval = 0ms,
+                 .journal_retry_interval = 5ms,
+                 .journal_retries = 100'000});
+  const Flight f = whole_flight();
+  const std::size_t climbing = 100;
+  ASSERT_GT(f.samples().size(), climbing);
+  for (std::size_t i = 0; i < climbing; ++i) link_->send_sample(f.samples()[i]);
+  ASSERT_TRUE(log_.wait_for<ev::Progress>(climbing));
+  {
+    NoFileWrites full;
+    for (std::size_t i = climbing; i < f.samples().size(); ++i) link_->send_sample(f.samples()[i]);
+    ASSERT_TRUE(log_.wait_for<ev::Filed>());
+    EXPECT_TRUE(log_.all<ev::Filed>()[0].result.has_value());
+    // Still trying to write the filing: the thread hasn't ended.
+    EXPECT_EQ(EventLog::count_of<ev::Ended>(log_.events()), 0u);
+  }
+  expect_ended_last();
+  const auto problems = log_.all<ev::JournalProblem>();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].text.ends_with(" The flight goes on; the journal is tried again."))
+      << problems[0].text;
+
+  auto kept = opened->journal->load_flight(1);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message;
+  EXPECT_EQ(kept->status, FlightStatus::Filed);
+  EXPECT_EQ(kept->points.back().position.phase, "arrived");
+  auto entries = opened->journal->logbook_entries();
+  ASSERT_TRUE(entries.has_value());
+  EXPECT_EQ(entries->size(), 1u);
+  EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
 }
 
 TEST_F(TrackerTest, TouchdownsReachTheFrontEndAtContactAndWhenTheirSamplesAreComplete) {
