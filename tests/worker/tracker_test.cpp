@@ -888,6 +888,65 @@ TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
   }
 }
 
+// Before a resumed flight is followed again, the points the site doesn't have go
+// up, and the site's answer says whether it still has the flight open.
+TEST_F(TrackerTest, AResumedFlightTheSiteHasClosedIsNotFlownAgain) {
+  struct Case {
+    std::string_view name;
+    SiteError answer;
+    bool flown_on;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {"filed there",
+       {"Flight #42 is already filed.", 409},
+       false,
+       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is already filed. "
+       "Its "
+       "track is kept in the flight journal."},
+      {"unknown there",
+       {"No flight 42 on this site.", 404},
+       false,
+       "Tracking stopped: the site no longer knows flight #42, so it can't be filed. Its track is kept in "
+       "the "
+       "flight journal."},
+      {"not answering", {"The site took too long to answer.", 0}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InterruptedFlight first;
+    ASSERT_NO_FATAL_FAILURE(first.fly_first_part());
+    const JournaledFlight kept = first.unfinished();
+    ASSERT_FALSE(kept.state.pending_positions.empty());
+    TrackerRig t;
+    t.journal_ = first.target();
+    t.site_->script_upload(std::unexpected(c.answer));
+    t.site_->script_airport(std::optional<AirportInfo>(frankfurt));
+    t.resume(kept);
+    if (c.flown_on) {
+      ASSERT_TRUE(t.wait_until([&] { return t.link_->started(); }));
+      t.commands_.send(TrackerCommand::Quit);
+    }
+    t.expect_ended_last();
+    EXPECT_EQ(t.link_->started(), c.flown_on);
+    ASSERT_FALSE(t.site_->upload_calls().empty());
+    EXPECT_EQ(t.site_->upload_calls()[0].positions.size(), kept.state.pending_positions.size());
+    EXPECT_TRUE(t.site_->finish_calls().empty());
+    const auto lost = t.log_.all<ev::FlightLost>();
+    auto after = first.journal->load_flight(kept.local_id);
+    ASSERT_TRUE(after.has_value());
+    if (c.line) {
+      ASSERT_EQ(lost.size(), 1u);
+      EXPECT_EQ(lost[0].text, *c.line);
+      EXPECT_EQ(after->status, FlightStatus::Cancelled);
+    } else {
+      EXPECT_TRUE(lost.empty());
+      EXPECT_EQ(after->status, FlightStatus::Open);
+      EXPECT_TRUE(has_line_starting(t.log_.logs(), "Upload failed, will retry: "));
+    }
+  }
+}
+
 TEST_F(TrackerTest, ResumedArrivedFlightIsFiledAtOnce) {
   TempFolder folder("pelmora-journal-");
   auto opened = Journal::open(folder.path() / "flights.db");
