@@ -26,17 +26,24 @@ FlightRecorder::FlightRecorder(JournalTarget target, RecorderTimings timings)
 
 void FlightRecorder::opened(const SessionState& state) {
   if (!target_.journal || local_id_) return;
+  row_owed_ = true;
+  make_row(state);
+}
+
+bool FlightRecorder::make_row(const SessionState& state) {
   auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state);
   if (!id) {
     failed(id.error());
-    return;
+    return false;
   }
   local_id_ = *id;
+  row_owed_ = false;
   // Nobody else knows the row yet, so the claim is there to take; without it the
   // flight is still tracked, just not kept from a second program.
   if (!target_.claim) {
     if (auto claim = claim_flight(*target_.journal, *local_id_)) target_.claim = std::move(*claim);
   }
+  return true;
 }
 
 void FlightRecorder::resumed(std::int64_t local_id, const JournaledTrack& track) {
@@ -134,6 +141,10 @@ void FlightRecorder::release_claim() {
 }
 
 bool FlightRecorder::commit(const SessionState& state, std::optional<double> t) {
+  if (!local_id_ && !make_row(state)) {
+    last_commit_t_ = t;
+    return false;
+  }
   JournalBatch batch{.flight = *local_id_,
                      .first_seq = committed_points_,
                      .points = points_,

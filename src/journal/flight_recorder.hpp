@@ -91,7 +91,10 @@ class FlightRecorder {
   bool settle();
 
  private:
-  bool active() const { return target_.journal && local_id_; }
+  // A flight whose row couldn't be made yet is gathered all the same: the row is
+  // made with the next batch that can be written, and everything goes into it.
+  bool active() const { return target_.journal && (local_id_ || row_owed_); }
+  bool make_row(const SessionState& state);
   bool pending() const {
     return !points_.empty() || sent_changed_ || state_due_ || !lines_.empty() || downtime_;
   }
@@ -104,6 +107,7 @@ class FlightRecorder {
   JournalTarget target_;
   RecorderTimings timings_;
   std::optional<std::int64_t> local_id_;
+  bool row_owed_ = false;
   // Points made but not yet committed; points_[0] is numbered `committed_points_`.
   std::vector<Position> points_;
   std::int64_t committed_points_ = 0;

@@ -566,45 +566,80 @@ struct NoFileWrites {
   rlimit before{};
 };
 
-// The journal stops taking writes in the climb and takes them again only after
-// the report is filed: the pilot is told once, the flight is filed all the same,
-// and the journal ends with the flight filed and its whole track.
+// The journal stops taking writes and takes them again later: the pilot is told
+// once, the flight is filed all the same, and the journal ends with the flight
+// filed and its whole track.
 TEST_F(TrackerTest, AJournalThatFailsAndRecoversEndsWithTheFlightFiled) {
-  TempFolder folder("pelmora-journal-");
-  auto opened = Journal::open(folder.path() / "flights.db");
-  ASSERT_TRUE(opened.has_value());
-  journal_ = {opened->journal, "https://va.example/", 9};
-  start_running({.upload_interval = 1h,
-                 .progress_interval = 0ms,
-                 .journal_retry_interval = 5ms,
-                 .journal_retries = 100'000});
-  const Flight f = whole_flight();
-  const std::size_t climbing = 100;
-  ASSERT_GT(f.samples().size(), climbing);
-  for (std::size_t i = 0; i < climbing; ++i) link_->send_sample(f.samples()[i]);
-  ASSERT_TRUE(log_.wait_for<ev::Progress>(climbing));
-  {
-    NoFileWrites full;
-    for (std::size_t i = climbing; i < f.samples().size(); ++i) link_->send_sample(f.samples()[i]);
-    ASSERT_TRUE(log_.wait_for<ev::Filed>());
-    EXPECT_TRUE(log_.all<ev::Filed>()[0].result.has_value());
-    // Still trying to write the filing: the thread hasn't ended.
-    EXPECT_EQ(EventLog::count_of<ev::Ended>(log_.events()), 0u);
-  }
-  expect_ended_last();
-  const auto problems = log_.all<ev::JournalProblem>();
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_TRUE(problems[0].text.ends_with(" The flight goes on; the journal is tried again."))
-      << problems[0].text;
+  struct Case {
+    std::string_view name;
+    bool from_the_start;      // else from the climb on
+    bool back_before_filing;  // else only once the report is filed
+  };
+  const Case cases[] = {
+      {"full in the climb, free again after the filing", false, false},
+      {"full as the flight opens, free again in the cruise", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    auto opened = Journal::open(folder.path() / "flights.db");
+    ASSERT_TRUE(opened.has_value());
+    TrackerRig t;
+    t.journal_ = {opened->journal, "https://va.example/", 9};
+    const TrackerTimings timings{.upload_interval = 1h,
+                                 .progress_interval = 0ms,
+                                 .journal_retry_interval = 5ms,
+                                 .journal_retries = 100'000};
+    const Flight f = whole_flight();
+    const std::size_t climbing = 100;
+    const std::size_t cruising = 200;
+    ASSERT_GT(f.samples().size(), cruising);
+    const auto send_until = [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) t.link_->send_sample(f.samples()[i]);
+      // The flight ends with its filing, before the samples that follow it.
+      if (to < f.samples().size()) {
+        ASSERT_TRUE(t.log_.wait_for<ev::Progress>(to));
+      }
+    };
+    {
+      std::optional<NoFileWrites> full;
+      if (c.from_the_start) full.emplace();
+      t.site_->script_airport(std::optional<AirportInfo>(frankfurt));
+      t.start(timings);
+      ASSERT_TRUE(t.wait_until([&] { return t.link_->started(); }));
+      send_until(0, climbing);
+      if (!full) full.emplace();
+      send_until(climbing, cruising);
+      if (c.back_before_filing) full.reset();
+      send_until(cruising, f.samples().size());
+      ASSERT_TRUE(t.log_.wait_for<ev::Filed>());
+      EXPECT_TRUE(t.log_.all<ev::Filed>()[0].result.has_value());
+      // Still trying to write the filing: the thread hasn't ended.
+      if (full) {
+        EXPECT_EQ(EventLog::count_of<ev::Ended>(t.log_.events()), 0u);
+      }
+    }
+    t.expect_ended_last();
+    const auto problems = t.log_.all<ev::JournalProblem>();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].text.ends_with(" The flight goes on; the journal is tried again."))
+        << problems[0].text;
 
-  auto kept = opened->journal->load_flight(1);
-  ASSERT_TRUE(kept.has_value()) << kept.error().message;
-  EXPECT_EQ(kept->status, FlightStatus::Filed);
-  EXPECT_EQ(kept->points.back().position.phase, "arrived");
-  auto entries = opened->journal->logbook_entries();
-  ASSERT_TRUE(entries.has_value());
-  EXPECT_EQ(entries->size(), 1u);
-  EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
+    auto kept = opened->journal->load_flight(1);
+    ASSERT_TRUE(kept.has_value()) << kept.error().message;
+    EXPECT_EQ(kept->status, FlightStatus::Filed);
+    ASSERT_FALSE(kept->points.empty());
+    EXPECT_EQ(kept->points.front().position.phase, "boarding");
+    EXPECT_EQ(kept->points.back().position.phase, "arrived");
+    EXPECT_EQ(kept->points.size(), t.site_->finish_calls().at(0).report["points"].size());
+    std::vector<std::string> lines;
+    for (const auto& line : kept->log) lines.push_back(line.text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Flight #42 started: EDDF to EGLL."), lines.end());
+    auto entries = opened->journal->logbook_entries();
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), 1u);
+    EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
+  }
 }
 
 TEST_F(TrackerTest, TouchdownsReachTheFrontEndAtContactAndWhenTheirSamplesAreComplete) {
