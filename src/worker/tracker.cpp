@@ -167,11 +167,11 @@ class TrackerRun {
       return next == Next::Continue;
     }
     std::vector<Position> points = session_->state().pending_positions;
-    const bool unsent = !points.empty();
-    if (!unsent && resumption_->last_point) points.push_back(*resumption_->last_point);
+    const std::size_t unsent = points.size();
+    if (unsent == 0 && resumption_->last_point) points.push_back(*resumption_->last_point);
     if (points.empty()) return true;
     resumed_first_call_ = true;
-    start_upload(std::move(points), unsent ? points.size() : 0);
+    start_upload(std::move(points), unsent);
     const Next next = await_reply();
     resumed_first_call_ = false;
     return next == Next::Continue;
