@@ -152,14 +152,15 @@ TEST(TrackerWithRealPieces, ASiteHangingOnAnUploadHoldsUpNoPhase) {
   auto link = std::make_shared<test_support::ScriptedLinkState>();
   auto commands = Tracker::start(plan, noting, std::make_unique<test_support::ScriptedLink>(link), log.sink(),
                                  {.upload_interval = 50ms, .progress_interval = 0ms});
-  ASSERT_TRUE(log.wait_until([&](const auto&) { return link->started(); }));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!link->started() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(link->started());
 
   test_support::Flight f;
   f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 1500).airborne(15, 0).airborne(15, -900).touchdown(
       -180);
   f.taxi(10, 20).taxi(5, 0).with([](FlightSample& s) { s.parking_brake = true; }).hold(4);
   link->send_sample(f.samples()[0]);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (noting->uploads == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   ASSERT_EQ(noting->uploads, 1) << "the first upload never went out";
