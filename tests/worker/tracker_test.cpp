@@ -1,7 +1,10 @@
 #include "worker/tracker.hpp"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -551,6 +554,8 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
   }
 }
 
+// A file-size limit is how the test makes writes fail; Windows has none.
+#ifndef _WIN32
 // Writes past this process's file-size limit fail as a full disk's do; the limit
 // is lifted again when the scope ends.
 struct NoFileWrites {
@@ -641,6 +646,7 @@ TEST_F(TrackerTest, AJournalThatFailsAndRecoversEndsWithTheFlightFiled) {
     EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
   }
 }
+#endif
 
 TEST_F(TrackerTest, TouchdownsReachTheFrontEndAtContactAndWhenTheirSamplesAreComplete) {
   start_running();
