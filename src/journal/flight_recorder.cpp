@@ -26,17 +26,24 @@ FlightRecorder::FlightRecorder(JournalTarget target, RecorderTimings timings)
 
 void FlightRecorder::opened(const SessionState& state) {
   if (!target_.journal || local_id_) return;
+  row_owed_ = true;
+  make_row(state);
+}
+
+bool FlightRecorder::make_row(const SessionState& state) {
   auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state);
   if (!id) {
     failed(id.error());
-    return;
+    return false;
   }
   local_id_ = *id;
+  row_owed_ = false;
   // Nobody else knows the row yet, so the claim is there to take; without it the
   // flight is still tracked, just not kept from a second program.
   if (!target_.claim) {
     if (auto claim = claim_flight(*target_.journal, *local_id_)) target_.claim = std::move(*claim);
   }
+  return true;
 }
 
 void FlightRecorder::resumed(std::int64_t local_id, const JournaledTrack& track) {
@@ -87,25 +94,45 @@ void FlightRecorder::positions_sent(std::size_t count, const SessionState& state
 
 void FlightRecorder::flush(const SessionState& state) {
   if (!active()) return;
+  if (owed_end_) {
+    settle();
+    return;
+  }
   state_due_ = true;
   commit(state, last_commit_t_);
 }
 
 void FlightRecorder::filed(const SessionState& state, const RouteAirports& airports) {
   if (!active()) return;
-  flush(state);
-  // Committed apart from the state: a line lost to a crash in between is entered
-  // from the filed state when the journal is next opened.
-  if (auto r = target_.journal->add_to_logbook(*local_id_, state, airports); !r) failed(r.error());
-  release_claim();
+  owed_end_ = End{.state = state, .filed_at = airports};
+  settle();
 }
 
 void FlightRecorder::cancelled(const SessionState& state) {
   if (!active()) return;
-  flush(state);
-  if (auto r = target_.journal->mark_cancelled(*local_id_); !r) failed(r.error());
-  local_id_.reset();
+  owed_end_ = End{.state = state, .filed_at = std::nullopt};
+  settle();
+}
+
+bool FlightRecorder::settle() {
+  if (!owed_end_) return true;
+  if (!active()) return false;
+  state_due_ = true;
+  if (!commit(owed_end_->state, last_commit_t_)) return false;
+  // Committed apart from the state: a filed flight's line lost to a crash in
+  // between is entered from the filed state when the journal is next opened.
+  auto ended = owed_end_->filed_at
+                   ? target_.journal->add_to_logbook(*local_id_, owed_end_->state, *owed_end_->filed_at)
+                   : target_.journal->mark_cancelled(*local_id_);
+  if (!ended) {
+    failed(ended.error());
+    return false;
+  }
+  // Nothing more is written for a flight closed without a report.
+  if (!owed_end_->filed_at) local_id_.reset();
+  owed_end_.reset();
   release_claim();
+  return true;
 }
 
 void FlightRecorder::release_claim() {
@@ -113,7 +140,11 @@ void FlightRecorder::release_claim() {
   target_.claim.reset();
 }
 
-void FlightRecorder::commit(const SessionState& state, std::optional<double> t) {
+bool FlightRecorder::commit(const SessionState& state, std::optional<double> t) {
+  if (!local_id_ && !make_row(state)) {
+    last_commit_t_ = t;
+    return false;
+  }
   JournalBatch batch{.flight = *local_id_,
                      .first_seq = committed_points_,
                      .points = points_,
@@ -127,9 +158,8 @@ void FlightRecorder::commit(const SessionState& state, std::optional<double> t) 
     failed(r.error());
     // Tried again after the interval, not at every sample.
     last_commit_t_ = t;
-    return;
+    return false;
   }
-  failing_ = false;
   committed_points_ += static_cast<std::int64_t>(points_.size());
   points_.clear();
   lines_.clear();
@@ -138,12 +168,13 @@ void FlightRecorder::commit(const SessionState& state, std::optional<double> t) 
   if (state_due_) last_state_t_ = t;
   state_due_ = false;
   last_commit_t_ = t;
+  return true;
 }
 
 void FlightRecorder::failed(const JournalError& e) {
   // The batch stays for the next try; a full disk may free up.
-  if (!failing_) problem_ = e.message + " The flight goes on; the journal is tried again.";
-  failing_ = true;
+  if (!told_) problem_ = e.message + " The flight goes on; the journal is tried again.";
+  told_ = true;
 }
 
 std::optional<std::string> FlightRecorder::take_problem() {

@@ -80,15 +80,26 @@ class FlightRecorder {
 
   // The flight's row, once made.
   std::optional<std::int64_t> local_id() const { return local_id_; }
-  // A line for the log after a write failed; each failure streak is told once.
+  // A line for the log after a write failed, told once per flight: the journal is
+  // tried again all the same.
   std::optional<std::string> take_problem();
 
+  // Whether the flight's end (filed, or closed without a report) is in the journal;
+  // false while writing it has failed.
+  bool settled() const { return !owed_end_; }
+  // Tries the flight's end again; true once it is written.
+  bool settle();
+
  private:
-  bool active() const { return target_.journal && local_id_; }
+  // A flight whose row couldn't be made yet is gathered all the same: the row is
+  // made with the next batch that can be written, and everything goes into it.
+  bool active() const { return target_.journal && (local_id_ || row_owed_); }
+  bool make_row(const SessionState& state);
   bool pending() const {
     return !points_.empty() || sent_changed_ || state_due_ || !lines_.empty() || downtime_;
   }
-  void commit(const SessionState& state, std::optional<double> t);
+  // False when the journal refused the batch; it stays for the next try.
+  bool commit(const SessionState& state, std::optional<double> t);
   void failed(const JournalError& e);
   // The flight is finished: its lock file goes with the claim.
   void release_claim();
@@ -96,6 +107,7 @@ class FlightRecorder {
   JournalTarget target_;
   RecorderTimings timings_;
   std::optional<std::int64_t> local_id_;
+  bool row_owed_ = false;
   // Points made but not yet committed; points_[0] is numbered `committed_points_`.
   std::vector<Position> points_;
   std::int64_t committed_points_ = 0;
@@ -111,7 +123,13 @@ class FlightRecorder {
   std::optional<double> last_commit_t_;
   std::optional<double> last_state_t_;
   std::optional<std::string> problem_;
-  bool failing_ = false;
+  bool told_ = false;
+  // The flight's end, kept until the journal has taken it.
+  struct End {
+    SessionState state;
+    std::optional<RouteAirports> filed_at;  // the route's airports when filed, else closed
+  };
+  std::optional<End> owed_end_;
 };
 
 }  // namespace pelmora

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,18 @@ class FlightSession {
   Json build_report() const;
   // Files the report once; a stored success is returned without a new call.
   SiteResult<FinishResult> finish();
+
+  // finish() in two halves, for a caller that makes the call elsewhere: the report
+  // to send, with the number of pending points it carries, or the answer there
+  // already is (the stored success, or the flight not yet opened).
+  struct Filing {
+    std::int32_t flight_id = 0;
+    Json report;
+    std::size_t points = 0;
+  };
+  std::expected<Filing, SiteResult<FinishResult>> begin_filing();
+  // What the site answered to that report; points made since it was built stay pending.
+  SiteResult<FinishResult> end_filing(SiteResult<FinishResult> result, std::size_t points);
 
   const SessionState& state() const { return state_; }
   Phase phase() const { return state_.phase; }

@@ -61,11 +61,22 @@ Json FlightSession::build_report() const {
 }
 
 SiteResult<FinishResult> FlightSession::finish() {
-  if (state_.finish_result) return *state_.finish_result;
-  if (!state_.flight_id || !site_) return std::unexpected(SiteError{"The flight hasn't started.", 0});
-  if (!state_.took_off) add_line("Filing a flight that never took off: it won't be approved.");
+  auto filing = begin_filing();
+  if (!filing) return std::move(filing.error());
+  return end_filing(site_->finish_flight(filing->flight_id, filing->report), filing->points);
+}
 
-  SiteResult<FinishResult> result = site_->finish_flight(*state_.flight_id, build_report());
+std::expected<FlightSession::Filing, SiteResult<FinishResult>> FlightSession::begin_filing() {
+  using Answer = SiteResult<FinishResult>;
+  if (state_.finish_result) return std::unexpected(Answer(*state_.finish_result));
+  if (!state_.flight_id || !site_)
+    return std::unexpected(Answer(std::unexpected(SiteError{"The flight hasn't started.", 0})));
+  if (!state_.took_off) add_line("Filing a flight that never took off: it won't be approved.");
+  return Filing{
+      .flight_id = *state_.flight_id, .report = build_report(), .points = state_.pending_positions.size()};
+}
+
+SiteResult<FinishResult> FlightSession::end_filing(SiteResult<FinishResult> result, std::size_t points) {
   if (!result) {
     // A flight the site doesn't know can't be filed again; the owner says so.
     if (!result.error().not_found()) {
@@ -74,7 +85,7 @@ SiteResult<FinishResult> FlightSession::finish() {
     return result;
   }
   // The points went up with the report.
-  state_.pending_positions.clear();
+  positions_sent(points);
   if (result->approved) {
     add_line("Report filed: score " + std::to_string(result->score) + ", earned " +
              format_thousands(result->revenue_cr) + " Cr.");

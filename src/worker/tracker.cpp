@@ -5,12 +5,14 @@
 #include <thread>
 #include <utility>
 
+#include "core/overloaded.hpp"
 #include "platform/text_case.hpp"
 #include "platform/thread_name.hpp"
 #include "session/flight_session.hpp"
 #include "worker/departure_check.hpp"
 #include "worker/filing_backoff.hpp"
 #include "worker/resume_state.hpp"
+#include "worker/site_thread.hpp"
 
 namespace pelmora {
 
@@ -19,40 +21,82 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace ev = tracker_event;
 
-// A journaled flight being carried on: its row, and how far its track got.
+// A journaled flight being carried on: its row, how far its track got, and its
+// last point, which the site already has.
 struct Resumption {
   std::int64_t local_id = 0;
   JournaledTrack track;
+  std::optional<Position> last_point;
 };
+
+// What the site thread says back, one answer per call.
+namespace reply {
+struct Uploaded {
+  std::size_t points = 0;
+  SiteResult<NoRecord> result;
+};
+struct Filed {
+  std::size_t points = 0;
+  SiteResult<FinishResult> result;
+};
+struct Cancelled {
+  SiteResult<NoRecord> result;
+};
+}  // namespace reply
+using SiteReply = std::variant<reply::Uploaded, reply::Filed, reply::Cancelled>;
+
+// The site call on its way; there is never more than one.
+enum class Call { None, Upload, Filing, Cancel };
+
+// A flight the site no longer takes anything for: already filed or cancelled there
+// (409 Conflict), or gone (410).
+bool closed_on_site(const SiteError& e) {
+  return e.status == 409 || e.status == 410;
+}
+
+SiteError dropped_call() {
+  return SiteError{"The site call was dropped.", 0};
+}
 
 class TrackerRun {
  public:
   TrackerRun(Receiver<TrackerCommand> commands, std::unique_ptr<FlightSession> session,
-             std::optional<Resumption> resumption, std::unique_ptr<SimLink> link, EventSink sink,
-             TrackerTimings timings, JournalTarget journal)
+             std::shared_ptr<SiteApi> site, std::optional<Resumption> resumption,
+             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings, JournalTarget journal)
       : commands_(std::move(commands)),
         link_(std::move(link)),
         sink_(std::move(sink)),
         timings_(timings),
         backoff_(timings.filing_retry_first_s, timings.filing_retry_longest_s),
         session_(std::move(session)),
-        resumption_(resumption),
+        site_(std::in_place, std::move(site)),
+        resumption_(std::move(resumption)),
         recorder_(std::move(journal)) {
     session_->set_sim_key(link_->key());
+    auto [tx, rx] = make_channel<SiteReply>();
+    replies_tx_ = std::move(tx);
+    replies_ = std::move(rx);
+    commands_.attach(signal_);
+    replies_.attach(signal_);
   }
 
   void run() {
     if (resumption_ ? resume_flight() : open_flight()) {
-      if (!ended_at_once()) {
-        if (auto text = departure_.lookup(*session_->site(), plan().Departure)) emit(ev::Log{*text});
+      if (carry_on()) {
+        auto text = site_->call([this](SiteApi& site) { return departure_.lookup(site, plan().Departure); });
+        if (text && *text) emit(ev::Log{**text});
         start_link();
         loop();
         link_->stop();
       }
       // Whatever way the flight ends here, the journal gets all of it.
       recorder_.flush(session_->state());
+      settle_journal();
       send_journal_problem();
     }
+    // A call still waiting for the site is left to finish unheard.
+    site_.reset();
+    replies_.close();
     links_.close();
     session_.reset();
     commands_.close();
@@ -63,8 +107,26 @@ class TrackerRun {
  private:
   enum class Next { Continue, Leave };
 
+  // The report is filed but the journal still says the flight is open: a resume
+  // would fly it again. Writing may work again in a moment (space freed).
+  void settle_journal() {
+    for (int tries = 0; !recorder_.settled() && tries < timings_.journal_retries; ++tries) {
+      const auto until = Clock::now() + timings_.journal_retry_interval;
+      for (;;) {
+        auto [status, command] = commands_.recv_until(until);
+        if (status == RecvStatus::Closed || (command && *command == TrackerCommand::Quit)) return;
+        if (status == RecvStatus::Empty) break;
+      }
+      recorder_.settle();
+    }
+  }
+
   bool open_flight() {
-    auto opened = session_->site()->start_flight(plan(), session_->state().sim_key);
+    auto opened = site_
+                      ->call([plan = plan(), key = session_->state().sim_key](SiteApi& site) {
+                        return site.start_flight(plan, key);
+                      })
+                      .value_or(std::unexpected(dropped_call()));
     if (!opened) {
       emit(ev::StartFailed{opened.error()});
       return false;
@@ -90,44 +152,65 @@ class TrackerRun {
     return true;
   }
 
-  // A flight that had parked before the restart needs no more samples, only its
-  // report; when the site refuses it, the samples try again as usual.
-  bool ended_at_once() {
-    if (!resumption_ || session_->phase() != Phase::Arrived || session_->state().finish_result) return false;
-    auto result = session_->finish();
-    send_log_lines();
-    return filed(std::move(result)) == Next::Leave;
+  // A resumed flight goes on only while the site still has it open. One that had
+  // parked needs no more samples, only its report, and the site's answer to that
+  // says; for one still flying the unsent points go up first (or, with none, the
+  // last point again, which the site already has). Without an answer from the site
+  // the flight goes on as it would have.
+  bool carry_on() {
+    if (!resumption_) return true;
+    if (session_->phase() == Phase::Arrived && !session_->state().finish_result) {
+      resumed_first_call_ = true;
+      start_filing();
+      const Next next = await_reply();
+      resumed_first_call_ = false;
+      return next == Next::Continue;
+    }
+    std::vector<Position> points = session_->state().pending_positions;
+    const std::size_t unsent = points.size();
+    if (unsent == 0 && resumption_->last_point) points.push_back(*resumption_->last_point);
+    if (points.empty()) return true;
+    resumed_first_call_ = true;
+    start_upload(std::move(points), unsent);
+    const Next next = await_reply();
+    resumed_first_call_ = false;
+    return next == Next::Continue;
   }
 
   void start_link() {
-    auto signal = std::make_shared<Signal>();
     auto [tx, rx] = make_channel<LinkMessage>();
     links_ = std::move(rx);
-    links_.attach(signal);
-    commands_.attach(signal);
-    signal_ = std::move(signal);
+    links_.attach(signal_);
     link_->start(std::move(tx));
     upload_deadline_ = Clock::now() + timings_.upload_interval;
   }
 
-  // Waits on both channels and the upload deadline. A waiting message always goes
-  // before the deadline; which channel is asked first alternates, so neither starves.
+  // Waits on the commands, the link, the site's answers and the upload deadline. A
+  // waiting message always goes before the deadline; which of commands and link is
+  // asked first alternates, so neither starves. Once the flight is closing (the
+  // link gone, or a cancel asked for) no sample is taken and no upload starts; the
+  // loop ends when the calls asked for have been answered.
   void loop() {
     bool commands_first = true;
     for (;;) {
       const auto seen = signal_->generation();
-      commands_first = !commands_first;
-      std::optional<Next> next = commands_first ? poll_commands() : poll_links();
-      if (!next) next = commands_first ? poll_links() : poll_commands();
+      std::optional<Next> next = poll_replies();
+      if (!next) {
+        commands_first = !commands_first;
+        next = commands_first ? poll_commands() : poll_links();
+        if (!next) next = commands_first ? poll_links() : poll_commands();
+      }
       if (next) {
         if (*next == Next::Leave) return;
         continue;
       }
+      if (closing_) {
+        if (in_flight_ == Call::None) return;
+        signal_->wait_past(seen);
+        continue;
+      }
       if (Clock::now() >= upload_deadline_) {
-        if (upload() == Next::Leave) return;
-        // Samples may have stopped (a paused simulator): what waits is kept now.
-        recorder_.flush(session_->state());
-        send_journal_problem();
+        upload_due();
         continue;
       }
       signal_->wait_past(seen, upload_deadline_);
@@ -142,47 +225,183 @@ class TrackerRun {
   }
 
   std::optional<Next> poll_links() {
+    if (closing_) return std::nullopt;
     auto [status, message] = links_.try_recv();
-    if (status == RecvStatus::Closed) return Next::Leave;
     if (status == RecvStatus::Empty) return std::nullopt;
+    if (status == RecvStatus::Closed) {
+      // The call on its way may be the report: its answer is still told.
+      closing_ = true;
+      return Next::Continue;
+    }
     return on_link_message(std::move(*message));
+  }
+
+  std::optional<Next> poll_replies() {
+    auto [status, reply] = replies_.try_recv();
+    if (status != RecvStatus::Value) return std::nullopt;
+    return on_reply(std::move(*reply));
+  }
+
+  // For the calls made before the link starts.
+  Next await_reply() {
+    auto reply = replies_.recv();
+    if (!reply) return Next::Leave;
+    return on_reply(std::move(*reply));
+  }
+
+  Next on_reply(SiteReply reply) {
+    in_flight_ = Call::None;
+    const Next next =
+        std::visit(Overloaded{[this](reply::Uploaded& r) { return uploaded(std::move(r)); },
+                              [this](reply::Filed& r) { return filing_answered(std::move(r)); },
+                              [this](reply::Cancelled& r) { return cancel_answered(std::move(r)); }},
+                   reply);
+    if (next == Next::Leave) return next;
+    return start_next_call();
+  }
+
+  // What waited for the call just answered goes now: a cancel before a filing.
+  Next start_next_call() {
+    if (in_flight_ != Call::None) return Next::Continue;
+    if (cancel_wanted_) return start_cancel();
+    if (filing_wanted_) {
+      filing_wanted_ = false;
+      start_filing();
+    }
+    return Next::Continue;
   }
 
   Next on_command(TrackerCommand command) {
     switch (command) {
-      case TrackerCommand::FileReport: {
-        // The pilot's filing goes at once, and a refusal of it starts the waits afresh.
-        backoff_.reset();
-        auto result = session_->finish();
-        send_log_lines();
-        return filed(std::move(result));
-      }
-      case TrackerCommand::Cancel: cancel(); return Next::Leave;
+      case TrackerCommand::FileReport: request_filing(true); return Next::Continue;
+      case TrackerCommand::Cancel:
+        closing_ = true;
+        cancel_wanted_ = true;
+        filing_wanted_ = false;
+        return start_next_call();
       case TrackerCommand::Quit: return Next::Leave;
     }
     return Next::Continue;
   }
 
+  // Asks for a filing: at once, or after the upload on its way, whose points the
+  // report must not carry again. A filing already asked for is the one the pilot
+  // gets: the report goes once. False when there was one already.
+  bool request_filing(bool by_pilot) {
+    // The pilot's filing starts the waits after a refusal afresh.
+    if (by_pilot) backoff_.reset();
+    if (in_flight_ == Call::Filing || filing_wanted_) return false;
+    if (in_flight_ != Call::None) {
+      filing_wanted_ = true;
+      return true;
+    }
+    start_filing();
+    return true;
+  }
+
+  void start_filing() {
+    auto filing = session_->begin_filing();
+    send_log_lines();
+    in_flight_ = Call::Filing;
+    if (!filing) {
+      // Nothing to send: the answer is already known.
+      replies_tx_.send(reply::Filed{.points = 0, .result = std::move(filing.error())});
+      return;
+    }
+    site_->post([tx = replies_tx_, f = std::move(*filing)](SiteApi& site) {
+      tx.send(reply::Filed{.points = f.points, .result = site.finish_flight(f.flight_id, f.report)});
+    });
+  }
+
+  // `pending` of the points are the session's pending ones, from the first.
+  void start_upload(std::vector<Position> points, std::size_t pending) {
+    in_flight_ = Call::Upload;
+    site_->post([tx = replies_tx_, id = *session_->state().flight_id, points = std::move(points),
+                 pending](SiteApi& site) {
+      tx.send(reply::Uploaded{.points = pending, .result = site.upload_positions(id, points)});
+    });
+  }
+
+  // Sends every pending point; a failure keeps them all for the next deadline. An
+  // upload still on its way, or a filing, takes this turn.
+  void upload_due() {
+    upload_deadline_ = Clock::now() + timings_.upload_interval;
+    const SessionState& state = session_->state();
+    if (in_flight_ == Call::None && !filing_wanted_ && state.flight_id && !state.pending_positions.empty() &&
+        !state.finish_result) {
+      start_upload(state.pending_positions, state.pending_positions.size());
+    }
+    // Samples may have stopped (a paused simulator): what waits is kept now.
+    recorder_.flush(session_->state());
+    send_journal_problem();
+  }
+
+  Next uploaded(reply::Uploaded r) {
+    if (r.result) {
+      if (r.points > 0) {
+        session_->positions_sent(r.points);
+        recorder_.positions_sent(r.points, session_->state());
+        send_journal_problem();
+      }
+      emit(ev::SiteAnswer{true});
+      return Next::Continue;
+    }
+    if (r.result.error().not_found()) {
+      lose_flight();
+      return Next::Leave;
+    }
+    if (resumed_first_call_ && closed_on_site(r.result.error())) {
+      closed_flight(r.result.error());
+      return Next::Leave;
+    }
+    emit(ev::Log{"Upload failed, will retry: " + r.result.error().message});
+    emit(ev::SiteAnswer{false});
+    return Next::Continue;
+  }
+
+  Next filing_answered(reply::Filed r) {
+    if (resumed_first_call_ && !r.result && closed_on_site(r.result.error())) {
+      closed_flight(r.result.error());
+      return Next::Leave;
+    }
+    auto result = session_->end_filing(std::move(r.result), r.points);
+    send_log_lines();
+    return filed(std::move(result));
+  }
+
+  Next start_cancel() {
+    cancel_wanted_ = false;
+    const SessionState& state = session_->state();
+    if (!state.flight_id || state.finish_result) {
+      send_log_lines();
+      emit(ev::Cancelled{});
+      return Next::Leave;
+    }
+    in_flight_ = Call::Cancel;
+    site_->post([tx = replies_tx_, id = *state.flight_id](SiteApi& site) {
+      tx.send(reply::Cancelled{site.cancel_flight(id)});
+    });
+    return Next::Continue;
+  }
+
   // A flight the site no longer knows is ended here all the same: there is
   // nothing left on the site to cancel.
-  void cancel() {
+  Next cancel_answered(reply::Cancelled r) {
     const SessionState& state = session_->state();
-    if (state.flight_id && !state.finish_result) {
-      const std::string flight = "Flight #" + std::to_string(*state.flight_id);
-      auto cancelled = session_->site()->cancel_flight(*state.flight_id);
-      if (cancelled || cancelled.error().not_found()) {
-        const std::string line = cancelled ? flight + " cancelled."
-                                           : flight + " ended here: the site no longer knows it." +
-                                                 track_kept_text(recorder_.local_id().has_value());
-        recorder_.cancelled(state);
-        send_journal_problem();
-        emit(ev::Log{line});
-      } else {
-        emit(ev::Log{"Cancel failed: " + cancelled.error().message});
-      }
+    const std::string flight = "Flight #" + std::to_string(state.flight_id.value_or(0));
+    if (r.result || r.result.error().not_found()) {
+      const std::string line = r.result ? flight + " cancelled."
+                                        : flight + " ended here: the site no longer knows it." +
+                                              track_kept_text(recorder_.local_id().has_value());
+      recorder_.cancelled(state);
+      send_journal_problem();
+      emit(ev::Log{line});
+    } else {
+      emit(ev::Log{"Cancel failed: " + r.result.error().message});
     }
     send_log_lines();
     emit(ev::Cancelled{});
+    return Next::Leave;
   }
 
   Next on_link_message(LinkMessage message) {
@@ -198,7 +417,7 @@ class TrackerRun {
   Next on_sample(const FlightSample& sample) {
     if (auto key = link_->key(); key != session_->state().sim_key) session_->set_sim_key(std::move(key));
 
-    std::optional<SiteResult<FinishResult>> filing;
+    bool filing = false;
     if (!session_->state().finish_result) {
       session_->update(sample);
       last_sample_t_ = sample.t;
@@ -210,7 +429,7 @@ class TrackerRun {
       send_journal_problem();
       for (std::string& line : lines) sink_(ev::Log{std::move(line)});
       session_->queue_new_positions();
-      if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = session_->finish();
+      if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = request_filing(false);
     }
     send_log_lines();
     if (session_->evidence_changed()) emit(ev::Touchdowns{session_->state().evidence});
@@ -225,10 +444,10 @@ class TrackerRun {
     if (!filing && last_progress_ && now - *last_progress_ < timings_.progress_interval)
       return Next::Continue;
     last_progress_ = now;
-    emit(ev::Progress{progress(sample, std::move(departure.away_from))});
-
-    if (!filing) return Next::Continue;
-    return filed(std::move(*filing));
+    FlightProgress shown = progress(sample, std::move(departure.away_from));
+    shown.filing = filing;
+    emit(ev::Progress{std::move(shown)});
+    return Next::Continue;
   }
 
   // Tells how a filing went. A success ends the flight here, and so does a site
@@ -253,11 +472,24 @@ class TrackerRun {
   // the journal, closed so it isn't offered for resuming.
   void lose_flight() {
     const std::int32_t id = session_->state().flight_id.value_or(0);
+    end_without_report("Tracking stopped: the site no longer knows flight #" + std::to_string(id) +
+                       ", so it can't be filed.");
+  }
+
+  // A resumed flight the site has filed or cancelled since (the report went up
+  // while the journal couldn't be written, or from another computer).
+  void closed_flight(const SiteError& e) {
+    const std::int32_t id = session_->state().flight_id.value_or(0);
+    end_without_report("Flight #" + std::to_string(id) + " isn't open on the site any more, so it isn't " +
+                       "flown again: " + e.message);
+  }
+
+  void end_without_report(const std::string& text) {
+    const std::int32_t id = session_->state().flight_id.value_or(0);
     const bool journaled = recorder_.local_id().has_value();
     recorder_.cancelled(session_->state());
     send_journal_problem();
-    emit(ev::FlightLost{id, "Tracking stopped: the site no longer knows flight #" + std::to_string(id) +
-                                ", so it can't be filed." + track_kept_text(journaled)});
+    emit(ev::FlightLost{id, text + track_kept_text(journaled)});
   }
 
   // What the departure check looked up; the arrival only when it is the same airport.
@@ -284,29 +516,6 @@ class TrackerRun {
                           .phase = state.phase,
                           .block_off = state.block_off,
                           .fuel_at_block_off = state.fuel_at_block_off};
-  }
-
-  // Sends every pending point; a failure keeps them all for the next deadline,
-  // unless the site no longer knows the flight.
-  Next upload() {
-    upload_deadline_ = Clock::now() + timings_.upload_interval;
-    const SessionState& state = session_->state();
-    if (!state.flight_id || state.pending_positions.empty() || state.finish_result) return Next::Continue;
-    const std::vector<Position> batch = state.pending_positions;
-    auto sent = session_->site()->upload_positions(*state.flight_id, batch);
-    if (sent) {
-      session_->positions_sent(batch.size());
-      recorder_.positions_sent(batch.size(), session_->state());
-      send_journal_problem();
-      emit(ev::SiteAnswer{true});
-    } else if (sent.error().not_found()) {
-      lose_flight();
-      return Next::Leave;
-    } else {
-      emit(ev::Log{"Upload failed, will retry: " + sent.error().message});
-      emit(ev::SiteAnswer{false});
-    }
-    return Next::Continue;
   }
 
   void send_journal_problem() {
@@ -340,23 +549,37 @@ class TrackerRun {
   TrackerTimings timings_;
   FilingBackoff backoff_;
   std::unique_ptr<FlightSession> session_;
+  std::optional<SiteThread> site_;
   std::optional<Resumption> resumption_;
   FlightRecorder recorder_;
   DepartureCheck departure_;
+  std::shared_ptr<Signal> signal_ = std::make_shared<Signal>();
   LinkReceiver links_;
-  std::shared_ptr<Signal> signal_;
+  Sender<SiteReply> replies_tx_;
+  Receiver<SiteReply> replies_;
+  Call in_flight_ = Call::None;
+  // Asked for while another call was on its way.
+  bool filing_wanted_ = false;
+  bool cancel_wanted_ = false;
+  // No more samples: the link is gone or a cancel was asked for.
+  bool closing_ = false;
+  // The call that tells whether the site still has a resumed flight open.
+  bool resumed_first_call_ = false;
   Clock::time_point upload_deadline_{};
   std::optional<Clock::time_point> last_progress_;
   // Of the last sample the session took: the automatic filings' clock.
   std::optional<double> last_sample_t_;
 };
 
-Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::optional<Resumption> resumption,
-                             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
-                             JournalTarget journal) {
+// The session keeps the site for filing on its own; the tracker's calls go through
+// the site thread.
+Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::shared_ptr<SiteApi> site,
+                             std::optional<Resumption> resumption, std::unique_ptr<SimLink> link,
+                             EventSink sink, TrackerTimings timings, JournalTarget journal) {
   auto [tx, rx] = make_channel<TrackerCommand>();
-  auto run = std::make_shared<TrackerRun>(std::move(rx), std::move(session), resumption, std::move(link),
-                                          sink, timings, std::move(journal));
+  auto run =
+      std::make_shared<TrackerRun>(std::move(rx), std::move(session), std::move(site), std::move(resumption),
+                                   std::move(link), sink, timings, std::move(journal));
   try {
     std::thread([run] {
       set_current_thread_name("tracker");
@@ -374,16 +597,21 @@ Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::option
 Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
                                       std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
                                       JournalTarget journal) {
-  return spawn(std::make_unique<FlightSession>(std::move(plan), std::move(site)), std::nullopt,
-               std::move(link), std::move(sink), timings, std::move(journal));
+  auto session = std::make_unique<FlightSession>(std::move(plan), site);
+  return spawn(std::move(session), std::move(site), std::nullopt, std::move(link), std::move(sink), timings,
+               std::move(journal));
 }
 
 Sender<TrackerCommand> Tracker::resume(JournaledFlight flight, std::shared_ptr<SiteApi> site,
                                        std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
                                        JournalTarget journal) {
-  const Resumption resumption{.local_id = flight.local_id, .track = journaled_track(flight)};
-  return spawn(std::make_unique<FlightSession>(resumable_state(flight), std::move(site)), resumption,
-               std::move(link), std::move(sink), timings, std::move(journal));
+  const Resumption resumption{
+      .local_id = flight.local_id,
+      .track = journaled_track(flight),
+      .last_point = flight.points.empty() ? std::nullopt : std::optional(flight.points.back().position)};
+  auto session = std::make_unique<FlightSession>(resumable_state(flight), site);
+  return spawn(std::move(session), std::move(site), resumption, std::move(link), std::move(sink), timings,
+               std::move(journal));
 }
 
 }  // namespace pelmora

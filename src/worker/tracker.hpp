@@ -21,6 +21,10 @@ struct TrackerTimings {
   // the refusal and then twice as long each time up to the longest; sample time.
   double filing_retry_first_s = 1.0;
   double filing_retry_longest_s = 30.0;
+  // A flight's end the journal couldn't take (a full disk) is tried again this
+  // often, this many times, before the thread ends; a Quit ends it at once.
+  std::chrono::steady_clock::duration journal_retry_interval = std::chrono::seconds(1);
+  int journal_retries = 5;
 };
 
 class Tracker {

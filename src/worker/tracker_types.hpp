@@ -29,6 +29,9 @@ struct FlightProgress {
   // For the block time running and the fuel used so far.
   std::optional<double> block_off;
   std::optional<double> fuel_at_block_off;
+  // A filing went out with this sample (or waits for the upload in flight); its
+  // Filed event follows once the site has answered.
+  bool filing = false;
 };
 
 namespace tracker_event {
@@ -66,8 +69,9 @@ struct JournalProblem {
   std::string text;
 };
 // The site answered that it doesn't know the flight (HTTP 404) to an upload or a
-// filing: nothing more can go up for it, and the tracker ends. `text` says so to
-// the pilot.
+// filing, or, asked about a resumed flight, that it no longer takes anything for
+// it: nothing more can go up for it, and the tracker ends. `text` says so to the
+// pilot.
 struct FlightLost {
   std::int32_t flight_id = 0;
   std::string text;

@@ -226,7 +226,8 @@ TEST_F(CliFlight, AFlightTheSiteNoLongerKnowsEndsTheRun) {
               .count = 1,
               .duration = std::nullopt,
               .error = "No flight 1 on this site.",
-              .raw_body = std::nullopt});
+              .raw_body = std::nullopt,
+              .hold = std::nullopt});
   auto cli = start_cli();
   ASSERT_TRUE(cli->wait_for_line("Phase: taxi", 60s));
   cli->signal(SIGINT);
@@ -255,7 +256,8 @@ TEST_F(CliFlight, UploadsFailingForAMinuteLoseNoPoint) {
               .count = std::nullopt,
               .duration = 60s,
               .error = "The site is down for maintenance. Try again later.",
-              .raw_body = std::nullopt});
+              .raw_body = std::nullopt,
+              .hold = std::nullopt});
   auto cli = start_cli();
   ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
   EXPECT_TRUE(
@@ -399,21 +401,64 @@ TEST_F(CliFlight, TwoResumesAtOnceFileTheFlightOnce) {
   EXPECT_EQ(site_.received().started.size(), 1u);
 }
 
+// A file-size limit, in the shell's blocks of 512 bytes, and where it stops the
+// journal.
+struct FileSizeCase {
+  std::string_view name;
+  int blocks;
+  // Whether the flight's row is made before writes fail: the journal then keeps
+  // the flight unfinished although the site has it filed.
+  bool row_made;
+};
+
+const FileSizeCase file_size_cases[] = {
+    {"JournalCantOpen", 24, false},
+    {"JournalFailsAfterTheFlightOpened", 160, true},
+};
+
+void PrintTo(const FileSizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliFileSizeLimit : public CliFlight, public ::testing::WithParamInterface<FileSizeCase> {};
+
 // Under a file-size limit the journal's writes fail as a full disk's do: said once,
-// and the flight goes on to its filing instead of dying in the climb.
-TEST_F(CliFlight, AFileSizeLimitFailsTheJournalNotTheFlight) {
+// and the flight goes on to its filing instead of dying in the climb. Resumed
+// without the limit, a flight the journal still holds as unfinished is found filed
+// on the site: nothing is flown or filed again, and it is no longer offered.
+TEST_P(CliFileSizeLimit, FailsTheJournalNotTheFlightAndNothingIsFlownTwice) {
+  const FileSizeCase& c = GetParam();
   TempFolder state("pelmora-state-");
-  std::vector<std::string> args{"-c", "ulimit -f 24 && exec \"$0\" \"$@\"", bin_dir + "/pelmora-cli"};
+  std::vector<std::string> args{"-c", "ulimit -f " + std::to_string(c.blocks) + " && exec \"$0\" \"$@\"",
+                                bin_dir + "/pelmora-cli"};
   for (const std::string& a : flight_args(site_.base_url(), xplane_port_)) args.push_back(a);
   ChildProcess cli("/bin/sh", args, {"XDG_STATE_HOME=" + state.path().string()});
   ASSERT_EQ(cli.wait_exit(flight_time_limit), 0)
       << testing::PrintToString(cli.out_lines()) << testing::PrintToString(cli.err_lines());
   const auto err = cli.err_lines();
   ASSERT_FALSE(err.empty()) << "the failed journal writes went unsaid";
-  EXPECT_LE(err.size(), 2u) << testing::PrintToString(err);
+  EXPECT_EQ(err.size(), 1u) << testing::PrintToString(err);
   EXPECT_TRUE(cli.out_lines().back().starts_with("Report: ")) << testing::PrintToString(cli.out_lines());
   EXPECT_EQ(site_.received().finished.size(), 1u);
+
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  const std::string closed =
+      "Flight #1 isn't open on the site any more, so it isn't flown again: Flight 1 is already filed. Its "
+      "track is kept in the flight journal.";
+  const std::string nothing = "No unfinished flight to resume on this site.";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "resumed" : "resumed again");
+    auto resumed = start_resume(env);
+    ASSERT_EQ(resumed->wait_exit(60s), 1) << testing::PrintToString(resumed->out_lines());
+    EXPECT_EQ(resumed->err_lines(), std::vector<std::string>{c.row_made && run == 0 ? closed : nothing});
+    EXPECT_FALSE(has(resumed->out_lines(), "[sim] Connected to X-Plane."));
+  }
+  EXPECT_EQ(site_.received().finished.size(), 1u);
+  EXPECT_EQ(site_.received().started.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, CliFileSizeLimit, ::testing::ValuesIn(file_size_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
   TempFolder state("pelmora-state-");
@@ -604,7 +649,8 @@ TEST_P(CliCrash, KilledWhileTheSiteRefusesThenResumedFilesOneFlight) {
               .count = std::nullopt,
               .duration = flight_time_limit,
               .error = "The site is down for maintenance. Try again later.",
-              .raw_body = std::nullopt});
+              .raw_body = std::nullopt,
+              .hold = std::nullopt});
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
   auto first = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",

@@ -357,7 +357,12 @@ TEST(UnfinishedFlight, FileNowSendsTheJournaledReport) {
     EXPECT_FALSE(f.app->tracking.active);
     ASSERT_EQ(f.flight_site->finish_calls().size(), 1u);
     EXPECT_EQ(f.flight_site->finish_calls()[0].flight_id, 11);
-    EXPECT_EQ(f.flight_site->finish_calls()[0].report["points"].size() > 0, kept.points > 0);
+    // The journaled points reach the site: those it didn't have go up as the
+    // flight is resumed (its answer says the flight is still open), the rest
+    // with the report.
+    std::size_t sent = f.flight_site->finish_calls()[0].report["points"].size();
+    for (const auto& upload : f.flight_site->upload_calls()) sent += upload.positions.size();
+    EXPECT_EQ(sent > 0, kept.points > 0);
     EXPECT_TRUE(f.flight_site->start_calls().empty());
     ASSERT_TRUE(f.handle_until<ev::Ended>());
     if (c.parked) {

@@ -2,7 +2,9 @@
 // peer, the site client over HTTP to the local airline site.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "airline_site.hpp"
 #include "api/site_client.hpp"
 #include "sim/xplane/xplane_link.hpp"
+#include "support/flight_stream.hpp"
 #include "support/scripted_link.hpp"
 #include "worker/tracker.hpp"
 #include "xplane/xplane_peer.hpp"
@@ -98,6 +101,101 @@ TEST(TrackerWithRealPieces, ShortFlightFromStartToFiledReport) {
   const auto cancels = peer->receive_requests(19, 5s);
   ASSERT_EQ(cancels.size(), 19u);
   for (const auto& r : cancels) EXPECT_EQ(r.frequency, 0);
+}
+
+// The site client as it is, noting when an upload has gone out.
+struct NotingSite : SiteApi {
+  explicit NotingSite(std::shared_ptr<SiteClient> client) : real(std::move(client)) {}
+  SiteResult<std::int32_t> start_flight(const FlightPlan& plan, const std::string& sim_key) override {
+    return real->start_flight(plan, sim_key);
+  }
+  SiteResult<NoRecord> upload_positions(std::int32_t id, const std::vector<Position>& points) override {
+    ++uploads;
+    return real->upload_positions(id, points);
+  }
+  SiteResult<FinishResult> finish_flight(std::int32_t id, const Json& report) override {
+    return real->finish_flight(id, report);
+  }
+  SiteResult<NoRecord> cancel_flight(std::int32_t id) override { return real->cancel_flight(id); }
+  SiteResult<std::optional<AirportInfo>> get_airport(const std::string& icao) override {
+    return real->get_airport(icao);
+  }
+  std::shared_ptr<SiteClient> real;
+  std::atomic<int> uploads{0};
+};
+
+// The site holds the first upload for longer than the client waits. The flight
+// goes on meanwhile: every phase through the arrival is told before the upload
+// has even timed out, and the report goes once the site answers again.
+TEST(TrackerWithRealPieces, ASiteHangingOnAnUploadHoldsUpNoPhase) {
+  airline_site::AirlineSite site;
+  ASSERT_TRUE(site.listen("127.0.0.1", 0));
+  site.fail({.path = "positions",
+             .status = 503,
+             .count = 1,
+             .duration = std::nullopt,
+             .error = "",
+             .raw_body = std::nullopt,
+             .hold = 3s});
+  TransportOptions transport;
+  transport.timeout = 1s;
+  auto client = SiteClient::create(site.base_url(), "demo-key", transport);
+  ASSERT_TRUE(client);
+  auto noting = std::make_shared<NotingSite>(*client);
+
+  FlightPlan plan;
+  plan.Departure = "EDDF";
+  plan.Arrival = "EGLL";
+  plan.Aircraft = "A320";
+  plan.Pax = 90;
+  test_support::EventLog log;
+  auto link = std::make_shared<test_support::ScriptedLinkState>();
+  auto commands = Tracker::start(plan, noting, std::make_unique<test_support::ScriptedLink>(link), log.sink(),
+                                 {.upload_interval = 50ms, .progress_interval = 0ms});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!link->started() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(link->started());
+
+  test_support::Flight f;
+  f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 1500).airborne(15, 0).airborne(15, -900).touchdown(
+      -180);
+  f.taxi(10, 20).taxi(5, 0).with([](FlightSample& s) { s.parking_brake = true; }).hold(4);
+  link->send_sample(f.samples()[0]);
+  while (noting->uploads == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(noting->uploads, 1) << "the first upload never went out";
+  for (std::size_t i = 1; i < f.samples().size(); ++i) link->send_sample(f.samples()[i]);
+
+  ASSERT_TRUE(log.wait_until([](const auto& events) {
+    for (const auto& e : events)
+      if (const auto* l = std::get_if<ev::Log>(&e); l && l->text == "Phase: arrived") return true;
+    return false;
+  }));
+  auto logs = log.logs();
+  for (const char* phase :
+       {"Phase: taxi", "Phase: climb", "Phase: cruise", "Phase: descent", "Phase: landed"})
+    EXPECT_NE(std::find(logs.begin(), logs.end(), phase), logs.end()) << phase;
+  EXPECT_TRUE(std::none_of(logs.begin(), logs.end(), [](const std::string& l) {
+    return l.starts_with("Upload");
+  })) << "the phases waited for the upload";
+  EXPECT_TRUE(site.received().finished.empty()) << "the report went while the upload was on its way";
+
+  ASSERT_TRUE(log.wait_ended(20s));
+  logs = log.logs();
+  const auto failed =
+      std::find(logs.begin(), logs.end(), "Upload failed, will retry: The site took too long to answer.");
+  const auto filed = std::find_if(logs.begin(), logs.end(),
+                                  [](const std::string& l) { return l.starts_with("Report filed"); });
+  ASSERT_NE(failed, logs.end()) << testing::PrintToString(logs);
+  ASSERT_NE(filed, logs.end()) << testing::PrintToString(logs);
+  EXPECT_LT(failed, filed);
+  const auto results = log.all<ev::Filed>();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].result.has_value());
+  const auto received = site.received();
+  ASSERT_EQ(received.finished.size(), 1u);
+  // The refused upload's points went again with the report.
+  EXPECT_EQ(received.finished[0].report["points"][0]["phase"], "boarding");
 }
 
 }  // namespace

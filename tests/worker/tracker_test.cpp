@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <atomic>
 #include <cmath>
+#include <latch>
+#include <mutex>
 #include <thread>
 
+#include "platform/file_size_signal.hpp"
 #include "support/fake_site_api.hpp"
 #include "support/flight_stream.hpp"
 #include "support/scripted_link.hpp"
@@ -111,11 +118,17 @@ TEST_F(TrackerTest, WholeFlightIsFiledAutomaticallyAfterParking) {
 
   const auto events = log_.events();
   ASSERT_GE(events.size(), 3u);
-  // The filing sample always shows its progress, then the result.
-  EXPECT_TRUE(std::holds_alternative<ev::Progress>(events[events.size() - 3]));
-  EXPECT_EQ(std::get<ev::Progress>(events[events.size() - 3]).progress.phase, Phase::Arrived);
+  // The filing sample always shows its progress; the result comes once the site
+  // has answered, and ends the flight.
+  const auto filing = std::find_if(events.begin(), events.end(), [](const TrackerEvent& e) {
+    const auto* p = std::get_if<ev::Progress>(&e);
+    return p && p->progress.filing;
+  });
+  ASSERT_NE(filing, events.end());
+  EXPECT_EQ(std::get<ev::Progress>(*filing).progress.phase, Phase::Arrived);
   ASSERT_TRUE(std::holds_alternative<ev::Filed>(events[events.size() - 2]));
   EXPECT_TRUE(std::get<ev::Filed>(events[events.size() - 2]).result.has_value());
+  EXPECT_LT(filing - events.begin(), static_cast<std::ptrdiff_t>(events.size()) - 2);
 
   ASSERT_EQ(site_->start_calls().size(), 1u);
   EXPECT_EQ(site_->start_calls()[0].sim_key, "xplane");
@@ -186,22 +199,31 @@ struct UnwellSite : FakeSiteApi {
 };
 
 // The sample times of the filings that went out with a sample: that sample's
-// progress always comes right before the result.
+// progress says so.
 std::vector<double> filing_times(const std::vector<TrackerEvent>& events) {
   std::vector<double> times;
-  for (std::size_t i = 1; i < events.size(); ++i) {
-    if (!std::holds_alternative<ev::Filed>(events[i])) continue;
-    if (auto* p = std::get_if<ev::Progress>(&events[i - 1])) times.push_back(p->progress.sample.t);
-  }
+  for (const auto& e : events)
+    if (auto* p = std::get_if<ev::Progress>(&e); p && p->progress.filing)
+      times.push_back(p->progress.sample.t);
   return times;
 }
 
-// The rig's link takes these samples, and the test waits until the tracker has seen
-// them all (one progress each).
+// The rig's link takes these samples one at a time, each once the tracker has
+// shown the one before (one progress each) and the site has answered a filing that
+// went out with it: the automatic filings then go with the same samples however
+// quickly the site answers.
 void send_and_wait(TrackerRig& t, const Flight& f, std::size_t first = 0) {
-  for (std::size_t i = first; i < f.samples().size(); ++i) t.link_->send_sample(f.samples()[i]);
-  ASSERT_TRUE(t.log_.wait_until(
-      [&](const auto& events) { return EventLog::count_of<ev::Progress>(events) >= f.samples().size(); }));
+  for (std::size_t i = first; i < f.samples().size(); ++i) {
+    const auto before = t.log_.events();
+    const std::size_t shown = EventLog::count_of<ev::Progress>(before);
+    const std::size_t answered = EventLog::count_of<ev::Filed>(before);
+    t.link_->send_sample(f.samples()[i]);
+    ASSERT_TRUE(t.log_.wait_until(
+        [&](const auto& events) { return EventLog::count_of<ev::Progress>(events) > shown; }));
+    if (!t.log_.all<ev::Progress>().back().progress.filing) continue;
+    ASSERT_TRUE(t.log_.wait_until(
+        [&](const auto& events) { return EventLog::count_of<ev::Filed>(events) > answered; }));
+  }
 }
 
 TEST_F(TrackerTest, SiteDownAtArrivalIsAskedAfterWaitsThatDouble) {
@@ -267,6 +289,118 @@ TEST_F(TrackerTest, FileReportNowGoesAtOnceDuringAWaitAndStartsTheWaitsAfresh) {
   expect_ended_last();
   EXPECT_TRUE(log_.all<ev::Filed>().back().result.has_value());
   EXPECT_EQ(site->finish_calls().size(), refused + 3);
+}
+
+// A site whose uploads wait, once in the call, until the test lets them answer;
+// every call is noted in the order the site got it.
+struct HeldUploadsSite : FakeSiteApi {
+  std::latch answer_uploads{1};
+  mutable std::mutex mutex;
+  std::vector<std::string> order;
+
+  void note(std::string call) {
+    std::lock_guard lock(mutex);
+    order.push_back(std::move(call));
+  }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex);
+    return order;
+  }
+  bool uploading() const {
+    const auto c = calls();
+    return std::find(c.begin(), c.end(), "upload") != c.end();
+  }
+  SiteResult<NoRecord> upload_positions(std::int32_t id, const std::vector<Position>& points) override {
+    note("upload");
+    answer_uploads.wait();
+    return FakeSiteApi::upload_positions(id, points);
+  }
+  SiteResult<FinishResult> finish_flight(std::int32_t id, const Json& report) override {
+    note("finish");
+    return FakeSiteApi::finish_flight(id, report);
+  }
+  SiteResult<NoRecord> cancel_flight(std::int32_t id) override {
+    note("cancel");
+    return FakeSiteApi::cancel_flight(id);
+  }
+};
+
+// An upload that doesn't come back holds up nothing the pilot sees: the whole
+// flight is shown and journaled while it waits. The report waits for it, so that
+// no point goes up twice, and goes once, however often the pilot asks meanwhile.
+TEST_F(TrackerTest, AHangingUploadHoldsUpNoSampleAndTheReportWaitsForIt) {
+  auto site = std::make_shared<HeldUploadsSite>();
+  site_ = site;
+  TempFolder folder("pelmora-journal-");
+  auto opened = Journal::open(folder.path() / "flights.db");
+  ASSERT_TRUE(opened.has_value());
+  journal_ = {opened->journal, "https://va.example/", 9};
+  start_running({.upload_interval = 1ms, .progress_interval = 0ms});
+  const Flight f = whole_flight();
+  link_->send_sample(f.samples()[0]);
+  ASSERT_TRUE(wait_until([&] { return site->uploading(); }));
+
+  for (std::size_t i = 1; i < f.samples().size(); ++i) link_->send_sample(f.samples()[i]);
+  ASSERT_TRUE(log_.wait_for<ev::Progress>(f.samples().size()));
+  const auto logs = log_.logs();
+  for (const char* line : {"Phase: climb", "Phase: descent", "Phase: landed", "Phase: arrived"})
+    EXPECT_NE(std::find(logs.begin(), logs.end(), line), logs.end()) << line;
+  EXPECT_EQ(filing_times(log_.events()).size(), 1u) << "the arrival asked for its filing";
+  commands_.send(TrackerCommand::FileReport);
+  commands_.send(TrackerCommand::FileReport);
+  auto journaled = opened->journal->load_flight(1);
+  ASSERT_TRUE(journaled.has_value());
+  EXPECT_EQ(journaled->status, FlightStatus::Arrived) << "the journal kept up with the samples";
+  EXPECT_EQ(site->calls(), std::vector<std::string>{"upload"});
+  EXPECT_TRUE(log_.all<ev::Filed>().empty());
+
+  site->answer_uploads.count_down();
+  expect_ended_last();
+  EXPECT_EQ(site->calls(), (std::vector<std::string>{"upload", "finish"}));
+  ASSERT_EQ(log_.all<ev::Filed>().size(), 1u);
+  EXPECT_TRUE(log_.all<ev::Filed>()[0].result.has_value());
+  EXPECT_EQ(log_.all<ev::SiteAnswer>().size(), 1u);
+  const auto uploaded = site->upload_calls().at(0).positions;
+  const Json report = site->finish_calls().at(0).report;
+  ASSERT_FALSE(uploaded.empty());
+  ASSERT_FALSE(report["points"].empty());
+  EXPECT_GT(report["points"][0]["t"].get<std::int64_t>(), uploaded.back().t) << "a point went up twice";
+  auto filed = opened->journal->load_flight(1);
+  ASSERT_TRUE(filed.has_value());
+  EXPECT_EQ(filed->status, FlightStatus::Filed);
+  EXPECT_EQ(filed->points.size(), uploaded.size() + report["points"].size());
+  EXPECT_TRUE(std::all_of(filed->points.begin(),
+                          filed->points.begin() + static_cast<std::ptrdiff_t>(uploaded.size()),
+                          [](const JournaledPoint& p) { return p.sent; }));
+}
+
+// While an upload hangs, a quit leaves at once (the call is left to finish on its
+// own); a cancel goes to the site once the upload has its answer.
+TEST_F(TrackerTest, QuitAndCancelWhileAnUploadHangs) {
+  for (const TrackerCommand command : {TrackerCommand::Quit, TrackerCommand::Cancel}) {
+    SCOPED_TRACE(command == TrackerCommand::Quit ? "quit" : "cancel");
+    auto site = std::make_shared<HeldUploadsSite>();
+    TrackerRig t;
+    t.site_ = site;
+    t.start_running({.upload_interval = 1ms, .progress_interval = 0ms});
+    t.link_->send_sample(Flight().parked(0.25).samples()[0]);
+    ASSERT_TRUE(t.wait_until([&] { return site->uploading(); }));
+    t.commands_.send(command);
+    if (command == TrackerCommand::Quit) {
+      ASSERT_TRUE(t.log_.wait_ended());
+      EXPECT_EQ(t.link_->stop_count(), 1);
+      site->answer_uploads.count_down();
+    } else {
+      // Nothing ends before the site has answered the upload; the test can only
+      // let it answer and look at the order.
+      EXPECT_TRUE(t.log_.all<ev::Cancelled>().empty());
+      site->answer_uploads.count_down();
+      t.expect_ended_last();
+      EXPECT_EQ(site->calls(), (std::vector<std::string>{"upload", "cancel"}));
+      EXPECT_EQ(t.log_.logs().back(), "Flight #42 cancelled.");
+    }
+    EXPECT_TRUE(site->finish_calls().empty());
+  }
 }
 
 TEST_F(TrackerTest, FileReportBeforeMoving) {
@@ -419,6 +553,100 @@ TEST_F(TrackerTest, TheJournalFollowsTheFlightToItsEnd) {
     EXPECT_TRUE((*whole)->evidence == kept->state.evidence);
   }
 }
+
+// A file-size limit is how the test makes writes fail; Windows has none.
+#ifndef _WIN32
+// Writes past this process's file-size limit fail as a full disk's do; the limit
+// is lifted again when the scope ends.
+struct NoFileWrites {
+  NoFileWrites() {
+    write_past_file_size_limit_fails();
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit none = before;
+    none.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileWrites() { lift(); }
+  void lift() { ::setrlimit(RLIMIT_FSIZE, &before); }
+  rlimit before{};
+};
+
+// The journal stops taking writes and takes them again later: the pilot is told
+// once, the flight is filed all the same, and the journal ends with the flight
+// filed and its whole track.
+TEST_F(TrackerTest, AJournalThatFailsAndRecoversEndsWithTheFlightFiled) {
+  struct Case {
+    std::string_view name;
+    bool from_the_start;      // else from the climb on
+    bool back_before_filing;  // else only once the report is filed
+  };
+  const Case cases[] = {
+      {"full in the climb, free again after the filing", false, false},
+      {"full as the flight opens, free again in the cruise", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    auto opened = Journal::open(folder.path() / "flights.db");
+    ASSERT_TRUE(opened.has_value());
+    TrackerRig t;
+    t.journal_ = {opened->journal, "https://va.example/", 9};
+    const TrackerTimings timings{.upload_interval = 1h,
+                                 .progress_interval = 0ms,
+                                 .journal_retry_interval = 5ms,
+                                 .journal_retries = 100'000};
+    const Flight f = whole_flight();
+    const std::size_t climbing = 100;
+    const std::size_t cruising = 200;
+    ASSERT_GT(f.samples().size(), cruising);
+    const auto send_until = [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) t.link_->send_sample(f.samples()[i]);
+      // The flight ends with its filing, before the samples that follow it.
+      if (to < f.samples().size()) {
+        ASSERT_TRUE(t.log_.wait_for<ev::Progress>(to));
+      }
+    };
+    {
+      std::optional<NoFileWrites> full;
+      if (c.from_the_start) full.emplace();
+      t.site_->script_airport(std::optional<AirportInfo>(frankfurt));
+      t.start(timings);
+      ASSERT_TRUE(t.wait_until([&] { return t.link_->started(); }));
+      send_until(0, climbing);
+      if (!full) full.emplace();
+      send_until(climbing, cruising);
+      if (c.back_before_filing) full.reset();
+      send_until(cruising, f.samples().size());
+      ASSERT_TRUE(t.log_.wait_for<ev::Filed>());
+      EXPECT_TRUE(t.log_.all<ev::Filed>()[0].result.has_value());
+      // Still trying to write the filing: the thread hasn't ended.
+      if (full) {
+        EXPECT_EQ(EventLog::count_of<ev::Ended>(t.log_.events()), 0u);
+      }
+    }
+    t.expect_ended_last();
+    const auto problems = t.log_.all<ev::JournalProblem>();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].text.ends_with(" The flight goes on; the journal is tried again."))
+        << problems[0].text;
+
+    auto kept = opened->journal->load_flight(1);
+    ASSERT_TRUE(kept.has_value()) << kept.error().message;
+    EXPECT_EQ(kept->status, FlightStatus::Filed);
+    ASSERT_FALSE(kept->points.empty());
+    EXPECT_EQ(kept->points.front().position.phase, "boarding");
+    EXPECT_EQ(kept->points.back().position.phase, "arrived");
+    EXPECT_EQ(kept->points.size(), t.site_->finish_calls().at(0).report["points"].size());
+    std::vector<std::string> lines;
+    for (const auto& line : kept->log) lines.push_back(line.text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Flight #42 started: EDDF to EGLL."), lines.end());
+    auto entries = opened->journal->logbook_entries();
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), 1u);
+    EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
+  }
+}
+#endif
 
 TEST_F(TrackerTest, TouchdownsReachTheFrontEndAtContactAndWhenTheirSamplesAreComplete) {
   start_running();
@@ -597,8 +825,13 @@ TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
   EXPECT_EQ(call.flight_id, 42);
   EXPECT_EQ(call.report["block_off"], static_cast<std::int64_t>(*kept.state.block_off));
   EXPECT_FALSE(call.report["flags"]["slew_used"].get<bool>());
-  // Nothing was uploaded before the stop, so the report carries the whole track.
-  EXPECT_EQ(call.report["points"][0]["phase"], "boarding");
+  // Nothing was uploaded before the stop. Those points go up before the flight
+  // goes on (the site's answer says it still has the flight open); the report
+  // carries the rest.
+  const auto uploads = site_->upload_calls();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].positions.size(), points_before);
+  EXPECT_EQ(uploads[0].positions.front().phase, "boarding");
   EXPECT_EQ(call.report["points"].back()["phase"], "arrived");
 
   // The same row, now filed, with the track carried on.
@@ -606,7 +839,7 @@ TEST_F(TrackerTest, ResumedFlightCarriesOnTheSameFlight) {
   ASSERT_TRUE(filed.has_value());
   EXPECT_EQ(filed->status, FlightStatus::Filed);
   EXPECT_GT(filed->points.size(), points_before);
-  EXPECT_EQ(filed->points.size(), call.report["points"].size());
+  EXPECT_EQ(filed->points.size(), points_before + call.report["points"].size());
   EXPECT_EQ(filed->state.counters.slew_used, false);
   EXPECT_TRUE(first.journal->unfinished_flights("https://va.example/", 9)->empty());
 
@@ -693,6 +926,65 @@ TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
     auto after = first.journal->load_flight(kept.local_id);
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->state.counters.slew_used, c.slew_line.has_value());
+  }
+}
+
+// Before a resumed flight is followed again, the points the site doesn't have go
+// up, and the site's answer says whether it still has the flight open.
+TEST_F(TrackerTest, AResumedFlightTheSiteHasClosedIsNotFlownAgain) {
+  struct Case {
+    std::string_view name;
+    SiteError answer;
+    bool flown_on;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {"filed there",
+       {"Flight #42 is already filed.", 409},
+       false,
+       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is already filed. "
+       "Its "
+       "track is kept in the flight journal."},
+      {"unknown there",
+       {"No flight 42 on this site.", 404},
+       false,
+       "Tracking stopped: the site no longer knows flight #42, so it can't be filed. Its track is kept in "
+       "the "
+       "flight journal."},
+      {"not answering", {"The site took too long to answer.", 0}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InterruptedFlight first;
+    ASSERT_NO_FATAL_FAILURE(first.fly_first_part());
+    const JournaledFlight kept = first.unfinished();
+    ASSERT_FALSE(kept.state.pending_positions.empty());
+    TrackerRig t;
+    t.journal_ = first.target();
+    t.site_->script_upload(std::unexpected(c.answer));
+    t.site_->script_airport(std::optional<AirportInfo>(frankfurt));
+    t.resume(kept);
+    if (c.flown_on) {
+      ASSERT_TRUE(t.wait_until([&] { return t.link_->started(); }));
+      t.commands_.send(TrackerCommand::Quit);
+    }
+    t.expect_ended_last();
+    EXPECT_EQ(t.link_->started(), c.flown_on);
+    ASSERT_FALSE(t.site_->upload_calls().empty());
+    EXPECT_EQ(t.site_->upload_calls()[0].positions.size(), kept.state.pending_positions.size());
+    EXPECT_TRUE(t.site_->finish_calls().empty());
+    const auto lost = t.log_.all<ev::FlightLost>();
+    auto after = first.journal->load_flight(kept.local_id);
+    ASSERT_TRUE(after.has_value());
+    if (c.line) {
+      ASSERT_EQ(lost.size(), 1u);
+      EXPECT_EQ(lost[0].text, *c.line);
+      EXPECT_EQ(after->status, FlightStatus::Cancelled);
+    } else {
+      EXPECT_TRUE(lost.empty());
+      EXPECT_EQ(after->status, FlightStatus::Open);
+      EXPECT_TRUE(has_line_starting(t.log_.logs(), "Upload failed, will retry: "));
+    }
   }
 }
 

@@ -132,6 +132,11 @@ bool AirlineSite::answer_failure(const httplib::Request& req, httplib::Response&
     failure = faults_.take(req.path, FaultPlan::Clock::now());
   }
   if (!failure) return false;
+  if (failure->hold) {
+    // Outside the lock: the site answers everything else meanwhile.
+    std::this_thread::sleep_for(*failure->hold);
+    return false;
+  }
   res.status = failure->status;
   if (failure->raw_body) {
     res.set_content(*failure->raw_body, "text/html");

@@ -19,6 +19,9 @@ struct FailRule {
   std::optional<std::chrono::milliseconds> duration;
   std::string error = "The site is down for maintenance. Try again later.";
   std::optional<std::string> raw_body;  // sent as text/html instead of {"error": ...}
+  // A slow site rather than a failing one: the request is held this long, then
+  // answered as if no rule matched.
+  std::optional<std::chrono::milliseconds> hold;
 };
 
 // Not thread-safe: the site calls it under its own lock.

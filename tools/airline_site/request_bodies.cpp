@@ -268,6 +268,13 @@ std::expected<FailRule, std::string> read_fail_rule(const Json& body) {
   }
   if (auto error = fields.text("error", Need::optional)) rule.error = std::move(*error);
   rule.raw_body = fields.text("raw", Need::optional, longest_raw_body);
+  constexpr double longest_hold_s = 600.0;
+  if (const auto hold = fields.number("hold_seconds", Need::optional)) {
+    if (!(*hold > 0.0 && *hold <= longest_hold_s))
+      fields.fail("\"hold_seconds\" is out of range.");
+    else
+      rule.hold = std::chrono::milliseconds(to_i64_clamped(*hold * 1000.0));
+  }
   if (!fields.ok()) return std::unexpected(fields.error());
   return rule;
 }
