@@ -9,6 +9,7 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "pelmora_version.hpp"
+#include "ui/flight_maps.hpp"
 #include "ui/flight_views.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
@@ -163,7 +164,10 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
   const bool landing = !tracking.evidence.touchdowns.empty();
   const bool profile = !tracking.profile.profile().empty();
   const bool show_landing = newly_there("##landing there", landing);
-  if (!landing && !profile) {
+  const bool map = live_map_has_something(tracking);
+  // The cruise is when the pilot looks at the map: it comes to the front once then.
+  const bool show_map = newly_there("##cruise there", tracking.phase == Phase::Cruise) && !show_landing;
+  if (!landing && !profile && !map) {
     draw_log(tracking.log, width, height, fonts);
     return;
   }
@@ -180,6 +184,11 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
     const float content = std::max(dp(40.0f), inner.y - ImGui::GetFrameHeightWithSpacing());
     if (ImGui::BeginTabItem("Log")) {
       draw_log_lines(tracking.log, ImVec2(inner.x, content), fonts);
+      ImGui::EndTabItem();
+    }
+    if (map && ImGui::BeginTabItem("Map", nullptr,
+                                   show_map ? ImGuiTabItemFlags_SetSelected : ImGuiTabItemFlags_None)) {
+      draw_live_map("##live map", tracking, ImVec2(inner.x, content), fonts);
       ImGui::EndTabItem();
     }
     if (landing &&

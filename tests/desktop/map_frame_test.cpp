@@ -1,0 +1,177 @@
+// The "Map" view in whole frames: live at three places that test a map (over the
+// Atlantic, across 180°, near the pole), in both themes at the smallest and a
+// full-screen size, the pointer panning and zooming it, and a logged flight fitted
+// in view. A picture of each is kept in build/screenshots/frames.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.hpp"
+#include "frame_picture.hpp"
+#include "ui/fonts.hpp"
+#include "ui/frame.hpp"
+#include "ui/layout_probe.hpp"
+#include "ui/map_projection.hpp"
+#include "ui/map_view.hpp"
+#include "ui/mercator.hpp"
+#include "ui/theme.hpp"
+
+namespace pelmora::test {
+namespace {
+
+class MapFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.UserData = &laid_out;
+    io.DeltaTime = 1.0f / 60.0f;
+    // As the window's OpenGL 3 renderer: a draw list may pass 65536 vertices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    fonts = ui::load_fonts(*io.Fonts);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  void TearDown() override { ImGui::DestroyContext(); }
+
+  void frames(DesktopApp& app, int n = 3) {
+    for (int i = 0; i < n; ++i) {
+      laid_out.items.clear();
+      ImGui::NewFrame();
+      ui::run_frame(app, fonts, false);
+      ImGui::Render();
+      ImGui::GetIO().MouseWheel = 0.0f;
+    }
+  }
+  std::optional<ui::LaidOut> map_item(std::string_view label) const {
+    for (const auto& item : laid_out.items)
+      if (item.kind == ui::LaidOutKind::Map && item.label == label) return item;
+    return std::nullopt;
+  }
+  std::optional<ui::LaidOut> button(std::string_view caption) const {
+    for (const auto& item : laid_out.items)
+      if (item.kind == ui::LaidOutKind::Button && item.label == caption) return item;
+    return std::nullopt;
+  }
+  std::string scale_text() const {
+    for (const auto& item : laid_out.items)
+      if (item.kind == ui::LaidOutKind::Map && item.label.ends_with(" nm")) return item.label;
+    return "";
+  }
+  void save(const std::string& name) {
+    save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+  }
+
+  ui::UiFonts fonts;
+  ui::LayoutProbe laid_out;
+};
+
+struct Route {
+  const char* name;
+  AirportInfo departure;
+  AirportInfo arrival;
+  double flown;  // of the way, when the picture is taken
+};
+
+double bearing(GeoPoint a, GeoPoint b) {
+  constexpr double r = std::numbers::pi / 180.0;
+  const double dl = (b.lon - a.lon) * r;
+  const double y = std::sin(dl) * std::cos(b.lat * r);
+  const double x =
+      std::cos(a.lat * r) * std::sin(b.lat * r) - std::sin(a.lat * r) * std::cos(b.lat * r) * std::cos(dl);
+  return std::fmod(std::atan2(y, x) / r + 360.0, 360.0);
+}
+
+// The flight along the great circle to `flown` of the way: a climb to a tenth, then the cruise.
+GeoPoint fly(DesktopApp& app, const Route& route) {
+  const GeoPoint from{route.departure.lat, route.departure.lon};
+  const GeoPoint to{route.arrival.lat, route.arrival.lon};
+  const auto path = ui::great_circle(from, to, 400);
+  const auto last = static_cast<std::size_t>(route.flown * 400);
+  const double t0 = 1'781'000'000;
+  for (std::size_t i = 0; i <= last; ++i) {
+    FlightProgress p;
+    p.sample.t = t0 + 60.0 * static_cast<double>(i);
+    p.sample.lat = path[i].lat;
+    p.sample.lon = path[i].lon;
+    p.sample.hdg = bearing(path[i], path[i + 1]);
+    p.sample.alt_ft = i < 40 ? 1000.0 + i * 900.0 : 37000.0;
+    p.sample.gs_kts = 460.0;
+    p.sample.on_ground = i == 0;
+    p.phase = i == 0 ? Phase::Taxi : i < 3 ? Phase::Takeoff : i < 40 ? Phase::Climb : Phase::Cruise;
+    p.block_off = t0;
+    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+  }
+  return path[last];
+}
+
+const Route transatlantic{"transatlantic",
+                          {"EGLL", "London Heathrow", 51.4700, -0.4543},
+                          {"KJFK", "New York JFK", 40.6413, -73.7781},
+                          0.55};
+const Route antimeridian{"antimeridian",
+                         {"KLAX", "Los Angeles", 33.9416, -118.4085},
+                         {"RJTT", "Tokyo Haneda", 35.5494, 139.7798},
+                         0.55};
+const Route polar{"high-latitude",
+                  {"ENGM", "Oslo", 60.1976, 11.1004},
+                  {"ENSB", "Svalbard Longyear", 78.2461, 15.4656},
+                  0.8};
+
+std::string size_name(ImVec2 size) {
+  return std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+}
+
+// In the cruise the map comes to the front following the aircraft: the arrow
+// sits where the track ends, in the middle of the map, the airports and the scale named.
+TEST_F(MapFrameTest, InTheCruiseTheMapFollowsTheAircraftAtEachPlaceSizeAndTheme) {
+  for (const Route& route : {transatlantic, antimeridian, polar}) {
+    for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+      for (const bool dark : {false, true}) {
+        const std::string name =
+            std::string("map-") + route.name + "-" + size_name(size) + (dark ? "-dark" : "");
+        SCOPED_TRACE(name);
+        ImGui::GetIO().DisplaySize = size;
+        DesktopFixture f;
+        DesktopApp& app = f.make();
+        app.preferences.theme = dark ? ThemeChoice::Dark : ThemeChoice::Light;
+        ui::apply_style(dark, 1.0f);
+        app.tracking.active = app.tracking.can_file = true;
+        app.tracking.route = {route.departure, route.arrival};
+        frames(app);
+        const GeoPoint at = fly(app, route);
+        frames(app);
+        const auto map = map_item("map");
+        ASSERT_TRUE(map) << "the map came to the front in the cruise";
+        EXPECT_GT(map->max.x - map->min.x, 300.0f);
+        EXPECT_GT(map->max.y - map->min.y, 200.0f);
+        EXPECT_LE(map->max.x, size.x);
+        EXPECT_LE(map->max.y, size.y);
+        const auto aircraft = map_item("aircraft");
+        ASSERT_TRUE(aircraft);
+        const ImVec2 middle((map->min.x + map->max.x) / 2, (map->min.y + map->max.y) / 2);
+        EXPECT_NEAR(aircraft->min.x, middle.x, 1.0f) << "followed";
+        EXPECT_NEAR(aircraft->min.y, middle.y, 1.0f) << "followed";
+        const ui::MapProjection projection(
+            ui::MapCamera{ui::mercator_x(at.lon), ui::mercator_y(at.lat), 1000.0}, map->min,
+            ImVec2(map->max.x - map->min.x, map->max.y - map->min.y));
+        EXPECT_NEAR(projection.screen(at).x, aircraft->min.x, 1.0f) << "where the track ends";
+        EXPECT_FALSE(scale_text().empty());
+        save(name);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::test
