@@ -178,14 +178,18 @@ void draw_path(ImDrawList& draw, const MapProjection& projection, std::vector<Im
   }
 }
 
-void draw_label(ImDrawList& draw, ImVec2 at, std::string_view text, const MapColours& c, ImFont* font) {
+// A code beside its dot, on the left where the right would run out of the map.
+void draw_label(ImDrawList& draw, ImVec2 at, std::string_view text, float right_edge, const MapColours& c,
+                ImFont* font) {
   const float size = font ? font->FontSize : ImGui::GetFontSize();
   const ImVec2 extent = font
                             ? font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
                             : ImGui::CalcTextSize(text.data(), text.data() + text.size());
   const float pad = dp(3.0f);
-  const ImVec2 min(at.x + dp(7.0f), at.y - extent.y * 0.5f - pad * 0.5f);
-  const ImVec2 max(min.x + extent.x + 2 * pad, min.y + extent.y + pad);
+  const float w = extent.x + 2 * pad;
+  const float x = at.x + dp(7.0f) + w <= right_edge ? at.x + dp(7.0f) : at.x - dp(7.0f) - w;
+  const ImVec2 min(x, at.y - extent.y * 0.5f - pad * 0.5f);
+  const ImVec2 max(min.x + w, min.y + extent.y + pad);
   draw.AddRectFilled(min, max, c.label_bg, dp(3.0f));
   draw.AddText(font, size, ImVec2(min.x + pad, min.y + pad * 0.5f), c.label, text.data(),
                text.data() + text.size());
@@ -197,7 +201,7 @@ void draw_airport(ImDrawList& draw, const MapProjection& projection, const MapAi
   const ImVec2 at = projection.screen(airport.at);
   draw.AddCircleFilled(at, dp(4.5f), c.label_bg);
   draw.AddCircleFilled(at, dp(3.0f), c.route);
-  if (!airport.code.empty()) draw_label(draw, at, airport.code, c, fonts.bold);
+  if (!airport.code.empty()) draw_label(draw, at, airport.code, projection.max().x, c, fonts.bold);
 }
 
 void draw_track(ImDrawList& draw, const MapProjection& projection, const MapTrack& track) {

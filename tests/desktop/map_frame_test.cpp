@@ -173,5 +173,126 @@ TEST_F(MapFrameTest, InTheCruiseTheMapFollowsTheAircraftAtEachPlaceSizeAndTheme)
   }
 }
 
+// Dragging pans and stops the following; "Follow aircraft" brings the aircraft
+// back to the middle; the wheel zooms, and the scale bar says so.
+TEST_F(MapFrameTest, DraggingPansAndTheButtonFollowsAgainAndTheWheelZooms) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking.active = app.tracking.can_file = true;
+  app.tracking.route = {transatlantic.departure, transatlantic.arrival};
+  fly(app, transatlantic);
+  frames(app);
+  const auto map = map_item("map");
+  ASSERT_TRUE(map);
+  const ImVec2 middle((map->min.x + map->max.x) / 2, (map->min.y + map->max.y) / 2);
+  EXPECT_FALSE(button(ui::follow_caption)) << "following already";
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(middle.x + 40, middle.y + 30);
+  frames(app, 1);
+  io.MouseDown[0] = true;
+  frames(app, 1);
+  for (int i = 1; i <= 6; ++i) {
+    io.MousePos = ImVec2(middle.x + 40 + 10 * i, middle.y + 30 + 5 * i);
+    frames(app, 1);
+  }
+  io.MouseDown[0] = false;
+  frames(app);
+  auto aircraft = map_item("aircraft");
+  ASSERT_TRUE(aircraft);
+  EXPECT_NEAR(aircraft->min.x, middle.x + 60, 1.5f) << "moved with the pointer";
+  EXPECT_NEAR(aircraft->min.y, middle.y + 30, 1.5f);
+  const auto follow = button(ui::follow_caption);
+  ASSERT_TRUE(follow) << "following stopped; the button brings it back";
+  EXPECT_GE(follow->min.x, map->min.x);
+  EXPECT_GE(follow->min.y, map->min.y);
+  save("map-panned-760x600");
+
+  io.MousePos = ImVec2((follow->min.x + follow->max.x) / 2, (follow->min.y + follow->max.y) / 2);
+  frames(app, 1);
+  io.MouseDown[0] = true;
+  frames(app, 1);
+  io.MouseDown[0] = false;
+  frames(app);
+  aircraft = map_item("aircraft");
+  ASSERT_TRUE(aircraft);
+  EXPECT_NEAR(aircraft->min.x, middle.x, 1.0f);
+  EXPECT_NEAR(aircraft->min.y, middle.y, 1.0f);
+  EXPECT_FALSE(button(ui::follow_caption));
+
+  const std::string wide = scale_text();
+  io.MousePos = ImVec2(middle.x + 50, middle.y);
+  for (int i = 0; i < 6; ++i) {
+    io.MouseWheel = 1.0f;
+    frames(app, 1);
+  }
+  frames(app);
+  EXPECT_NE(scale_text(), wide) << "zoomed in";
+  aircraft = map_item("aircraft");
+  ASSERT_TRUE(aircraft);
+  EXPECT_NEAR(aircraft->min.x, middle.x, 1.0f) << "zooming while following keeps the aircraft in the middle";
+  save("map-zoomed-760x600");
+}
+
+// A flight of the logbook opens with its map, the whole track in view.
+TEST_F(MapFrameTest, ALoggedFlightOpensWithItsWholeTrackInView) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    for (const bool dark : {false, true}) {
+      const std::string name = "map-logbook-" + size_name(size) + (dark ? "-dark" : "");
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = size;
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      app.preferences.theme = dark ? ThemeChoice::Dark : ThemeChoice::Light;
+      ui::apply_style(dark, 1.0f);
+      const double day = 1'781'000'000;
+      const LogbookEntry entry{.local_id = 7,
+                               .flight_id = 107,
+                               .flight_number = "NWV7",
+                               .departure = "KLAX",
+                               .arrival = "RJTT",
+                               .block_off = day,
+                               .block_on = day + 11 * 3600};
+      std::vector<Position> track;
+      const auto path = ui::great_circle({33.94, -118.41}, {35.55, 139.78}, 200);
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        const char* phase = i < 2     ? "taxi"
+                            : i < 20  ? "climb"
+                            : i < 180 ? "cruise"
+                            : i < 199 ? "descent"
+                                      : "landed";
+        track.push_back({.t = static_cast<std::int64_t>(day + 200.0 * i),
+                         .lat = path[i].lat,
+                         .lon = path[i].lon,
+                         .phase = phase});
+      }
+      LogbookFlight flight{
+          .entry = entry,
+          .track = track,
+          .airports = {RouteAirport{"KLAX", 33.94, -118.41}, RouteAirport{"RJTT", 35.55, 139.78}}};
+      app.logbook.open = true;
+      app.logbook.entries = {entry};
+      app.logbook.selected = 0;
+      app.logbook.flight = flight;
+      app.logbook.profile = profile_of_track(track, ProfileMarks{.touchdown = day + 200.0 * 199});
+      app.logbook.map_track = map_track_of(track, day + 200.0 * 199);
+      frames(app);
+      const auto map = map_item("map");
+      ASSERT_TRUE(map) << "the map is the first view";
+      for (const char* code : {"KLAX", "RJTT"}) {
+        const auto label = map_item(code);
+        ASSERT_TRUE(label) << code;
+        EXPECT_GE(label->min.x, map->min.x) << code;
+        EXPECT_LE(label->max.x, map->max.x) << code;
+        EXPECT_GE(label->min.y, map->min.y) << code;
+        EXPECT_LE(label->max.y, map->max.y) << code;
+      }
+      EXPECT_FALSE(map_item("aircraft"));
+      save(name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelmora::test
