@@ -294,5 +294,31 @@ TEST_F(MapFrameTest, ALoggedFlightOpensWithItsWholeTrackInView) {
   }
 }
 
+// The compact view shows the small map only where the pilot asked for it.
+TEST_F(MapFrameTest, TheCompactViewHasASmallMapWhenThePreferenceIsOn) {
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted ? "on" : "off");
+    ImGui::GetIO().DisplaySize = ImVec2(420, 460);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.preferences.compact_map = wanted;
+    app.tracking.active = app.tracking.can_file = true;
+    app.tracking.route = {transatlantic.departure, transatlantic.arrival};
+    fly(app, transatlantic);
+    app.tracking.compact = true;
+    frames(app);
+    const auto map = map_item("map");
+    EXPECT_EQ(map.has_value(), wanted);
+    if (map) {
+      EXPECT_LE(map->max.y, 460.0f);
+      EXPECT_GT(map->max.y - map->min.y, 90.0f);
+      const auto start = button("  Start tracking  ");
+      ASSERT_TRUE(start);
+      EXPECT_LE(map->max.y, start->min.y) << "the buttons keep their place under it";
+      save("map-compact-420x460");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelmora::test
