@@ -12,7 +12,8 @@ execute_process(
 if(NOT map_fetch_status EQUAL 0 OR NOT EXISTS "${map_source}/countries-50m.json")
   message(FATAL_ERROR "Could not fetch the map data (world-atlas); see the message above")
 endif()
-set(PELMORA_MAP_LICENCE ${map_source}/LICENSE)
+# The Windows package's licence folder takes it from here.
+set(PELMORA_MAP_LICENCE ${map_source}/LICENSE CACHE INTERNAL "The licence of world-atlas")
 set(map_levels ${map_source}/countries-110m.json ${map_source}/countries-50m.json)
 
 # The converter runs on the building machine: the cross build takes the Linux build's.
