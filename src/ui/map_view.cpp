@@ -20,8 +20,9 @@ namespace pelmora::ui {
 
 namespace {
 
-// Below this the 1:110m outlines are finer than the pixels; above it the 1:50m ones show.
-constexpr double detailed_from_zoom = 6000.0;
+// Below this world width (at the equator; Mercator stretches it towards the poles)
+// the 1:110m outlines are as fine as the pixels; above it the 1:50m ones show.
+constexpr double detailed_from_zoom = 4000.0;
 // A point of a coast or border closer than this to the last one kept adds nothing.
 constexpr float thin_px = 0.8f;
 // A draw list with 16-bit corners and no vertex offsets can take this many vertices.
@@ -341,9 +342,11 @@ void handle_pointer(MapViewState& state, const MapProjection& projection, ImVec2
 
 }  // namespace
 
-const MapLevel* map_level_for(const WorldMap& map, double zoom) {
+const MapLevel* map_level_for(const WorldMap& map, const MapCamera& camera) {
   if (map.levels.empty()) return nullptr;
-  return zoom < detailed_from_zoom || map.levels.size() == 1 ? &map.levels.front() : &map.levels[1];
+  const double stretch = 1.0 / std::max(0.05, std::cos(mercator_lat(camera.y) * std::numbers::pi / 180.0));
+  return camera.zoom * stretch < detailed_from_zoom || map.levels.size() == 1 ? &map.levels.front()
+                                                                              : &map.levels[1];
 }
 
 void draw_map_layers(ImDrawList& draw, const MapProjection& projection, const MapScene& scene,
@@ -351,7 +354,7 @@ void draw_map_layers(ImDrawList& draw, const MapProjection& projection, const Ma
   const MapColours c = colours();
   draw.PushClipRect(projection.min(), projection.max(), true);
   draw.AddRectFilled(projection.min(), projection.max(), c.sea);
-  if (const MapLevel* level = map_level_for(world_map(), projection.camera().zoom)) {
+  if (const MapLevel* level = map_level_for(world_map(), projection.camera())) {
     if (lines.level != level || lines.zoom != projection.camera().zoom)
       build_lines(lines, *level, projection.camera().zoom);
     draw_land(draw, projection, *level, c.land);

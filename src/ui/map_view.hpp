@@ -50,8 +50,8 @@ struct MapLineCache {
   }
 };
 
-// The level of detail the map draws at `zoom`.
-const MapLevel* map_level_for(const WorldMap& map, double zoom);
+// The level of detail the map draws with `camera`: finer where Mercator stretches the land.
+const MapLevel* map_level_for(const WorldMap& map, const MapCamera& camera);
 
 // Everything the map draws at `projection`, into `draw`, clipped to the view.
 void draw_map_layers(ImDrawList& draw, const MapProjection& projection, const MapScene& scene,

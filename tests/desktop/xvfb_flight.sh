@@ -378,15 +378,16 @@ fi
 # The quick cruise lasts 15 s under Wine: the screen is read only after the close.
 wait_for 90 grep -q ": cruise\.$" "$work/standin.err" || fail "the stand-in never reached the cruise"
 step 07-airborne
-# The share of the screen in the light theme's sea colour: the map is in view.
-sea_share() {
-  convert "$1" -fill black +opaque "rgb(196,218,236)" -fill white -opaque "rgb(196,218,236)" \
-    -colorspace Gray -format "%[fx:mean]" info:
+# The share of the screen in the light theme's colours of land and sea: the map is
+# in view. (The hop to Northolt is all land.)
+map_share() {
+  convert "$1" -fill white -opaque "rgb(196,218,236)" -opaque "rgb(240,236,226)" \
+    -fill black +opaque white -colorspace Gray -format "%[fx:mean]" info:
 }
-map_shown() { awk -v s="$(sea_share "$1")" 'BEGIN { exit !(s > 0.03) }'; }
+map_shown() { awk -v s="$(map_share "$1")" 'BEGIN { exit !(s > 0.1) }'; }
 # In the cruise the map comes to the front.
 map_in_view() { shot "$work/map.png" && map_shown "$work/map.png"; }
-wait_for 10 map_in_view || fail "the map did not come to the front in the cruise (sea $(sea_share "$work/map.png"))"
+wait_for 10 map_in_view || fail "the map did not come to the front in the cruise (map $(map_share "$work/map.png"))"
 step 07-map-cruise
 if [ -n "$windows" ]; then
   close_window
@@ -528,7 +529,7 @@ shows "EGLL.\{0,3\}EGWU" || fail "the filed flight is not in the logbook: $(scre
 step 08c-logbook
 # A flight of the logbook opens with its map.
 map_shown "$shots/pelmora-flight-08c-logbook.png" ||
-  fail "the logbook's flight did not open with its map (sea $(sea_share "$shots/pelmora-flight-08c-logbook.png"))"
+  fail "the logbook's flight did not open with its map (map $(map_share "$shots/pelmora-flight-08c-logbook.png"))"
 if [ -z "$windows" ]; then
   xdotool mousemove_relative 5 5
   sleep 0.3
