@@ -158,6 +158,17 @@ bool newly_there(const char* key, bool there) {
   return there && !was;
 }
 
+// The cruise is when the pilot looks at the map: it comes to the front when this
+// window sees the climb turn into the cruise, not when a resumed flight is already in it.
+bool cruise_began(const TrackingModel& tracking) {
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID id = ImGui::GetID("##phase before");
+  const int was = storage->GetInt(id, -1);
+  const int now = tracking.phase ? static_cast<int>(*tracking.phase) : -1;
+  storage->SetInt(id, now);
+  return now == static_cast<int>(Phase::Cruise) && was == static_cast<int>(Phase::Climb);
+}
+
 // The log with the flight's views beside it as tabs: "Landing" from the first
 // touchdown on, "Profile" from the first figures on.
 void draw_log_and_views(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
@@ -165,8 +176,7 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
   const bool profile = !tracking.profile.profile().empty();
   const bool show_landing = newly_there("##landing there", landing);
   const bool map = live_map_has_something(tracking);
-  // The cruise is when the pilot looks at the map: it comes to the front once then.
-  const bool show_map = newly_there("##cruise there", tracking.phase == Phase::Cruise) && !show_landing;
+  const bool show_map = cruise_began(tracking) && !show_landing;
   if (!landing && !profile && !map) {
     draw_log(tracking.log, width, height, fonts);
     return;
@@ -259,7 +269,7 @@ bool preferences_in_one_line(float width) {
   return theme + checkbox_gap() + checkbox <= width;
 }
 
-constexpr const char* compact_map_caption = "Map in the compact view";
+constexpr const char* compact_map_caption = "Small map in the compact view";
 
 float checkbox_width(const char* caption) {
   return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(caption).x;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -92,8 +93,10 @@ double bearing(GeoPoint a, GeoPoint b) {
   return std::fmod(std::atan2(y, x) / r + 360.0, 360.0);
 }
 
-// The flight along the great circle to `flown` of the way: a climb to a tenth, then the cruise.
-GeoPoint fly(DesktopApp& app, const Route& route) {
+// The flight along the great circle to `flown` of the way: a climb to a tenth, then
+// the cruise; `cruise_begins` runs in between (the window draws a frame there).
+GeoPoint fly(
+    DesktopApp& app, const Route& route, const std::function<void()>& cruise_begins = [] {}) {
   const GeoPoint from{route.departure.lat, route.departure.lon};
   const GeoPoint to{route.arrival.lat, route.arrival.lon};
   const auto path = ui::great_circle(from, to, 400);
@@ -109,6 +112,7 @@ GeoPoint fly(DesktopApp& app, const Route& route) {
     p.sample.gs_kts = 460.0;
     p.sample.on_ground = i == 0;
     p.phase = i == 0 ? Phase::Taxi : i < 3 ? Phase::Takeoff : i < 40 ? Phase::Climb : Phase::Cruise;
+    if (i == 40) cruise_begins();
     p.block_off = t0;
     app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
   }
@@ -149,7 +153,7 @@ TEST_F(MapFrameTest, InTheCruiseTheMapFollowsTheAircraftAtEachPlaceSizeAndTheme)
         app.tracking.active = app.tracking.can_file = true;
         app.tracking.route = {route.departure, route.arrival};
         frames(app);
-        const GeoPoint at = fly(app, route);
+        const GeoPoint at = fly(app, route, [&] { frames(app); });
         frames(app);
         const auto map = map_item("map");
         ASSERT_TRUE(map) << "the map came to the front in the cruise";
@@ -181,7 +185,7 @@ TEST_F(MapFrameTest, DraggingPansAndTheButtonFollowsAgainAndTheWheelZooms) {
   DesktopApp& app = f.make();
   app.tracking.active = app.tracking.can_file = true;
   app.tracking.route = {transatlantic.departure, transatlantic.arrival};
-  fly(app, transatlantic);
+  fly(app, transatlantic, [&] { frames(app); });
   frames(app);
   const auto map = map_item("map");
   ASSERT_TRUE(map);
@@ -318,6 +322,18 @@ TEST_F(MapFrameTest, TheCompactViewHasASmallMapWhenThePreferenceIsOn) {
       save("map-compact-420x460");
     }
   }
+}
+
+// A flight resumed in the cruise keeps the log in front, with its word on the
+// resuming: the map comes forward only where the window saw the cruise begin.
+TEST_F(MapFrameTest, AFlightFirstSeenInTheCruiseKeepsTheLogInFront) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking.active = app.tracking.can_file = true;
+  fly(app, transatlantic);
+  frames(app);
+  EXPECT_FALSE(map_item("map"));
 }
 
 }  // namespace
