@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "main/map_track.hpp"
@@ -92,7 +93,7 @@ void BM_MapFrameWorld(benchmark::State& state) {
 
 // Brittany and the Channel, about 300 nm across.
 MapCamera over_a_coast() {
-  return MapCamera{mercator_x(-3.0), mercator_y(48.5), 21600.0 * std::cos(48.5 * M_PI / 180.0) * 1920 / 300};
+  return MapCamera{mercator_x(-3.0), mercator_y(48.5), 21600.0 * std::cos(48.5 * std::numbers::pi / 180.0) * 1920 / 300};
 }
 
 void BM_MapFrameCoast(benchmark::State& state) {

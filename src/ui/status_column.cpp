@@ -158,17 +158,6 @@ bool newly_there(const char* key, bool there) {
   return there && !was;
 }
 
-// The cruise is when the pilot looks at the map: it comes to the front when this
-// window sees the climb turn into the cruise, not when a resumed flight is already in it.
-bool cruise_began(const TrackingModel& tracking) {
-  ImGuiStorage* storage = ImGui::GetStateStorage();
-  const ImGuiID id = ImGui::GetID("##phase before");
-  const int was = storage->GetInt(id, -1);
-  const int now = tracking.phase ? static_cast<int>(*tracking.phase) : -1;
-  storage->SetInt(id, now);
-  return now == static_cast<int>(Phase::Cruise) && was == static_cast<int>(Phase::Climb);
-}
-
 // The log with the flight's views beside it as tabs: "Landing" from the first
 // touchdown on, "Profile" from the first figures on.
 void draw_log_and_views(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
@@ -176,7 +165,6 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
   const bool profile = !tracking.profile.profile().empty();
   const bool show_landing = newly_there("##landing there", landing);
   const bool map = live_map_has_something(tracking);
-  const bool show_map = cruise_began(tracking) && !show_landing;
   if (!landing && !profile && !map) {
     draw_log(tracking.log, width, height, fonts);
     return;
@@ -196,8 +184,7 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
       draw_log_lines(tracking.log, ImVec2(inner.x, content), fonts);
       ImGui::EndTabItem();
     }
-    if (map && ImGui::BeginTabItem("Map", nullptr,
-                                   show_map ? ImGuiTabItemFlags_SetSelected : ImGuiTabItemFlags_None)) {
+    if (map && ImGui::BeginTabItem("Map")) {
       draw_live_map("##live map", tracking, ImVec2(inner.x, content), fonts);
       ImGui::EndTabItem();
     }

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -54,6 +53,31 @@ class MapFrameTest : public ::testing::Test {
       ImGui::GetIO().MouseWheel = 0.0f;
     }
   }
+  // Clicks the "Map" tab beside the log, found by moving the pointer over the right column.
+  void pick_map_tab(DesktopApp& app) {
+    ImGuiWindow* right = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+      if (!right && w->Active && std::string_view(w->Name).find("##right") != std::string_view::npos)
+        right = w;
+    ASSERT_NE(right, nullptr);
+    const ImGuiID tab = ImHashStr("Map", 0, ImHashStr("##views", 0, right->ID));
+    ImGuiIO& io = ImGui::GetIO();
+    for (float y = right->Rect().Min.y + 1; y < right->Rect().Max.y; y += 4) {
+      for (float x = right->Rect().Min.x + 1; x < right->Rect().Max.x; x += 12) {
+        io.MousePos = ImVec2(x, y);
+        frames(app, 1);
+        if (GImGui->HoveredId != tab) continue;
+        io.MouseDown[0] = true;
+        frames(app, 1);
+        io.MouseDown[0] = false;
+        frames(app, 2);
+        io.MousePos = ImVec2(-1, -1);
+        frames(app, 1);
+        return;
+      }
+    }
+    FAIL() << "no Map tab";
+  }
   std::optional<ui::LaidOut> map_item(std::string_view label) const {
     for (const auto& item : laid_out.items)
       if (item.kind == ui::LaidOutKind::Map && item.label == label) return item;
@@ -93,10 +117,8 @@ double bearing(GeoPoint a, GeoPoint b) {
   return std::fmod(std::atan2(y, x) / r + 360.0, 360.0);
 }
 
-// The flight along the great circle to `flown` of the way: a climb to a tenth, then
-// the cruise; `cruise_begins` runs in between (the window draws a frame there).
-GeoPoint fly(
-    DesktopApp& app, const Route& route, const std::function<void()>& cruise_begins = [] {}) {
+// The flight along the great circle to `flown` of the way: a climb to a tenth, then the cruise.
+GeoPoint fly(DesktopApp& app, const Route& route) {
   const GeoPoint from{route.departure.lat, route.departure.lon};
   const GeoPoint to{route.arrival.lat, route.arrival.lon};
   const auto path = ui::great_circle(from, to, 400);
@@ -112,7 +134,6 @@ GeoPoint fly(
     p.sample.gs_kts = 460.0;
     p.sample.on_ground = i == 0;
     p.phase = i == 0 ? Phase::Taxi : i < 3 ? Phase::Takeoff : i < 40 ? Phase::Climb : Phase::Cruise;
-    if (i == 40) cruise_begins();
     p.block_off = t0;
     app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
   }
@@ -136,8 +157,8 @@ std::string size_name(ImVec2 size) {
   return std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
 }
 
-// In the cruise the map comes to the front following the aircraft: the arrow
-// sits where the track ends, in the middle of the map, the airports and the scale named.
+// In the cruise the map follows the aircraft: the arrow sits where the track ends,
+// in the middle of the map, with the scale named.
 TEST_F(MapFrameTest, InTheCruiseTheMapFollowsTheAircraftAtEachPlaceSizeAndTheme) {
   for (const Route& route : {transatlantic, antimeridian, polar}) {
     for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
@@ -153,10 +174,11 @@ TEST_F(MapFrameTest, InTheCruiseTheMapFollowsTheAircraftAtEachPlaceSizeAndTheme)
         app.tracking.active = app.tracking.can_file = true;
         app.tracking.route = {route.departure, route.arrival};
         frames(app);
-        const GeoPoint at = fly(app, route, [&] { frames(app); });
+        const GeoPoint at = fly(app, route);
         frames(app);
+        pick_map_tab(app);
         const auto map = map_item("map");
-        ASSERT_TRUE(map) << "the map came to the front in the cruise";
+        ASSERT_TRUE(map);
         EXPECT_GT(map->max.x - map->min.x, 300.0f);
         EXPECT_GT(map->max.y - map->min.y, 200.0f);
         EXPECT_LE(map->max.x, size.x);
@@ -185,8 +207,9 @@ TEST_F(MapFrameTest, DraggingPansAndTheButtonFollowsAgainAndTheWheelZooms) {
   DesktopApp& app = f.make();
   app.tracking.active = app.tracking.can_file = true;
   app.tracking.route = {transatlantic.departure, transatlantic.arrival};
-  fly(app, transatlantic, [&] { frames(app); });
+  fly(app, transatlantic);
   frames(app);
+  pick_map_tab(app);
   const auto map = map_item("map");
   ASSERT_TRUE(map);
   const ImVec2 middle((map->min.x + map->max.x) / 2, (map->min.y + map->max.y) / 2);
@@ -324,9 +347,9 @@ TEST_F(MapFrameTest, TheCompactViewHasASmallMapWhenThePreferenceIsOn) {
   }
 }
 
-// A flight resumed in the cruise keeps the log in front, with its word on the
-// resuming: the map comes forward only where the window saw the cruise begin.
-TEST_F(MapFrameTest, AFlightFirstSeenInTheCruiseKeepsTheLogInFront) {
+// The map beside the log doesn't push it aside; the touchdown still brings the
+// landing forward.
+TEST_F(MapFrameTest, TheMapLeavesTheLogInFrontAndTheLandingStillComesForward) {
   ImGui::GetIO().DisplaySize = ImVec2(760, 600);
   DesktopFixture f;
   DesktopApp& app = f.make();
@@ -334,6 +357,16 @@ TEST_F(MapFrameTest, AFlightFirstSeenInTheCruiseKeepsTheLogInFront) {
   fly(app, transatlantic);
   frames(app);
   EXPECT_FALSE(map_item("map"));
+  TouchdownEvidence evidence;
+  evidence.samples = {EvidenceSample{.t = 1, .vs_fpm = -200, .g = 1.2, .on_ground = true}};
+  evidence.touchdowns = {Touchdown{.t = 1, .vs_fpm = -200, .g = 1.2}};
+  evidence.scored = 0;
+  app.handle(TrackerUpdate{0, tracker_event::Touchdowns{evidence}});
+  frames(app);
+  bool landing = false;
+  for (const auto& item : laid_out.items)
+    landing |= item.kind == ui::LaidOutKind::Chart && item.label == "V/S";
+  EXPECT_TRUE(landing);
 }
 
 }  // namespace

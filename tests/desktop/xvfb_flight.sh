@@ -130,6 +130,14 @@ EOF
 chmod +x "$work/bin/xdg-open"
 
 # --- screen helpers ---
+# The share of the screen in the light theme's colours of land and sea: the map is
+# in view. (The hop to Northolt is all land.)
+map_share() {
+  convert "$1" -fill white -opaque "rgb(196,218,236)" -opaque "rgb(240,236,226)" \
+    -fill black +opaque white -colorspace Gray -format "%[fx:mean]" info:
+}
+map_shown() { awk -v s="$(map_share "$1")" 'BEGIN { exit !(s > 0.1) }'; }
+map_in_view() { shot "$work/map.png" && map_shown "$work/map.png"; }
 now_ms() { date +%s%3N; }
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 step() {
@@ -378,23 +386,6 @@ fi
 # The quick cruise lasts 15 s under Wine: the screen is read only after the close.
 wait_for 90 grep -q ": cruise\.$" "$work/standin.err" || fail "the stand-in never reached the cruise"
 step 07-airborne
-# The share of the screen in the light theme's colours of land and sea: the map is
-# in view. (The hop to Northolt is all land.)
-map_share() {
-  convert "$1" -fill white -opaque "rgb(196,218,236)" -opaque "rgb(240,236,226)" \
-    -fill black +opaque white -colorspace Gray -format "%[fx:mean]" info:
-}
-map_shown() { awk -v s="$(map_share "$1")" 'BEGIN { exit !(s > 0.1) }'; }
-# The map comes to the front once the tracker sees the cruise, which may be a
-# little after the stand-in's; the tab is clicked where it hasn't yet.
-map_in_view() { shot "$work/map.png" && map_shown "$work/map.png"; }
-if ! wait_for 8 map_in_view; then
-  click_word Map
-  wait_for 5 map_in_view || fail "the map does not show (map $(map_share "$work/map.png")): $(screen_text)"
-fi
-step 07-map-cruise
-# Back to the log, whose phase lines the steps below read.
-click_word Log
 if [ -n "$windows" ]; then
   close_window
 else
@@ -489,6 +480,10 @@ if [ -z "$windows" ]; then
   # on the screen is one from before the kill.
   shows "$before_kill" || fail "the log lost \"$before_kill\" from before the kill: $(screen_text)"
   grep -q "Aircraft jumped" <(screen_text) && fail "the flight on while Pelmora was down counted as slew: $(screen_text)"
+  # The resumed flight is still in the cruise: its map, the track kept before the kill and the aircraft.
+  click_word Map
+  wait_for 5 map_in_view || fail "the map does not show (map $(map_share "$work/map.png")): $(screen_text)"
+  step 07e-map-cruise
   click_word Profile
   wait_for 10 shows "not running" || fail "the Profile does not mark where Pelmora wasn't running: $(screen_text)"
   step 07e-resumed-profile
