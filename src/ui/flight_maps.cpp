@@ -51,6 +51,9 @@ void draw_logbook_map(const LogbookModel& logbook, ImVec2 size, const UiFonts& f
                  .flight_key = std::to_string(flight.entry.local_id),
                  .live = false};
   departure_from_track(scene, logbook.map_track, flight.entry.departure);
+  // A logged flight ended where its track does: that stands in for an arrival the site didn't place.
+  if (!scene.arrival && !logbook.map_track.points.empty())
+    scene.arrival = MapAirport{flight.entry.arrival, logbook.map_track.points.back()};
   draw_map_view("##logbook map", scene, size, fonts);
 }
 
