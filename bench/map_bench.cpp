@@ -61,7 +61,9 @@ struct Flight {
     track.heading_deg = 260.0;
     scene = MapScene{.track = &track,
                      .departure = MapAirport{"EGLL", path.front()},
-                     .arrival = MapAirport{"KJFK", path.back()}};
+                     .arrival = MapAirport{"KJFK", path.back()},
+                     .flight_key = "EGLL-KJFK",
+                     .live = true};
   }
 };
 
@@ -93,7 +95,8 @@ void BM_MapFrameWorld(benchmark::State& state) {
 
 // Brittany and the Channel, about 300 nm across.
 MapCamera over_a_coast() {
-  return MapCamera{mercator_x(-3.0), mercator_y(48.5), 21600.0 * std::cos(48.5 * std::numbers::pi / 180.0) * 1920 / 300};
+  return MapCamera{mercator_x(-3.0), mercator_y(48.5),
+                   21600.0 * std::cos(48.5 * std::numbers::pi / 180.0) * 1920 / 300};
 }
 
 void BM_MapFrameCoast(benchmark::State& state) {
