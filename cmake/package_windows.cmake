@@ -22,6 +22,7 @@ set(licence_texts
   "sqlite|${sqlite_source}/LICENSE.md"
   "nlohmann-json|/usr/share/doc/nlohmann-json3-dev/copyright"
   "dejavu-fonts|/usr/share/doc/fonts-dejavu-core/copyright"
+  "world-atlas|${PELMORA_MAP_LICENCE}"
   "mingw-w64-runtime|/usr/share/doc/mingw-w64-common/copyright"
   "gcc-runtime|/usr/share/doc/gcc-mingw-w64-base/copyright")
 set(copy_licences)

@@ -14,6 +14,7 @@ packages=(
   xvfb x11-apps x11-utils imagemagick xdotool tesseract-ocr
   python3 procps time
   gpsbabel libxml2-utils
+  libglu1-mesa-dev
   clang-16 libclang-rt-16-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
   tcl

@@ -88,6 +88,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   flights.only_here = settings.TodayOnlyHere;
   preferences.notifications = settings.Notifications;
   preferences.theme = theme_from_key(settings.Theme);
+  preferences.compact_map = settings.CompactMap;
   if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
   if (loaded.notice) push_log(*loaded.notice);
@@ -137,6 +138,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;
   s.Theme = std::string(theme_option(preferences.theme).key);
+  s.CompactMap = preferences.compact_map;
   return s;
 }
 

@@ -57,6 +57,7 @@ void DesktopApp::reload_logbook() {
   logbook.selected.reset();
   logbook.flight.reset();
   logbook.profile = {};
+  logbook.map_track = {};
   if (!logbook.entries.empty()) select_logbook_flight(0);
 }
 
@@ -72,6 +73,7 @@ void DesktopApp::select_logbook_flight(std::size_t index) {
   logbook.flight = std::move(**flight);
   logbook.profile =
       profile_of_track(logbook.flight->track, marks_of(*logbook.flight), logbook.flight->downtimes);
+  logbook.map_track = map_track_of(logbook.flight->track, logbook.profile.marks.touchdown);
   logbook.export_path.clear();
 }
 

@@ -9,6 +9,7 @@
 
 #include "journal/logbook.hpp"
 #include "main/flight_profile.hpp"
+#include "main/map_track.hpp"
 
 namespace pelmora {
 
@@ -20,6 +21,7 @@ struct LogbookModel {
   std::optional<std::size_t> selected{};
   std::optional<LogbookFlight> flight{};  // the selected one, whole
   FlightProfile profile{};                // of `flight`
+  MapTrack map_track{};                   // of `flight`
   // A line under the totals: why the logbook is empty or what the last export did.
   std::string status{};
   // "Export…": where to and as what.

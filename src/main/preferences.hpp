@@ -37,6 +37,8 @@ struct Preferences {
   // Touchdown, filing result and a lasting site outage as desktop notices.
   bool notifications = true;
   ThemeChoice theme = ThemeChoice::System;
+  // A small map under the "Now" box in the compact view.
+  bool compact_map = false;
   // What the desktop asked for when the window opened; light when it said nothing.
   std::optional<bool> system_dark;
 

@@ -117,6 +117,7 @@ void DesktopApp::clear_last_flight() {
   tracking.evidence = {};
   tracking.landing.reset();
   tracking.profile.clear();
+  tracking.map_track.clear();
   tracking.headline = "–";
   tracking.phase.reset();
 }
@@ -173,6 +174,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.trip_figures = trip_figures_text(e.progress, tracking.route);
                    tracking.landing = e.progress.landing;
                    tracking.profile.add(e.progress);
+                   tracking.map_track.add(e.progress);
                    show_notice(notices_.on_progress(e.progress, FlightNotices::Clock::now()));
                  },
                  [this](ev::DepartureWarning& e) {

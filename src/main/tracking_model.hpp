@@ -10,6 +10,7 @@
 #include "api/records.hpp"
 #include "main/app_log.hpp"
 #include "main/flight_profile.hpp"
+#include "main/map_track.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/touchdown_evidence.hpp"
@@ -48,6 +49,8 @@ struct TrackingModel {
   TouchdownEvidence evidence;
   std::optional<Landing> landing;
   ProfileRecorder profile;
+  // Where the flight went and the aircraft is, for the map; kept as long as the profile.
+  MapTrackRecorder map_track;
   // The small always-on-top window: the phase, the figures and the buttons.
   bool compact = false;
   // Of the flight filed last; "Open flight report" shows while it is present.

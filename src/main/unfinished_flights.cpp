@@ -132,6 +132,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   tracking.can_file = true;
   if (!file_now && !now.arrived) start_route_lookup(plan);
   tracking.profile.start_from(std::move(earlier), down_since);
+  tracking.map_track.start_from(map_track_of(track, std::nullopt));
   if (now.arrived) {
     // The tracker files an arrived flight's report by itself, at once.
     tracking.can_file = false;

@@ -38,6 +38,8 @@ struct Settings {
   bool Notifications = true;
   // "system" (follow the desktop), "light" or "dark"; any other word counts as "system".
   std::string Theme{"system"};
+  // The compact view shows a small map under the "Now" box.
+  bool CompactMap = false;
   bool operator==(const Settings&) const = default;
 };
 

@@ -94,7 +94,8 @@ std::optional<Settings> decode(std::string_view text) {
       read_port(*json, "XPlanePort", s.XPlanePort) && read_text(*json, "BridgeHost", s.BridgeHost) &&
       read_port(*json, "BridgePort", s.BridgePort) && read_text(*json, "BridgeCode", s.BridgeCode) &&
       read_plan(*json, "LastPlan", s.LastPlan) && read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
-      read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
+      read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme) &&
+      read_flag(*json, "CompactMap", s.CompactMap);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
   return s;
@@ -140,6 +141,7 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["TodayOnlyHere"] = s.TodayOnlyHere;
   j["Notifications"] = s.Notifications;
   j["Theme"] = s.Theme;
+  j["CompactMap"] = s.CompactMap;
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

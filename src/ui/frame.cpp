@@ -143,7 +143,8 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   }
   if (app.tracking.compact) {
     TrackingClicks clicks;
-    if (draw_compact_view(app.tracking, clicks, ImGui::GetContentRegionAvail(), fonts))
+    if (draw_compact_view(app.tracking, clicks, ImGui::GetContentRegionAvail(), fonts,
+                          app.preferences.compact_map))
       app.tracking.compact = false;
     act_on(app, clicks);
     ImGui::EndDisabled();

@@ -10,6 +10,7 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "journal/track_export.hpp"
+#include "ui/flight_maps.hpp"
 #include "ui/flight_views.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
@@ -115,6 +116,10 @@ void draw_details(const LogbookModel& logbook, LogbookClicks& clicks, ImVec2 siz
                      2 * ImGui::GetStyle().ItemSpacing.y;
   if (ImGui::BeginTabBar("##logbook views")) {
     const ImVec2 chart(size.x, std::max(dp(80.0f), rest));
+    if (ImGui::BeginTabItem("Map")) {
+      draw_logbook_map(logbook, chart, fonts);
+      ImGui::EndTabItem();
+    }
     if (ImGui::BeginTabItem("Landing")) {
       draw_landing_view(flight.evidence, flight.entry.landing(flight.evidence), chart, fonts);
       ImGui::EndTabItem();

@@ -71,8 +71,9 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 
 // The small always-on-top window: the simulator status, the "Now" box and the
 // tracking buttons; true when the pilot asked for the full window back.
+// With `map`, a small map of the flight under the "Now" box where there is room.
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
-                       const UiFonts& fonts);
+                       const UiFonts& fonts, bool map = false);
 
 struct LogbookClicks {
   bool back = false;

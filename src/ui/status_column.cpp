@@ -9,6 +9,7 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "pelmora_version.hpp"
+#include "ui/flight_maps.hpp"
 #include "ui/flight_views.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
@@ -163,7 +164,8 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
   const bool landing = !tracking.evidence.touchdowns.empty();
   const bool profile = !tracking.profile.profile().empty();
   const bool show_landing = newly_there("##landing there", landing);
-  if (!landing && !profile) {
+  const bool map = live_map_has_something(tracking);
+  if (!landing && !profile && !map) {
     draw_log(tracking.log, width, height, fonts);
     return;
   }
@@ -180,6 +182,10 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
     const float content = std::max(dp(40.0f), inner.y - ImGui::GetFrameHeightWithSpacing());
     if (ImGui::BeginTabItem("Log")) {
       draw_log_lines(tracking.log, ImVec2(inner.x, content), fonts);
+      ImGui::EndTabItem();
+    }
+    if (map && ImGui::BeginTabItem("Map")) {
+      draw_live_map("##live map", tracking, ImVec2(inner.x, content), fonts);
       ImGui::EndTabItem();
     }
     if (landing &&
@@ -250,8 +256,25 @@ bool preferences_in_one_line(float width) {
   return theme + checkbox_gap() + checkbox <= width;
 }
 
+constexpr const char* compact_map_caption = "Small map in the compact view";
+
+float checkbox_width(const char* caption) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(caption).x;
+}
+
+// The compact view's map goes beside the notices where it fits on their line, else under them.
+bool compact_map_beside_notices(float width) {
+  float line = checkbox_width(notifications_caption) + checkbox_gap() + checkbox_width(compact_map_caption);
+  if (preferences_in_one_line(width))
+    line += ImGui::CalcTextSize("Theme").x + ImGui::GetStyle().ItemSpacing.x + theme_combo_width() +
+            checkbox_gap();
+  return line <= width;
+}
+
 float preferences_height(float width) {
-  return ImGui::GetFrameHeightWithSpacing() * (preferences_in_one_line(width) ? 1.0f : 2.0f);
+  const float lines =
+      (preferences_in_one_line(width) ? 1.0f : 2.0f) + (compact_map_beside_notices(width) ? 0.0f : 1.0f);
+  return ImGui::GetFrameHeightWithSpacing() * lines;
 }
 
 // The theme and the notices, on one line where they fit; true when the pilot
@@ -276,6 +299,8 @@ bool draw_preferences(Preferences& preferences, float width) {
   }
   if (preferences_in_one_line(width)) ImGui::SameLine(0.0f, checkbox_gap());
   changed |= ImGui::Checkbox(notifications_caption, &preferences.notifications);
+  if (compact_map_beside_notices(width)) ImGui::SameLine(0.0f, checkbox_gap());
+  changed |= ImGui::Checkbox(compact_map_caption, &preferences.compact_map);
   return changed;
 }
 
@@ -319,13 +344,16 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 }
 
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
-                       const UiFonts& fonts) {
+                       const UiFonts& fonts, bool map) {
   const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
   // The buttons keep the bottom; the box scrolls above them when the window is short.
   const float buttons = tracking_buttons_height(tracking, size.x, fonts);
   const float box = std::max(dp(40.0f), ImGui::GetContentRegionAvail().y - buttons - dp(8.0f));
   ImGui::BeginChild("##compact now", ImVec2(size.x, box));
   draw_now_box(tracking, ImGui::GetContentRegionAvail().x, fonts);
+  const ImVec2 room = ImGui::GetContentRegionAvail();
+  if (map && live_map_has_something(tracking) && room.y >= dp(90.0f))
+    draw_live_map("##compact map", tracking, room, fonts);
   ImGui::EndChild();
   ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
   clicks = draw_tracking_buttons(tracking, size.x, fonts);

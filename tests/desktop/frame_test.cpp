@@ -848,6 +848,12 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     const auto rows = rows_of(laid_out);
     ASSERT_EQ(rows.size(), 3u);
     expect_buttons_in_view({"Back to tracking", "Open flight report", "Export…"}, size);
+    // The flight opens with its map; the landing is the next tab.
+    ImGuiWindow* details = window_named("##logbook flight");
+    ASSERT_NE(details, nullptr);
+    const auto landing_tab = find(app, id_in(details, {"##logbook views", "Landing"}), details->Rect());
+    ASSERT_TRUE(landing_tab);
+    click(app, *landing_tab);
     const auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
     ASSERT_EQ(charts.size(), 2u);
     for (const auto& c : charts) EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;

@@ -130,6 +130,14 @@ EOF
 chmod +x "$work/bin/xdg-open"
 
 # --- screen helpers ---
+# The share of the screen in the light theme's colours of land and sea: the map is
+# in view. (The hop to Northolt is all land.)
+map_share() {
+  convert "$1" -fill white -opaque "rgb(196,218,236)" -opaque "rgb(240,236,226)" \
+    -fill black +opaque white -colorspace Gray -format "%[fx:mean]" info:
+}
+map_shown() { awk -v s="$(map_share "$1")" 'BEGIN { exit !(s > 0.1) }'; }
+map_in_view() { shot "$work/map.png" && map_shown "$work/map.png"; }
 now_ms() { date +%s%3N; }
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 step() {
@@ -472,6 +480,10 @@ if [ -z "$windows" ]; then
   # on the screen is one from before the kill.
   shows "$before_kill" || fail "the log lost \"$before_kill\" from before the kill: $(screen_text)"
   grep -q "Aircraft jumped" <(screen_text) && fail "the flight on while Pelmora was down counted as slew: $(screen_text)"
+  # The resumed flight is still in the cruise: its map, the track kept before the kill and the aircraft.
+  click_word Map
+  wait_for 5 map_in_view || fail "the map does not show (map $(map_share "$work/map.png")): $(screen_text)"
+  step 07e-map-cruise
   click_word Profile
   wait_for 10 shows "not running" || fail "the Profile does not mark where Pelmora wasn't running: $(screen_text)"
   step 07e-resumed-profile
@@ -516,6 +528,9 @@ click_word Logbook
 wait_for 10 shows "Back to tracking" || fail "the logbook did not open: $(screen_text)"
 shows "EGLL.\{0,3\}EGWU" || fail "the filed flight is not in the logbook: $(screen_text)"
 step 08c-logbook
+# A flight of the logbook opens with its map.
+map_shown "$shots/pelmora-flight-08c-logbook.png" ||
+  fail "the logbook's flight did not open with its map (map $(map_share "$shots/pelmora-flight-08c-logbook.png"))"
 if [ -z "$windows" ]; then
   xdotool mousemove_relative 5 5
   sleep 0.3

@@ -46,7 +46,8 @@ constexpr std::string_view full_file = R"({
   },
   "TodayOnlyHere": true,
   "Notifications": false,
-  "Theme": "dark"
+  "Theme": "dark",
+  "CompactMap": true
 })";
 
 Settings full_settings() {
@@ -63,6 +64,7 @@ Settings full_settings() {
   s.TodayOnlyHere = true;
   s.Notifications = false;
   s.Theme = "dark";
+  s.CompactMap = true;
   return s;
 }
 
@@ -141,6 +143,7 @@ TEST_F(SettingsStore, NoFileGivesTheDefaults) {
   EXPECT_EQ(s.LastPlan, FlightPlan{});
   EXPECT_FALSE(s.TodayOnlyHere);
   EXPECT_TRUE(s.Notifications);
+  EXPECT_FALSE(s.CompactMap);
   EXPECT_EQ(s.Theme, "system");
 }
 
@@ -208,6 +211,7 @@ TEST_F(SettingsStore, AnyBadFieldDropsTheWholeFile) {
       {"filter as text", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": \"true\"")},
       {"filter as number", with(full_file, "\"TodayOnlyHere\": true", "\"TodayOnlyHere\": 1")},
       {"theme as a flag", with(full_file, "\"Theme\": \"dark\"", "\"Theme\": true")},
+      {"compact map as a number", with(full_file, "\"CompactMap\": true", "\"CompactMap\": 1")},
       {"notifications as text", with(full_file, "\"Notifications\": false", "\"Notifications\": \"no\"")},
       {"not an object", "[1, 2]"},
       {"null", "null"},
@@ -389,7 +393,8 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   },
   "TodayOnlyHere": false,
   "Notifications": true,
-  "Theme": "system"
+  "Theme": "system",
+  "CompactMap": false
 })");
 }
 

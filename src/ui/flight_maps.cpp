@@ -1,0 +1,60 @@
+#include "ui/flight_maps.hpp"
+
+#include <string>
+
+#include "ui/map_view.hpp"
+
+namespace pelmora::ui {
+
+namespace {
+
+std::optional<MapAirport> airport_of(const std::optional<AirportInfo>& info) {
+  if (!info) return std::nullopt;
+  return MapAirport{info->icao, GeoPoint{info->lat, info->lon}};
+}
+
+std::optional<MapAirport> airport_of(const std::optional<RouteAirport>& airport) {
+  if (!airport) return std::nullopt;
+  return MapAirport{airport->icao, GeoPoint{airport->lat, airport->lon}};
+}
+
+// Where the site gave no departure, the track's first point stands in for it.
+void departure_from_track(MapScene& scene, const MapTrack& track, const std::string& code) {
+  if (!scene.departure && !track.points.empty()) scene.departure = MapAirport{code, track.points.front()};
+}
+
+}  // namespace
+
+bool live_map_has_something(const TrackingModel& tracking) {
+  return !tracking.map_track.track().empty() || tracking.map_track.track().aircraft ||
+         tracking.route.departure || tracking.route.arrival;
+}
+
+void draw_live_map(const char* id, const TrackingModel& tracking, ImVec2 size, const UiFonts& fonts) {
+  const MapTrack& track = tracking.map_track.track();
+  MapScene scene{.track = &track,
+                 .departure = airport_of(tracking.route.departure),
+                 .arrival = airport_of(tracking.route.arrival),
+                 // A new flight starts with an empty track: the view starts over with it.
+                 .flight_key = track.empty() ? "" : "flying",
+                 .live = true};
+  departure_from_track(scene, track, "");
+  draw_map_view(id, scene, size, fonts);
+}
+
+void draw_logbook_map(const LogbookModel& logbook, ImVec2 size, const UiFonts& fonts) {
+  if (!logbook.flight) return;
+  const LogbookFlight& flight = *logbook.flight;
+  MapScene scene{.track = &logbook.map_track,
+                 .departure = airport_of(flight.airports.departure),
+                 .arrival = airport_of(flight.airports.arrival),
+                 .flight_key = std::to_string(flight.entry.local_id),
+                 .live = false};
+  departure_from_track(scene, logbook.map_track, flight.entry.departure);
+  // A logged flight ended where its track does: that stands in for an arrival the site didn't place.
+  if (!scene.arrival && !logbook.map_track.points.empty())
+    scene.arrival = MapAirport{flight.entry.arrival, logbook.map_track.points.back()};
+  draw_map_view("##logbook map", scene, size, fonts);
+}
+
+}  // namespace pelmora::ui
