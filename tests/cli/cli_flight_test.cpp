@@ -212,7 +212,7 @@ TEST_F(CliTwinFlight, TaxiingInOnTheSecondEngineThroughAHoldIsNoArrival) {
 class CliHeadwindCruise : public CliFlight {
  protected:
   std::vector<std::string> standin_options() const override {
-    return {"--cruise-headwind", "200", "--cruise", "40"};
+    return {"--headwind", "200", "--cruise", "40"};
   }
 };
 

@@ -157,14 +157,14 @@ TEST(FlightScriptTest, TheDemoLandsAndParksAtNortholt) {
   EXPECT_LT(highest->ias_kts, 250.0);
 }
 
-// The quick hop into a strong headwind, as a test of the airline's warnings asks
-// for: faster through the air than 255 kt low down, so the session counts it, and
-// the rest of the flight as clean as ever, ending where the calm one does.
-TEST(FlightScriptTest, AHeadwindInTheCruiseIsCountedAndChangesNothingElse) {
+// The quick hop into a strong headwind aloft, as a test of the airline's warnings
+// asks for: faster through the air than 255 kt low down, so the session counts it,
+// and the rest of the flight as clean as ever, ending where the calm one does.
+TEST(FlightScriptTest, AHeadwindAloftIsCountedAndChangesNothingElse) {
   FlightProfile calm = quick_profile();
   calm.min_cruise_s = 40.0;
   FlightProfile windy = calm;
-  windy.cruise_headwind_kts = 200.0;
+  windy.headwind_kts = 200.0;
   const FlightScript calm_script(calm, 5.0);
   const FlightScript windy_script(windy, 5.0);
   const Flown flown = fly(windy_script, 0.0);
@@ -182,7 +182,8 @@ TEST(FlightScriptTest, AHeadwindInTheCruiseIsCountedAndChangesNothingElse) {
   EXPECT_EQ(windy_end.lon_deg, calm_end.lon_deg);
   const auto fastest = std::max_element(windy_script.states().begin(), windy_script.states().end(),
                                         [](const auto& a, const auto& b) { return a.ias_kts < b.ias_kts; });
-  EXPECT_EQ(fastest->stage, Stage::Cruise);
+  EXPECT_TRUE(fastest->stage == Stage::Climb || fastest->stage == Stage::Cruise)
+      << stage_name(fastest->stage);
   EXPECT_NEAR(fastest->ias_kts - fastest->gs_kts, 200.0, 2.0);
 }
 

@@ -358,6 +358,7 @@ void FlightBuilder::fly() {
         double flare_bonus = 0.0;
         switch (vertical) {
           case Vertical::Climb:
+            targets.headwind_kts = profile_.headwind_kts;
             targets.vs_fpm =
                 std::min(profile_.climb_fpm, std::sqrt(120.0 * level_off_fpm_s * std::max(0.0, to_level_ft)));
             break;
@@ -365,7 +366,7 @@ void FlightBuilder::fly() {
             stage = Stage::Cruise;
             targets.vs_fpm = std::clamp(to_level_ft * 10.0, -300.0, 300.0);
             targets.fuel_flow_kg_s = cruise_flow;
-            targets.headwind_kts = profile_.cruise_headwind_kts;
+            targets.headwind_kts = profile_.headwind_kts;
             break;
           case Vertical::Descent: {
             stage = Stage::Descent;

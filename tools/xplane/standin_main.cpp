@@ -4,7 +4,7 @@
 //
 //   pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]
 //                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
-//                          [--hold-parked S] [--cruise S] [--cruise-headwind KT]
+//                          [--hold-parked S] [--cruise S] [--headwind KT]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -39,7 +39,7 @@ struct Options {
   FlightProfile profile = demo_profile();
   double hold_parked_s = 5.0;
   std::optional<double> cruise_s;
-  std::optional<double> cruise_headwind_kts;
+  std::optional<double> headwind_kts;
 };
 
 template <typename T>
@@ -79,12 +79,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
       double cruise_s = 0.0;
       if (!parse_number(value, cruise_s) || !(cruise_s >= 0.0) || cruise_s > 86400.0) return std::nullopt;
       options.cruise_s = cruise_s;
-    } else if (arg == "--cruise-headwind") {
+    } else if (arg == "--headwind") {
       // Faster through the air than the airline allows low down, for a test of its
       // warnings, while the flight still ends where it always does.
       double kts = 0.0;
       if (!parse_number(value, kts) || !(kts >= 0.0) || kts > 400.0) return std::nullopt;
-      options.cruise_headwind_kts = kts;
+      options.headwind_kts = kts;
     } else if (arg == "--hold-parked") {
       if (!parse_number(value, options.hold_parked_s) || !(options.hold_parked_s >= 0.0) ||
           options.hold_parked_s > 86400.0) {
@@ -95,7 +95,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
     }
   }
   if (options.cruise_s) options.profile.min_cruise_s = *options.cruise_s;
-  if (options.cruise_headwind_kts) options.profile.cruise_headwind_kts = *options.cruise_headwind_kts;
+  if (options.headwind_kts) options.profile.headwind_kts = *options.headwind_kts;
   return options;
 }
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]\n"
         "                              [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]\n"
-        "                              [--hold-parked S] [--cruise S] [--cruise-headwind KT]\n"
+        "                              [--hold-parked S] [--cruise S] [--headwind KT]\n"
         "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
         "                            one (default 49000)\n"
         "  --send-port               port the replies leave from, as X-Plane's own send port\n"
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
         "                            engine and holds 3 s on the way\n"
         "  --hold-parked             seconds parked at the stand before pushback (default 5)\n"
         "  --cruise                  seconds of level flight at the least (default: the profile's)\n"
-        "  --cruise-headwind         a wind on the nose in level flight, in knots: the indicated\n"
-        "                            airspeed reads that much above the ground speed\n");
+        "  --headwind                a wind on the nose in the climb and the cruise, in knots:\n"
+        "                            the indicated airspeed reads that much above the ground speed\n");
     return 2;
   }
 
