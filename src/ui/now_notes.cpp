@@ -14,6 +14,7 @@ namespace pelmora::ui {
 namespace {
 
 constexpr std::string_view part_separator = " · ";
+constexpr float band_pad = 4.0f;
 
 ImVec4 background() {
   return ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
@@ -29,19 +30,39 @@ std::vector<std::string_view> parts_of(std::string_view line) {
   return parts;
 }
 
+float text_width(std::string_view s) {
+  return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+}
+
+// How many rows the trip line takes in `inner_width`, its parts kept whole.
+int trip_line_rows(std::string_view line, float inner_width) {
+  const float gap = text_width(part_separator);
+  int rows = 0;
+  float used = 0.0f;
+  for (const std::string_view part : parts_of(line)) {
+    const float width = text_width(part);
+    if (rows > 0 && used + gap + width <= inner_width) {
+      used += gap + width;
+    } else {
+      ++rows;
+      used = width;
+    }
+  }
+  return rows;
+}
+
 // The trip line's parts kept whole: where the box is too narrow for all of them,
 // the line breaks between parts rather than inside one.
 void trip_line(const std::string& line, float inner_width) {
   const float left = ImGui::GetCursorPosX();
-  const float gap =
-      ImGui::CalcTextSize(part_separator.data(), part_separator.data() + part_separator.size()).x;
+  const float gap = text_width(part_separator);
   const ImVec2 top = ImGui::GetCursorScreenPos();
   ImVec2 bottom = top;
   float used = 0.0f;
   bool first = true;
   ImGui::BeginGroup();
   for (const std::string_view part : parts_of(line)) {
-    const float width = ImGui::CalcTextSize(part.data(), part.data() + part.size()).x;
+    const float width = text_width(part);
     if (!first && used + gap + width <= inner_width) {
       ImGui::SameLine(0.0f, 0.0f);
       text(part_separator);
@@ -65,7 +86,7 @@ void warning_band(const std::string& line, float inner_width) {
   const ImVec4 base = colour(warning_colour);
   const ImVec4 fill = over(ImVec4(base.x, base.y, base.z, 0.16f), background());
   const ImVec4 ink = readable_on(base, fill);
-  const float pad = dp(4.0f);
+  const float pad = dp(band_pad);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   draw->ChannelsSplit(2);
@@ -86,9 +107,24 @@ void warning_band(const std::string& line, float inner_width) {
   ImGui::Dummy(ImVec2(inner_width, bottom_right.y - top_left.y));
 }
 
+// Room for the trip line at its longest and one warning: what the box holds during
+// a flight, so the tabs under it stay put as the notes come and go.
+float reserved_height(float inner_width, const UiFonts& fonts) {
+  constexpr std::string_view longest = "Time to go 00:00 · ETA 00:00 · fuel at arrival -00,000 kg";
+  ImGui::PushFont(fonts.figures);
+  const float trip =
+      static_cast<float>(trip_line_rows(longest, inner_width)) * ImGui::GetTextLineHeightWithSpacing();
+  ImGui::PopFont();
+  ImGui::PushFont(fonts.bold);
+  const float band = ImGui::GetTextLineHeight() + 2 * dp(band_pad) + ImGui::GetStyle().ItemSpacing.y;
+  ImGui::PopFont();
+  return trip + band;
+}
+
 }  // namespace
 
 void draw_now_notes(const TrackingModel& tracking, float inner_width, const UiFonts& fonts) {
+  const float top = ImGui::GetCursorPosY();
   if (!tracking.trip_line.empty()) {
     ImGui::PushFont(fonts.figures);
     trip_line(tracking.trip_line, inner_width);
@@ -99,6 +135,9 @@ void draw_now_notes(const TrackingModel& tracking, float inner_width, const UiFo
     for (const std::string& warning : tracking.rule_warnings) warning_band("⚠ " + warning, inner_width);
     ImGui::PopFont();
   }
+  if (!tracking.active) return;
+  const float rest = reserved_height(inner_width, fonts) - (ImGui::GetCursorPosY() - top);
+  if (rest > 0.0f) ImGui::Dummy(ImVec2(inner_width, rest - ImGui::GetStyle().ItemSpacing.y));
 }
 
 }  // namespace pelmora::ui

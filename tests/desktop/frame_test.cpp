@@ -1476,7 +1476,14 @@ TEST_F(FrameTest, ALiveRuleWarningAndTheTripLineShowInTheNowBox) {
       save_png(paint(*ImGui::GetDrawData()),
                std::filesystem::path(PELMORA_FRAME_SHOTS) / ("now-warning-" + name + ".png"));
 
+      const auto log_top = [] {
+        const ImGuiWindow* log = window_named("##log");
+        return log ? log->Pos.y : -1.0f;
+      };
+      const float log_with_warning = log_top();
+      EXPECT_GT(log_with_warning, 0.0f);
       send(0);
+      EXPECT_EQ(log_top(), log_with_warning) << "the log and its tabs stay put as a warning goes";
       EXPECT_EQ(std::ranges::count_if(laid_out_as(ui::LaidOutKind::RowText),
                                       [](const ui::LaidOut& t) { return t.label.starts_with("⚠ "); }),
                 0)
