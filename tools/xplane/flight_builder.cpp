@@ -314,7 +314,7 @@ void FlightBuilder::fly() {
   run(
       Stage::Climb, [&] { return now_.on_ground; },
       [&] {
-        Targets targets{.fuel_flow_kg_s = climb_flow};
+        Targets targets{.fuel_flow_kg_s = climb_flow, .headwind_kts = profile_.headwind_kts};
         Stage stage = Stage::Climb;
 
         // lateral: runway heading, then the planned path onto the final
@@ -358,7 +358,6 @@ void FlightBuilder::fly() {
         double flare_bonus = 0.0;
         switch (vertical) {
           case Vertical::Climb:
-            targets.headwind_kts = profile_.headwind_kts;
             targets.vs_fpm =
                 std::min(profile_.climb_fpm, std::sqrt(120.0 * level_off_fpm_s * std::max(0.0, to_level_ft)));
             break;
@@ -366,7 +365,6 @@ void FlightBuilder::fly() {
             stage = Stage::Cruise;
             targets.vs_fpm = std::clamp(to_level_ft * 10.0, -300.0, 300.0);
             targets.fuel_flow_kg_s = cruise_flow;
-            targets.headwind_kts = profile_.headwind_kts;
             break;
           case Vertical::Descent: {
             stage = Stage::Descent;

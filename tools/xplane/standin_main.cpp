@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
         "                            engine and holds 3 s on the way\n"
         "  --hold-parked             seconds parked at the stand before pushback (default 5)\n"
         "  --cruise                  seconds of level flight at the least (default: the profile's)\n"
-        "  --headwind                a wind on the nose in the climb and the cruise, in knots:\n"
-        "                            the indicated airspeed reads that much above the ground speed\n");
+        "  --headwind                a wind on the nose in the air, in knots: the indicated\n"
+        "                            airspeed reads that much above the ground speed\n");
     return 2;
   }
 
