@@ -24,6 +24,7 @@
 #include "sim/auto/link_factory.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
 #include "worker/plan_check.hpp"
+#include "worker/rule_warnings.hpp"
 #include "worker/tracker.hpp"
 
 namespace {
@@ -63,12 +64,25 @@ void print_filed(const FinishResult& r, const std::string& site) {
   out("Report: " + report_address(site, r.report_url));
 }
 
+// A line when a rule figure starts counting, once per stretch, so the pilot can
+// still act. The session already says "Stall warning." at each one.
+void print_rule_warnings(RuleWatch& rules, const FlightProgress& progress) {
+  RuleWatch next = watch_rules(rules, progress);
+  for (const RuleWarning& warning : started_warnings(rules, next)) {
+    if (warning.kind != RuleWarningKind::Stall) out("[" + local_time_hms() + "] " + warning.text);
+  }
+  rules = std::move(next);
+}
+
 // Prints events until Ended; the exit status is 0 only after a successful filing.
 int follow(Receiver<TrackerEvent>& events, const std::string& site) {
   int status = 1;
+  RuleWatch rules;
   while (auto event = events.recv()) {
     if (auto* log = std::get_if<ev::Log>(&*event)) {
       out("[" + local_time_hms() + "] " + log->text);
+    } else if (auto* progress = std::get_if<ev::Progress>(&*event)) {
+      print_rule_warnings(rules, progress->progress);
     } else if (auto* sim = std::get_if<ev::SimStatus>(&*event)) {
       out("[sim] " + sim->text);
     } else if (auto* journal = std::get_if<ev::JournalProblem>(&*event)) {

@@ -28,8 +28,10 @@
 #include "main/todays_flights.hpp"
 #include "main/toolkit_context.hpp"
 #include "main/tracking_model.hpp"
+#include "main/trip_line.hpp"
 #include "settings/settings.hpp"
 #include "sim/sim_link.hpp"
+#include "worker/rule_warnings.hpp"
 #include "worker/tracker.hpp"
 
 namespace pelmora {
@@ -182,6 +184,8 @@ class DesktopApp {
   void send_file_report();
   // Out to the desktop unless the pilot turned notices off.
   void show_notice(std::optional<DesktopNotice> notice);
+  // The rule warnings and the trip line of a progress snapshot.
+  void show_rules_and_trip(const FlightProgress& progress);
   // The sink of the next tracker, which gets the next number.
   EventSink next_tracker_sink();
   // Carries a journaled flight on with the tracker; with `file_now` its report goes
@@ -204,6 +208,9 @@ class DesktopApp {
   // Numbers the trackers started by this window; the running one has this number.
   std::uint64_t tracker_number_ = 0;
   FlightNotices notices_;
+  // Of the flight running now, from one progress to the next.
+  RuleWatch rules_;
+  BurnRate burn_;
   std::shared_ptr<Journal> journal_;
   bool journal_tried_ = false;
   // The site and pilot whose unfinished flights were last looked for.

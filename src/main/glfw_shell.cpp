@@ -74,6 +74,10 @@ class GlfwContext final : public ToolkitContext {
     std::lock_guard lock(mutex_);
     if (window_) glfwFocusWindow(window_);
   }
+  bool in_front() override {
+    std::lock_guard lock(mutex_);
+    return window_ && glfwGetWindowAttrib(window_, GLFW_FOCUSED) == GLFW_TRUE;
+  }
   // After this no thread reaches GLFW through the handle, so the window and the
   // library can go while jobs still run.
   void detach() {

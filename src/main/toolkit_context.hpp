@@ -12,6 +12,8 @@ class ToolkitContext {
   // UI thread only.
   virtual void request_close() = 0;
   virtual void request_focus() = 0;
+  // Whether the window has the keyboard: a pilot looking at it needs no notice.
+  virtual bool in_front() = 0;
 };
 
 }  // namespace pelmora

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
 #include "main/tracking_texts.hpp"
+#include "platform/local_time.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/sim_table.hpp"
 #include "worker/plan_check.hpp"
@@ -71,6 +72,8 @@ void DesktopApp::on_route_found(const RouteFound& found) {
 
 EventSink DesktopApp::next_tracker_sink() {
   notices_.flight_started();
+  rules_ = {};
+  burn_.clear();
   const std::uint64_t number = ++tracker_number_;
   return [tx = messages_tx, toolkit = toolkit, number](TrackerEvent event) {
     tx.send(TrackerUpdate{number, std::move(event)});
@@ -130,6 +133,8 @@ void DesktopApp::stop_tracking() {
   tracking.sim_status = not_connected_text;
   tracking.figures.clear();
   tracking.trip_figures.clear();
+  tracking.rule_warnings.clear();
+  tracking.trip_line.clear();
   tracking.phase.reset();
 }
 
@@ -145,6 +150,24 @@ void DesktopApp::file_report_now() {
 
 void DesktopApp::show_notice(std::optional<DesktopNotice> notice) {
   if (notice && preferences.notifications && services_.notify) services_.notify(std::move(*notice));
+}
+
+void DesktopApp::show_rules_and_trip(const FlightProgress& progress) {
+  RuleWatch next = watch_rules(rules_, progress);
+  // A pilot flying full-screen learns of it outside the window; one looking at
+  // the window sees it in the "Now" box.
+  if (!toolkit->in_front()) {
+    for (const RuleWarning& warning : started_warnings(rules_, next)) {
+      show_notice(DesktopNotice{"Counting against your flight", warning.text});
+    }
+  }
+  rules_ = std::move(next);
+  tracking.rule_warnings.clear();
+  for (const RuleWarning& warning : rules_.active) tracking.rule_warnings.push_back(warning.text);
+
+  burn_.add(progress.sample.t, progress.sample.fuel_kg);
+  const auto trip = trip_figures(progress, tracking.route, burn_.kg_per_hour());
+  tracking.trip_line = trip ? trip_line_text(*trip, local_time_hm) : std::string();
 }
 
 void DesktopApp::send_file_report() {
@@ -176,6 +199,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.profile.add(e.progress);
                    tracking.map_track.add(e.progress);
                    show_notice(notices_.on_progress(e.progress, FlightNotices::Clock::now()));
+                   show_rules_and_trip(e.progress);
                  },
                  [this](ev::DepartureWarning& e) {
                    dialog = dialog::Notice{"Wrong airport?", e.text};

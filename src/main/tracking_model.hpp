@@ -42,6 +42,10 @@ struct TrackingModel {
   // Beside the figures: block time, distances, heading and fuel used.
   std::string trip_figures;
   TrackedRoute route;
+  // The rule figures counting now, each saying what the pilot can do.
+  std::vector<std::string> rule_warnings;
+  // In the cruise and the descent: time to go, arrival and fuel on arrival.
+  std::string trip_line;
   // The site's answer to the flight filed last, shown as the result card.
   std::optional<FinishResult> result;
   // The flight's touchdowns, its scored landing and its profile; they stay after

@@ -8,4 +8,7 @@ namespace pelmora {
 // "%H:%M:%S" in the local time zone.
 std::string local_time_hms();
 
+// "%H:%M" of a UNIX time in the local time zone; "–" for one that is no time.
+std::string local_time_hm(double unix_s);
+
 }  // namespace pelmora

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <array>
+#include <cmath>
 
 #include "platform/local_time.hpp"
 
@@ -13,6 +14,17 @@ std::string local_time_hms() {
   localtime_r(&now, &local);
   std::array<char, 16> buf{};
   const auto n = strftime(buf.data(), buf.size(), "%H:%M:%S", &local);
+  return std::string(buf.data(), n);
+}
+
+std::string local_time_hm(double unix_s) {
+  // Far beyond any arrival: a time_t out of range would be undefined.
+  if (!std::isfinite(unix_s) || std::fabs(unix_s) > 1e15) return "–";
+  const auto when = static_cast<time_t>(std::floor(unix_s));
+  tm local{};
+  if (!localtime_r(&when, &local)) return "–";
+  std::array<char, 16> buf{};
+  const auto n = strftime(buf.data(), buf.size(), "%H:%M", &local);
   return std::string(buf.data(), n);
 }
 

@@ -8,13 +8,12 @@
 #include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "session/flight_session.hpp"
+#include "session/rule_limits.hpp"
 
 namespace pelmora {
 
 namespace {
 constexpr double max_time_step_s = 10.0;
-constexpr double speed_limit_kts = 255.0;
-constexpr double speed_limit_below_ft = 10000.0;
 constexpr double jump_margin_factor = 3.0;
 constexpr double jump_margin_nm = 1.0;
 

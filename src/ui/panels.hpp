@@ -68,6 +68,8 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 
 // The "Now" box: the phase and the figures during a flight, the result card after it.
 void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fonts);
+// Inside the "Now" box, under the figures: the trip line and the rule warnings.
+void draw_now_notes(const TrackingModel& tracking, float inner_width, const UiFonts& fonts);
 
 // The small always-on-top window: the simulator status, the "Now" box and the
 // tracking buttons; true when the pilot asked for the full window back.

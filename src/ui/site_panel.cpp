@@ -9,7 +9,6 @@
 namespace pelmora::ui {
 
 namespace {
-constexpr Rgb warning_colour{200, 120, 20};
 constexpr const char* site_address_hint = "Your airline's website, https://…";
 }  // namespace
 

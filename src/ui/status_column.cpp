@@ -124,6 +124,7 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
   bold_text(tracking.headline, fonts.headline);
   ImGui::PopTextWrapPos();
   draw_figures(tracking, group.inner_width(), fonts);
+  draw_now_notes(tracking, group.inner_width(), fonts);
 }
 
 namespace {

@@ -16,6 +16,8 @@ namespace pelmora::ui {
 inline constexpr float group_margin = 6.0f;
 inline constexpr float label_cell_width = 105.0f;
 inline constexpr float label_cell_height = 20.0f;
+// What needs the pilot's attention but is no failure.
+inline constexpr Rgb warning_colour{200, 120, 20};
 
 ImVec4 colour(Rgb rgb);
 // `top` painted over the opaque `bottom`, by `top`'s alpha.

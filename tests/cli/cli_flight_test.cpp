@@ -206,6 +206,30 @@ TEST_F(CliTwinFlight, TaxiingInOnTheSecondEngineThroughAHoldIsNoArrival) {
   EXPECT_EQ(received.finished[0].report["points"].back()["phase"], "arrived");
 }
 
+// Into a headwind, faster than 255 kt through the air low down: one line when the
+// counting starts, with what to do, not one per sample; the report carries the
+// seconds, and the flight files.
+class CliHeadwindCruise : public CliFlight {
+ protected:
+  std::vector<std::string> standin_options() const override {
+    return {"--headwind", "200", "--cruise", "40"};
+  }
+};
+
+TEST_F(CliHeadwindCruise, SaysOnceWhenTheSpeedStartsCounting) {
+  auto cli = start_cli();
+  ASSERT_EQ(cli->wait_exit(flight_time_limit), 0) << testing::PrintToString(cli->out_lines());
+  const auto texts = log_texts(*cli);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Over 255 kt below 10,000 ft: slow down."), 1)
+      << testing::PrintToString(texts);
+  const auto climb = std::find(texts.begin(), texts.end(), "Phase: climb");
+  const auto warning = std::find(texts.begin(), texts.end(), "Over 255 kt below 10,000 ft: slow down.");
+  EXPECT_LT(climb, warning) << "the warning comes in the air";
+  const auto received = site_.received();
+  ASSERT_EQ(received.finished.size(), 1u);
+  EXPECT_GT(received.finished[0].report["flags"]["speed_below_10k_seconds"].get<int>(), 0);
+}
+
 TEST_F(CliFlight, CtrlCFilesEarly) {
   auto cli = start_cli();
   ASSERT_TRUE(cli->wait_for_line("Phase: taxi", 60s));

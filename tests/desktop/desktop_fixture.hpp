@@ -30,6 +30,8 @@ class FakeToolkit final : public ToolkitContext {
   void request_repaint() override { ++repaints; }
   void request_close() override { ++closes; }
   void request_focus() override { ++focuses; }
+  bool in_front() override { return front; }
+  bool front = false;
   std::atomic<int> repaints{0};
   int closes = 0;
   int focuses = 0;

@@ -550,6 +550,17 @@ TEST_F(FrameTest, TheCompactViewKeepsTheButtonsAndGoesBackToTheFullWindow) {
          app.handle(TrackerUpdate{0, tracker_event::Progress{cruise_progress(Phase::Arrived)}});
        },
        {"File report now", "Cancel flight", "Full window"}},
+      {"compact overspeed warning",
+       [](DesktopApp& app) {
+         app.tracking.active = app.tracking.can_file = true;
+         app.tracking.sim_status = "Connected to X-Plane.";
+         FlightProgress p = cruise_progress(Phase::Cruise);
+         app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+         p.sample.t += 0.5;
+         p.counters.overspeed_acc += 0.5;
+         app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+       },
+       {"File report now", "Cancel flight", "Full window"}},
       {"compact not approved",
        [](DesktopApp& app) {
          app.tracking.active = true;
@@ -1411,6 +1422,81 @@ TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
     }
   }
   EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/42"));
+}
+
+// Fast below 10,000 ft on the way in: the warning in the warning colour, readable,
+// whole and inside the window, under the trip line; gone once the speed is back.
+TEST_F(FrameTest, ALiveRuleWarningAndTheTripLineShowInTheNowBox) {
+  for (const bool dark : {false, true}) {
+    for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+      const std::string name = std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y)) + (dark ? "-dark" : "-light");
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = size;
+      ui::apply_style(dark, 1.0f);
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      app.tracking.active = app.tracking.can_file = true;
+      app.tracking.route = TrackedRoute{AirportInfo{.icao = "EGLL", .lat = 51.4775, .lon = -0.4614},
+                                        AirportInfo{.icao = "EGWU", .lat = 51.5530, .lon = -0.4182}};
+      FlightProgress p;
+      p.phase = Phase::Descent;
+      p.sample = FlightSample{.t = 1'781'000'000,
+                              .lat = 51.1,
+                              .lon = -0.4,
+                              .alt_ft = 7400,
+                              .gs_kts = 290,
+                              .ias_kts = 280,
+                              .vs_fpm = -1500,
+                              .hdg = 2,
+                              .fuel_kg = 2400};
+      p.block_off = p.sample.t - 1500;
+      p.fuel_at_block_off = 3100;
+      const auto send = [&](double fast_s) {
+        p.sample.t += 30;
+        p.sample.fuel_kg -= 5;
+        p.counters.speed_below_10k_acc += fast_s;
+        app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+        frames(app);
+      };
+      send(0);
+      send(0.5);
+      send(0.5);
+      const auto texts = laid_out_as(ui::LaidOutKind::RowText);
+      const auto line = [&](std::string_view start) {
+        return std::ranges::find_if(texts, [&](const ui::LaidOut& t) { return t.label.starts_with(start); });
+      };
+      const auto warning = line("⚠ Over 255 kt below 10,000 ft");
+      const auto trip = line("Time to go 0:");
+      ASSERT_NE(warning, texts.end());
+      ASSERT_NE(trip, texts.end());
+      EXPECT_THAT(trip->label, ::testing::EndsWith(" kg")) << "the burn rate is known after a minute";
+      for (const auto& t : {*warning, *trip}) {
+        EXPECT_TRUE(inside(t.min, t.max, t.clip_min, t.clip_max)) << t.label;
+        EXPECT_TRUE(inside(t.min, t.max, ImVec2(0, 0), size)) << t.label;
+        EXPECT_GE(ui::contrast(t.colour, t.background), 4.5f) << t.label;
+      }
+      EXPECT_GT(warning->min.y, trip->min.y);
+      // Warm, not the colour of the other texts.
+      EXPECT_GT(warning->colour.x, warning->colour.z + 0.2f);
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / ("now-warning-" + name + ".png"));
+
+      const auto log_top = [] {
+        const ImGuiWindow* log = window_named("##log");
+        return log ? log->Pos.y : -1.0f;
+      };
+      const float log_with_warning = log_top();
+      EXPECT_GT(log_with_warning, 0.0f);
+      send(0);
+      EXPECT_EQ(log_top(), log_with_warning) << "the log and its tabs stay put as a warning goes";
+      EXPECT_EQ(std::ranges::count_if(laid_out_as(ui::LaidOutKind::RowText),
+                                      [](const ui::LaidOut& t) { return t.label.starts_with("⚠ "); }),
+                0)
+          << "the warning went with the speed";
+    }
+  }
+  ui::apply_style(false, 1.0f);
 }
 
 }  // namespace

@@ -95,9 +95,10 @@ start_xvfb "$work" || fail "Xvfb did not start"
 "$site" --port 0 --pilot-at EGKK >"$work/site.out" 2>&1 &
 pids+=($!)
 # Natively the cruise lasts long enough for the restart, sign-in and resume to
-# happen in it while the stand-in flies on.
+# happen in it while the stand-in flies on; a headwind makes the flight faster
+# through the air than the airline allows below 10,000 ft.
 cruise=()
-[ -z "$windows" ] && cruise=(--cruise 40)
+[ -z "$windows" ] && cruise=(--cruise 40 --headwind 200)
 "$standin" --port "$xplane_port_wanted" --profile quick "${cruise[@]}" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 url=
@@ -441,6 +442,12 @@ shot_shows() {
 }
 shot_shows 07-airborne "Phase: climb" || fail "the flight never climbed: $(text_read)"
 shot_shows 07a-close-asked "still being tracked" || fail "closing while tracking did not ask: $(text_read)"
+if [ -z "$windows" ]; then
+  # Into the headwind the speed has counted since the climb: the Now box says so while
+  # it does, with what to do.
+  shot_shows 07-airborne "below 10.000 ft" || fail "no speed warning while the speed counts: $(text_read)"
+  shot_shows 07-airborne "slow down" || fail "the speed warning does not say what to do: $(text_read)"
+fi
 # The last line the window showed before it was killed, to be found again.
 before_kill=
 if [ -z "$windows" ]; then
@@ -488,6 +495,15 @@ if [ -z "$windows" ]; then
   wait_for 10 shows "not running" || fail "the Profile does not mark where Pelmora wasn't running: $(screen_text)"
   step 07e-resumed-profile
   click_word Log
+  # Still in the air, the resumed flight warns again while the speed counts, and in
+  # the cruise or the descent the trip line joins the warning (a loaded machine may
+  # resume so late that the flight is down by now, with nothing of either to see).
+  if shot_shows 07e-resumed-profile "CLIMB\|CRUISE\|DESCENT"; then
+    shot_shows 07e-resumed-profile "below 10.000 ft" || fail "the resumed flight lost the warning: $(text_read)"
+  fi
+  if shot_shows 07e-resumed-profile "CRUISE\|DESCENT"; then
+    shot_shows 07e-resumed-profile "Time to go" || fail "no trip line in the air: $(text_read)"
+  fi
 fi
 
 # --- 8: the resumed flight lands and parks; the report is filed by itself ---
@@ -498,6 +514,10 @@ report_text() {
 filed() { report_text && grep -q "Status" "$work/report.txt" && ! grep -q "Status In progress" "$work/report.txt"; }
 wait_for 180 filed || fail "the site never received the report: $(cat "$work/report.txt")"
 grep -q "Status Approved" "$work/report.txt" || fail "the site did not approve the flight: $(cat "$work/report.txt")"
+if [ -z "$windows" ]; then
+  grep -q "Fast below 10,000 ft [1-9][0-9]* s" "$work/report.txt" ||
+    fail "the report does not count the speed the window warned of: $(cat "$work/report.txt")"
+fi
 revenue=$(sed -n 's/.* Revenue \([0-9,]*\) Cr .*/\1/p' "$work/report.txt")
 [ -n "$revenue" ] || fail "no revenue on the report page"
 # "·" may be read as another sign or as nothing

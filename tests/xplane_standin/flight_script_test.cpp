@@ -157,6 +157,35 @@ TEST(FlightScriptTest, TheDemoLandsAndParksAtNortholt) {
   EXPECT_LT(highest->ias_kts, 250.0);
 }
 
+// The quick hop into a strong headwind, as a test of the airline's warnings
+// asks for: faster through the air than 255 kt low down, so the session counts it,
+// and the rest of the flight as clean as ever, ending where the calm one does.
+TEST(FlightScriptTest, AHeadwindAloftIsCountedAndChangesNothingElse) {
+  FlightProfile calm = quick_profile();
+  calm.min_cruise_s = 40.0;
+  FlightProfile windy = calm;
+  windy.headwind_kts = 200.0;
+  const FlightScript calm_script(calm, 5.0);
+  const FlightScript windy_script(windy, 5.0);
+  const Flown flown = fly(windy_script, 0.0);
+  const SessionState& s = flown.session.state();
+  EXPECT_EQ(flown.phases.back(), Phase::Arrived);
+  ASSERT_TRUE(s.landing);
+  EXPECT_GT(s.counters.speed_below_10k_seconds, 30);
+  EXPECT_FALSE(s.counters.slew_used);
+  EXPECT_LE(flown.largest_step_excess_m, 1.0);
+
+  EXPECT_EQ(windy_script.duration_s(), calm_script.duration_s());
+  const AircraftState calm_end = calm_script.state_at(calm_script.duration_s());
+  const AircraftState windy_end = windy_script.state_at(windy_script.duration_s());
+  EXPECT_EQ(windy_end.lat_deg, calm_end.lat_deg);
+  EXPECT_EQ(windy_end.lon_deg, calm_end.lon_deg);
+  const auto fastest = std::max_element(windy_script.states().begin(), windy_script.states().end(),
+                                        [](const auto& a, const auto& b) { return a.ias_kts < b.ias_kts; });
+  EXPECT_FALSE(fastest->on_ground);
+  EXPECT_NEAR(fastest->ias_kts - fastest->gs_kts, 200.0, 2.0);
+}
+
 TEST(FlightScriptTest, EveryLandingIsAFlareFromAbout700FpmTo100AtContact) {
   for (const FlightProfile& profile : {demo_profile(), quick_profile(), twin_profile()}) {
     SCOPED_TRACE(profile.name);

@@ -30,6 +30,7 @@ constexpr double touchdown_load_s = 0.5;
 constexpr double tug_release_s = 1.0;
 constexpr double taxi_accel_kts_s = 3.0;
 constexpr double taxi_stop_decel_kts_s = 3.0;
+constexpr double wind_change_kts_s = 20.0;
 
 // Fuel burnt, kilograms per second, for an airliner's two engines.
 constexpr double idle_flow = 0.1;
@@ -67,6 +68,7 @@ std::vector<AircraftState> FlightBuilder::build(double hold_parked_s) {
   states_.clear();
   took_off_ = false;
   g_hold_until_s_ = -1.0;
+  headwind_kts_ = 0.0;
   arrival_path_.reset();
   path_flown_m_ = 0.0;
   now_ = AircraftState{
@@ -152,7 +154,8 @@ void FlightBuilder::step(Stage stage, const Targets& targets) {
     const double upwards = (now_.vs_fpm - before.vs_fpm) / 60.0 / dt / gravity_ft_s2;
     now_.g = std::sqrt(1.0 + sideways * sideways) + upwards;
     // indicated speed reads a little low in the thinner air aloft
-    now_.ias_kts = now_.gs_kts * (1.0 - 0.015 * now_.alt_ft / 1000.0);
+    headwind_kts_ = approach(headwind_kts_, targets.headwind_kts, wind_change_kts_s * dt);
+    now_.ias_kts = now_.gs_kts * (1.0 - 0.015 * now_.alt_ft / 1000.0) + headwind_kts_;
     if (took_off_ && now_.vs_fpm < 0.0 && now_.alt_ft <= ground_elevation_ft()) touch_down();
   }
   now_.agl_ft = std::max(0.0, now_.alt_ft - ground_elevation_ft());
@@ -311,7 +314,7 @@ void FlightBuilder::fly() {
   run(
       Stage::Climb, [&] { return now_.on_ground; },
       [&] {
-        Targets targets{.fuel_flow_kg_s = climb_flow};
+        Targets targets{.fuel_flow_kg_s = climb_flow, .headwind_kts = profile_.headwind_kts};
         Stage stage = Stage::Climb;
 
         // lateral: runway heading, then the planned path onto the final

@@ -34,6 +34,7 @@ class FlightBuilder {
     bool parking_brake = false;
     double fuel_flow_kg_s = 0.1;   // for an airliner; the profile scales it
     bool reverse = false;          // pushback: the track opposite to the nose
+    double headwind_kts = 0.0;     // airborne only
     std::optional<Stage> stage{};  // instead of the stage of the running loop
   };
 
@@ -70,6 +71,8 @@ class FlightBuilder {
   AircraftState now_;
   bool took_off_ = false;
   double g_hold_until_s_ = -1.0;
+  // The wind on the nose now, eased towards the stage's.
+  double headwind_kts_ = 0.0;
 
   // The arrival: the path from the climb to the start of the final, then the final.
   std::optional<LocalFrame> frame_;

@@ -55,6 +55,9 @@ struct FlightProfile {
   double climb_fpm = 1800.0;
   double cruise_agl_ft = 1000.0;
   double cruise_kts = 200.0;
+  // A wind on the nose in the air: the indicated airspeed reads this much above the
+  // ground speed, while the way flown stays the same.
+  double headwind_kts = 0.0;
   // Level flight lasts at least this long before the descent may begin.
   double min_cruise_s = 14.0;
   // Height above the departure at which the turn towards the arrival begins.

@@ -4,7 +4,7 @@
 //
 //   pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]
 //                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
-//                          [--hold-parked S] [--cruise S]
+//                          [--hold-parked S] [--cruise S] [--headwind KT]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -39,6 +39,7 @@ struct Options {
   FlightProfile profile = demo_profile();
   double hold_parked_s = 5.0;
   std::optional<double> cruise_s;
+  std::optional<double> headwind_kts;
 };
 
 template <typename T>
@@ -78,6 +79,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
       double cruise_s = 0.0;
       if (!parse_number(value, cruise_s) || !(cruise_s >= 0.0) || cruise_s > 86400.0) return std::nullopt;
       options.cruise_s = cruise_s;
+    } else if (arg == "--headwind") {
+      // Faster through the air than the airline allows low down, for a test of its
+      // warnings, while the flight still ends where it always does.
+      double kts = 0.0;
+      if (!parse_number(value, kts) || !(kts >= 0.0) || kts > 400.0) return std::nullopt;
+      options.headwind_kts = kts;
     } else if (arg == "--hold-parked") {
       if (!parse_number(value, options.hold_parked_s) || !(options.hold_parked_s >= 0.0) ||
           options.hold_parked_s > 86400.0) {
@@ -88,6 +95,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
     }
   }
   if (options.cruise_s) options.profile.min_cruise_s = *options.cruise_s;
+  if (options.headwind_kts) options.profile.headwind_kts = *options.headwind_kts;
   return options;
 }
 
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]\n"
         "                              [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]\n"
-        "                              [--hold-parked S] [--cruise S]\n"
+        "                              [--hold-parked S] [--cruise S] [--headwind KT]\n"
         "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
         "                            one (default 49000)\n"
         "  --send-port               port the replies leave from, as X-Plane's own send port\n"
@@ -119,7 +127,9 @@ int main(int argc, char** argv) {
         "                            twin: the quick flight in a twin that taxis in on one\n"
         "                            engine and holds 3 s on the way\n"
         "  --hold-parked             seconds parked at the stand before pushback (default 5)\n"
-        "  --cruise                  seconds of level flight at the least (default: the profile's)\n");
+        "  --cruise                  seconds of level flight at the least (default: the profile's)\n"
+        "  --headwind                a wind on the nose in the air, in knots: the indicated\n"
+        "                            airspeed reads that much above the ground speed\n");
     return 2;
   }
 
