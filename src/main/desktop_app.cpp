@@ -89,6 +89,8 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   preferences.theme = theme_from_key(settings.Theme);
   if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
+  window = settings.Window;
+  tracking.compact = settings.Window.compact_view;
   if (loaded.notice) push_log(*loaded.notice);
   if (!trim(account.api_key).empty()) start_pilot_check();
 }
@@ -135,6 +137,8 @@ Settings DesktopApp::settings_with_current_values() const {
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;
   s.Theme = std::string(theme_option(preferences.theme).key);
+  s.Window = window;
+  s.Window.compact_view = tracking.compact;
   return s;
 }
 

@@ -153,6 +153,8 @@ class DesktopApp {
   LogbookModel logbook;
   Preferences preferences;
   std::optional<PendingDialog> dialog;
+  // Where the window stands, kept up to date by the window for the settings.
+  WindowMemory window;
   // The pilot said yes to closing while a flight was tracked.
   bool close_confirmed = false;
 

@@ -10,6 +10,7 @@
 
 #include "api/records.hpp"
 #include "settings/api_key_protection.hpp"
+#include "settings/window_memory.hpp"
 #include "sim/sim_choice.hpp"
 #include "sim/sim_table.hpp"
 
@@ -34,6 +35,8 @@ struct Settings {
   bool Notifications = true;
   // "system" (follow the desktop), "light" or "dark"; any other word counts as "system".
   std::string Theme{"system"};
+  // Read leniently: a place that makes no sense is forgotten, the rest of the file kept.
+  WindowMemory Window;
   bool operator==(const Settings&) const = default;
 };
 

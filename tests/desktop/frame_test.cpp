@@ -1281,7 +1281,8 @@ TEST_F(FrameTest, DialogsAnswerEnterAndEsc) {
     bool still_open;
   };
   const Case cases[] = {
-      {"Enter on cancel: yes", dialog::ConfirmCancel{}, enter_key, TrackerCommand::Cancel, false},
+      // Enter on "Cancel this flight?" keeps the flight: its safe answer is the default.
+      {"Enter on cancel: no", dialog::ConfirmCancel{}, enter_key, std::nullopt, false},
       {"Esc on cancel: no", dialog::ConfirmCancel{}, escape_key, std::nullopt, false},
       {"Enter on filing early: yes", dialog::ConfirmFileEarly{}, enter_key, TrackerCommand::FileReport,
        false},
@@ -1405,6 +1406,192 @@ TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
     }
   }
   EXPECT_THAT(f.opened, ElementsAre("https://va.example/flights/42"));
+}
+
+// Tab, Shift+Tab, Enter and the shortcuts, with the keys mapped as the window's back
+// end maps them.
+class KeyboardFrameTest : public FrameTest {
+ protected:
+  static constexpr int shift_key = 320;
+  static constexpr int ctrl_key = 321;
+  static constexpr int key_a = 'A';
+
+  void SetUp() override {
+    FrameTest::SetUp();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    int key = 300;
+    for (ImGuiKey nav_key : {ImGuiKey_Space, ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
+                             ImGuiKey_DownArrow, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Home})
+      io.KeyMap[nav_key] = key++;
+    io.KeyMap[ImGuiKey_A] = key_a;
+  }
+  void press_with(DesktopApp& app, int key, bool shift, bool ctrl) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyShift = shift;
+    io.KeyCtrl = ctrl;
+    press(app, key);
+    io.KeyShift = io.KeyCtrl = false;
+    frames(app, 2);
+  }
+  // A window opened anew: what it remembers of the last one goes.
+  void fresh_window() {
+    TearDown();
+    SetUp();
+  }
+  void tab(DesktopApp& app, bool back = false) { press_with(app, tab_key, back, false); }
+  // The widget under the keyboard's focus: the field being typed into, else the
+  // one Tab landed on.
+  static ImGuiID focused() { return GImGui->ActiveId != 0 ? GImGui->ActiveId : GImGui->NavId; }
+  static ImGuiID left_id(const std::vector<const char*>& path) {
+    const ImGuiWindow* left = window_named("##left");
+    if (!left) return 0;
+    ImGuiID id = left->ID;
+    for (const char* part : path) id = ImHashStr(part, 0, id);
+    return id;
+  }
+};
+
+TEST_F(KeyboardFrameTest, TheSignInGoesByKeyboardAlone) {
+  struct Case {
+    std::string_view name;
+    std::string address;
+    std::string key;
+    std::vector<std::vector<const char*>> first_stops;
+  };
+  const Case cases[] = {
+      {"first start: the address first",
+       "",
+       "",
+       {{"Airline website", "##site_address"},
+        {"Airline website", "##api_key"},
+        {"Airline website", "Test"}}},
+      {"address kept, no key: the key first",
+       "https://va.example",
+       "",
+       {{"Airline website", "##api_key"}, {"Airline website", "Test"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_window();
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.account.site_address = c.address;
+    app.account.api_key = c.key;
+    frames(app, 3);
+    for (std::size_t i = 0; i < c.first_stops.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0) tab(app);
+      EXPECT_EQ(focused(), left_id(c.first_stops[i]));
+    }
+    // And back again, a stop at a time.
+    for (std::size_t i = c.first_stops.size() - 1; i > 0; --i) {
+      tab(app, true);
+      EXPECT_EQ(focused(), left_id(c.first_stops[i - 1]));
+    }
+  }
+
+  // Typed into the field that has the focus, and Enter on the focused "Test".
+  fresh_window();
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  frames(app, 3);
+  type(app, "https://va.example");
+  tab(app);
+  type(app, "key-1");
+  tab(app);
+  EXPECT_TRUE(f.site->calls().empty());
+  press(app, enter_key);
+  ASSERT_TRUE(settle(app, [&] { return !f.site->calls().empty(); }));
+  EXPECT_EQ(app.account.site_address, "https://va.example");
+  EXPECT_EQ(app.account.api_key, "key-1");
+  EXPECT_EQ(f.site->calls().front(), "pilot");
+}
+
+TEST_F(KeyboardFrameTest, TabReachesTheButtonsBelowTheFormsAndEnterPressesThem) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.account.site_address = "https://va.example";
+  app.account.api_key = "key-1";
+  app.form.from = "EGLL";
+  app.form.to = "EGWU";
+  app.form.aircraft = "A320";
+  app.form.load = 90;
+  frames(app, 3);
+  const ImGuiWindow* buttons = window_named("##buttons");
+  ASSERT_NE(buttons, nullptr);
+  const ImGuiID start = id_in(buttons, {"  Start tracking  "});
+  bool reached = false;
+  for (int i = 0; i < 100 && !reached; ++i) {
+    tab(app);
+    reached = focused() == start;
+  }
+  ASSERT_TRUE(reached) << "Tab never came to \"  Start tracking  \"";
+  press(app, enter_key);
+  EXPECT_TRUE(settle(app, [&] { return app.tracking.active; }));
+}
+
+TEST_F(KeyboardFrameTest, ShortcutsDoWhatTheirButtonsDo) {
+  struct Case {
+    std::string_view name;
+    int key;
+    std::function<bool(const DesktopApp&)> done;
+  };
+  const Case cases[] = {
+      {"Ctrl+L opens the logbook", key_a + ('L' - 'A'), [](const DesktopApp& a) { return a.logbook.open; }},
+      {"Ctrl+M shows the compact view", key_a + ('M' - 'A'),
+       [](const DesktopApp& a) { return a.tracking.compact; }},
+      {"Ctrl+Enter starts tracking", enter_key, [](const DesktopApp& a) { return a.tracking.active; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.account.site_address = "https://va.example";
+    app.form.from = "EGLL";
+    app.form.to = "EGWU";
+    app.form.aircraft = "A320";
+    app.form.load = 90;
+    frames(app, 3);
+    press_with(app, c.key, false, true);
+    EXPECT_TRUE(settle(app, [&] { return c.done(app); }));
+  }
+
+  // Ctrl+R files only while "File report now" could be pressed.
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  app.commands = std::move(tx);
+  app.tracking.active = true;
+  app.tracking.can_file = false;
+  frames(app, 3);
+  press_with(app, key_a + ('R' - 'A'), false, true);
+  EXPECT_FALSE(app.dialog);
+  app.tracking.can_file = true;
+  press_with(app, key_a + ('R' - 'A'), false, true);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
+}
+
+TEST_F(KeyboardFrameTest, ADialogsButtonsAreTabbedAndEnterPressesTheFocusedOne) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  app.commands = std::move(tx);
+  app.tracking.active = app.tracking.can_file = true;
+  app.dialog = dialog::ConfirmCancel{};
+  frames(app, 3);
+  // From "  No  ", the default, Tab goes round to "  Yes  ", which Enter then presses.
+  tab(app);
+  const ImGuiWindow* modal = window_named("###pelmora_dialog");
+  ASSERT_NE(modal, nullptr);
+  for (int i = 0; i < 3 && focused() != id_in(modal, {"  Yes  "}); ++i) tab(app);
+  ASSERT_EQ(focused(), id_in(modal, {"  Yes  "}));
+  press(app, enter_key);
+  EXPECT_FALSE(app.dialog);
+  const auto [status, command] = rx.try_recv();
+  ASSERT_EQ(status, RecvStatus::Value);
+  EXPECT_EQ(*command, TrackerCommand::Cancel);
 }
 
 }  // namespace

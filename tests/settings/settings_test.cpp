@@ -45,7 +45,23 @@ constexpr std::string_view full_file = R"({
   },
   "TodayOnlyHere": true,
   "Notifications": false,
-  "Theme": "dark"
+  "Theme": "dark",
+  "Window": {
+    "CompactView": true,
+    "Full": {
+      "X": -1200,
+      "Y": 40,
+      "Width": 1280,
+      "Height": 800
+    },
+    "FullMaximized": true,
+    "Compact": {
+      "X": 1500,
+      "Y": 900,
+      "Width": 420,
+      "Height": 330
+    }
+  }
 })";
 
 Settings full_settings() {
@@ -61,6 +77,10 @@ Settings full_settings() {
   s.TodayOnlyHere = true;
   s.Notifications = false;
   s.Theme = "dark";
+  s.Window = {.full = WindowPlace{.x = -1200, .y = 40, .width = 1280, .height = 800},
+              .full_maximized = true,
+              .compact = WindowPlace{.x = 1500, .y = 900, .width = 420, .height = 330},
+              .compact_view = true};
   return s;
 }
 
@@ -225,6 +245,37 @@ TEST_F(SettingsStore, AnyBadFieldDropsTheWholeFile) {
   }
 }
 
+// Where the window stood is the one thing a bad value costs alone: the site, the key
+// and the plan stay.
+TEST_F(SettingsStore, ABadWindowPlaceIsForgottenAlone) {
+  struct Case {
+    std::string_view name;
+    std::string text;
+    bool full_kept;
+    bool compact_kept;
+  };
+  const Case cases[] = {
+      {"width of zero", with(full_file, "\"Width\": 1280", "\"Width\": 0"), false, true},
+      {"negative height", with(full_file, "\"Height\": 330", "\"Height\": -330"), true, false},
+      {"size beyond any screen", with(full_file, "\"Width\": 1280", "\"Width\": 4000000000"), false, true},
+      {"place far beyond any screen", with(full_file, "\"X\": -1200", "\"X\": -99999999"), false, true},
+      {"fractional place", with(full_file, "\"Y\": 900", "\"Y\": 900.5"), true, false},
+      {"place as text", with(full_file, "\"Y\": 40", "\"Y\": \"40\""), false, true},
+      {"a place without its width", with(full_file, "\"Width\": 420,", ""), true, false},
+      {"place a list", with(full_file, "\"Full\": {", "\"Full\": [], \"Old\": {"), false, true},
+      {"window a number", with(full_file, "\"Window\": {", "\"Window\": 7, \"Old\": {"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings loaded = load_text(c.text);
+    Settings expected = full_settings();
+    expected.Window.full = c.full_kept ? expected.Window.full : std::nullopt;
+    expected.Window.compact = c.compact_kept ? expected.Window.compact : std::nullopt;
+    if (c.name == "window a number") expected.Window = {};
+    EXPECT_EQ(loaded, expected);
+  }
+}
+
 TEST_F(SettingsStore, BinaryAndHugeFilesGiveTheDefaults) {
   std::mt19937 random(7);
   std::string noise(1 << 16, '\0');
@@ -386,7 +437,11 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   },
   "TodayOnlyHere": false,
   "Notifications": true,
-  "Theme": "system"
+  "Theme": "system",
+  "Window": {
+    "CompactView": false,
+    "FullMaximized": false
+  }
 })");
 }
 
