@@ -29,6 +29,7 @@
 #include "main/window_icon.hpp"
 #include "main/window_place.hpp"
 #include "platform/error_box.hpp"
+#include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/theme.hpp"
@@ -97,6 +98,9 @@ class GlfwContext final : public ToolkitContext {
 struct InputActivity {
   std::uint64_t count = 0;
   bool scale_changed = false;
+  // The window's pixels need drawing again whatever the frame holds: shown anew,
+  // uncovered, resized.
+  bool exposed = true;
   InputQueue queue{ModifierKeys{{GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
                                 {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
                                 {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT}}};
@@ -114,6 +118,11 @@ void queue_input(GLFWwindow* window, const InputEvent& event) {
 
 void count_input(GLFWwindow* window) {
   ++activity_of(window).count;
+}
+
+void expose(GLFWwindow* window) {
+  activity_of(window).exposed = true;
+  count_input(window);
 }
 
 void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
@@ -144,9 +153,9 @@ void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
     if (!focused) activity_of(w).queue.release_all();
     count_input(w);
   });
-  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
-  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { count_input(w); });
-  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { expose(w); });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { expose(w); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { expose(w); });
   glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { count_input(w); });
   glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) {
     activity_of(w).scale_changed = true;
@@ -341,6 +350,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
   int frames_left = settle_frames;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
   int appearing_frames = 0;
+  std::optional<std::uint64_t> on_screen;  // the fingerprint of the frame last drawn
   for (;;) {
     if (frames_left > 0) {
       glfwPollEvents();
@@ -353,7 +363,10 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     }
     if (activity.count != seen) frames_left = settle_frames;
     seen = activity.count;
-    if (std::exchange(activity.scale_changed, false)) rescale(window, fonts, mode.compact);
+    if (std::exchange(activity.scale_changed, false)) {
+      rescale(window, fonts, mode.compact);
+      activity.exposed = true;  // the same draw lists over a font texture made anew
+    }
     show_mode(window, mode, app.tracking.compact);
     remember_window(window, mode, app.window);
     if (app.preferences.dark() != ui::style_is_dark())
@@ -368,7 +381,13 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     if (close_requested && !closing) glfwSetWindowShouldClose(window, GLFW_FALSE);
     ImGui::Render();
     if (closing) return;
-    render(window);
+    // A sample whose figures round to what is shown, or a frame that only settles
+    // the layout, changes no pixel: the software renderer is spared the whole window.
+    const std::uint64_t fingerprint = ui::draw_fingerprint(*ImGui::GetDrawData());
+    if (std::exchange(activity.exposed, false) || fingerprint != on_screen) {
+      render(window);
+      on_screen = fingerprint;
+    }
     if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
     // A few frames at most, so a window that stays hidden can't keep the loop busy.
     appearing_frames = windows_still_appearing() ? appearing_frames + 1 : 0;

@@ -154,7 +154,8 @@ std::optional<Settings> decode(std::string_view text) {
                   read_text(*json, "BridgeHost", s.BridgeHost) &&
                   read_port(*json, "BridgePort", s.BridgePort) && read_plan(*json, "LastPlan", s.LastPlan) &&
                   read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
-                  read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme);
+                  read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme) &&
+                  read_flag(*json, "ApiKeyInFile", s.ApiKeyInFile);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
   s.Window = read_window(*json);
@@ -190,7 +191,8 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   if (bridge_host.empty()) bridge_host = default_bridge_host;
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["SiteUrl"] = trim(s.SiteUrl);
-  j["ApiKey"] = stored_key(s.ApiKey, protector);
+  // A key kept in its own file never reaches this one, protected or not.
+  j["ApiKey"] = s.ApiKeyInFile ? std::string() : stored_key(s.ApiKey, protector);
   j["Simulator"] = sim_choice_key(s.Simulator);
   j["XPlaneHost"] = host;
   j["XPlanePort"] = s.XPlanePort;
@@ -200,6 +202,7 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["TodayOnlyHere"] = s.TodayOnlyHere;
   j["Notifications"] = s.Notifications;
   j["Theme"] = s.Theme;
+  j["ApiKeyInFile"] = s.ApiKeyInFile;
   j["Window"] = window_json(s.Window);
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

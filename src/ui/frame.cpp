@@ -69,6 +69,7 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
   if (unfolded("Airline website", app.account.pilot_line, locked, took_off)) {
     const SitePanelClicks site = draw_site_panel(app.account, locked, groups, fonts);
     if (site.test) app.start_pilot_check();
+    if (site.key_in_file) app.keep_key_in_file(*site.key_in_file);
   }
   space(dp(group_gap));
   draw_simulator_panel(app.simulator, locked, groups, fonts);

@@ -12,6 +12,9 @@ namespace pelmora::ui {
 namespace {
 constexpr Rgb warning_colour{200, 120, 20};
 constexpr const char* site_address_hint = "Your airline's website, https://…";
+constexpr const char* key_file_caption = "Keep it in a file only I can read";
+constexpr const char* no_keyring_text =
+    "No keyring is available here, so the key is not kept for the next start.";
 }  // namespace
 
 SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts) {
@@ -58,6 +61,19 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
     text(account.pilot_line);
   }
   ImGui::PopTextWrapPos();
+
+  // Only where no keyring took the key, or the pilot already keeps it in a file.
+  if (account.key_unprotected || account.key_in_file) {
+    group.row_label("");
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
+    if (!account.key_in_file) coloured_text(no_keyring_text, warning_colour);
+    ImGui::PopTextWrapPos();
+    if (!account.key_in_file) group.row_label("");
+    ImGui::BeginDisabled(locked);
+    bool in_file = account.key_in_file;
+    if (ImGui::Checkbox(key_file_caption, &in_file)) clicks.key_in_file = in_file;
+    ImGui::EndDisabled();
+  }
   return clicks;
 }
 

@@ -577,6 +577,32 @@ TEST(Settings, AFailedSaveIsLoggedAndTheRecordKept) {
   EXPECT_EQ(app.settings.XPlaneHost, "10.1.1.1");
 }
 
+// No keyring took the key: the window offers the key file, and once the pilot takes
+// it the key goes there and the offer's warning goes.
+TEST(Settings, WithoutAKeyringTheKeyFileIsOfferedAndKept) {
+  DesktopFixture f;
+  f.no_keyring = true;
+  DesktopApp& app = f.make();
+  app.save_settings();
+  EXPECT_FALSE(app.account.key_unprotected) << "no key, nothing lost";
+  app.account.api_key = "key-1";
+  app.save_settings();
+  EXPECT_TRUE(app.account.key_unprotected);
+  EXPECT_FALSE(f.saved.back().ApiKeyInFile);
+
+  app.keep_key_in_file(true);
+  EXPECT_TRUE(f.saved.back().ApiKeyInFile);
+  EXPECT_EQ(f.saved.back().ApiKey, "key-1");
+  EXPECT_FALSE(app.account.key_unprotected);
+
+  // At the next start the choice is kept and shown ticked.
+  DesktopFixture next(f.saved.back());
+  DesktopApp& again = next.make();
+  EXPECT_TRUE(again.account.key_in_file);
+  again.keep_key_in_file(false);
+  EXPECT_FALSE(next.saved.back().ApiKeyInFile);
+}
+
 TEST(Settings, AFileThatCouldNotBeReadIsSaidInTheLog) {
   DesktopFixture f;
   f.load_notice =

@@ -22,6 +22,7 @@
 
 #include "desktop_fixture.hpp"
 #include "frame_picture.hpp"
+#include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/layout_probe.hpp"
@@ -1269,8 +1270,8 @@ TEST_F(FrameTest, ThePreferencesLineSavesAtOnce) {
   EXPECT_GT(on_dark.y, on_light.y + 0.1f);
 }
 
-// Enter answers a dialog with its first button and Esc with the one that changes
-// nothing; the key press that opens a dialog doesn't answer it.
+// Enter answers a dialog with its first button, unless that loses the flight, and Esc
+// with the one that changes nothing; the key press that opens a dialog doesn't answer it.
 TEST_F(FrameTest, DialogsAnswerEnterAndEsc) {
   dialog::UnfinishedFlight offer{.local_id = 1, .flight_id = 7, .dep = "EGLL", .arr = "EGWU", .points = 3};
   struct Case {
@@ -1592,6 +1593,76 @@ TEST_F(KeyboardFrameTest, ADialogsButtonsAreTabbedAndEnterPressesTheFocusedOne) 
   const auto [status, command] = rx.try_recv();
   ASSERT_EQ(status, RecvStatus::Value);
   EXPECT_EQ(*command, TrackerCommand::Cancel);
+}
+
+// The window draws a frame only when its fingerprint changes: a sample that shows
+// the same rounded figures must leave it as it was, one that moves a figure not.
+TEST_F(FrameTest, ASampleThatShowsNothingNewLeavesTheFrameAsItWas) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking.active = true;
+  const auto shown_after = [&](const FlightProgress& p) {
+    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+    frames(app, 3);
+    return ui::draw_fingerprint(*ImGui::GetDrawData());
+  };
+  FlightProgress p = cruise_progress(Phase::Cruise);
+  const std::uint64_t first = shown_after(p);
+  struct Case {
+    std::string_view name;
+    std::function<void(FlightProgress&)> change;
+    bool shows_new;
+  };
+  const Case cases[] = {
+      {"the same sample again", [](FlightProgress&) {}, false},
+      {"a tenth of a foot and a knot",
+       [](FlightProgress& q) {
+         q.sample.alt_ft += 0.2;
+         q.sample.gs_kts += 0.3;
+       },
+       false},
+      {"a second later, the same rounded figures", [](FlightProgress& q) { q.sample.t += 1.0; }, false},
+      {"a hundred feet higher", [](FlightProgress& q) { q.sample.alt_ft += 100.0; }, true},
+      {"descending now", [](FlightProgress& q) { q.phase = Phase::Descent; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlightProgress q = p;
+    c.change(q);
+    EXPECT_EQ(shown_after(q) != first, c.shows_new);
+    shown_after(p);
+  }
+}
+
+// Where no keyring took the key: the warning and the offer under the pilot line, then
+// the offer taken; and the ring of the keyboard's focus on "Test".
+TEST_F(KeyboardFrameTest, PicturesOfTheKeyFileOfferAndOfTheFocus) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    for (const bool dark : {false, true}) {
+      const std::string name = std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y)) + (dark ? "-dark" : "-light");
+      SCOPED_TRACE(name);
+      fresh_window();
+      ImGui::GetIO().DisplaySize = size;
+      ui::apply_style(dark, 1.0f);
+      DesktopFixture f;
+      f.no_keyring = true;
+      DesktopApp& app = f.make();
+      app.account.site_address = "https://va.example";
+      app.account.api_key = "key-1";
+      app.save_settings();
+      ASSERT_TRUE(app.account.key_unprotected);
+      frames(app, 3);
+      for (int i = 0; i < 3 && focused() != left_id({"Airline website", "Test"}); ++i) tab(app);
+      ASSERT_EQ(focused(), left_id({"Airline website", "Test"}));
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / ("key-file-offer-" + name + ".png"));
+      app.keep_key_in_file(true);
+      frames(app, 3);
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / ("key-file-kept-" + name + ".png"));
+    }
+  }
 }
 
 }  // namespace

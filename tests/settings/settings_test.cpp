@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -46,6 +47,7 @@ constexpr std::string_view full_file = R"({
   "TodayOnlyHere": true,
   "Notifications": false,
   "Theme": "dark",
+  "ApiKeyInFile": false,
   "Window": {
     "CompactView": true,
     "Full": {
@@ -438,6 +440,7 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   "TodayOnlyHere": false,
   "Notifications": true,
   "Theme": "system",
+  "ApiKeyInFile": false,
   "Window": {
     "CompactView": false,
     "FullMaximized": false
@@ -462,6 +465,65 @@ TEST_F(SettingsStore, RoundTripsByteForByte) {
   EXPECT_NE(stored_key_of(first), stored_key_of(second));
   EXPECT_EQ(with(second, stored_key_of(second), stored_key_of(first)), first);
   EXPECT_EQ(load(), expected);
+}
+
+// Where no keyring protects the key, the pilot may keep it in a file of its own,
+// which only the pilot may read; the settings file never holds it.
+TEST_F(SettingsStore, AKeyKeptInAFileOfItsOwnStaysThereAndOutOfTheSettings) {
+  Settings s = full_settings();
+  s.ApiKey = " pk_live_secret ";
+  s.ApiKeyInFile = true;
+  protector.refuse = true;  // no keyring
+  ASSERT_EQ(save(s), std::nullopt);
+  const std::filesystem::path key_file = folder.path() / "Pelmora" / "api-key";
+  EXPECT_EQ(read_file(key_file), "pk_live_secret\n");
+  EXPECT_THAT(read_file(file), Not(HasSubstr("pk_live_secret")));
+  EXPECT_EQ(stored_key_of(read_file(file)), "");
+  EXPECT_EQ(protector.protect_calls, 0);
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+  EXPECT_EQ(load().ApiKey, "pk_live_secret");
+  EXPECT_TRUE(load().ApiKeyInFile);
+
+  // Changed their mind: the file goes, the key is protected in the settings again.
+  protector.refuse = false;
+  s.ApiKeyInFile = false;
+  ASSERT_EQ(save(s), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(key_file));
+  EXPECT_THAT(stored_key_of(read_file(file)), StartsWith("dpapi:"));
+  EXPECT_EQ(load().ApiKey, "pk_live_secret");
+}
+
+TEST_F(SettingsStore, AKeyFileThatCannotBeUsedGivesAnEmptyKeyAndTheRestOfTheSettings) {
+  Settings s = full_settings();
+  s.ApiKeyInFile = true;
+  const std::filesystem::path key_file = folder.path() / "Pelmora" / "api-key";
+  struct Case {
+    std::string_view name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"gone", [&] { std::filesystem::remove(key_file); }},
+      {"not UTF-8", [&] { write_file(key_file, "pk\xFF\xFE"); }},
+      {"far too long for a key", [&] { write_file(key_file, std::string(1 << 20, 'k')); }},
+      {"a folder",
+       [&] {
+         std::filesystem::remove(key_file);
+         std::filesystem::create_directory(key_file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(key_file);
+    ASSERT_EQ(save(s), std::nullopt);
+    c.spoil();
+    const Settings loaded = load();
+    EXPECT_EQ(loaded.ApiKey, "");
+    EXPECT_EQ(loaded.SiteUrl, s.SiteUrl);
+    EXPECT_TRUE(loaded.ApiKeyInFile);
+  }
 }
 
 TEST_F(SettingsStore, KeyIsNeverWrittenInTheClear) {
