@@ -3,7 +3,7 @@
 # private Xvfb (Mesa's software renderer), the local airline site and the X-Plane
 # stand-in on 127.0.0.1, the flight started with Ctrl+Enter. Prints the CPU of the
 # whole pelmora process (user + system ticks from /proc/PID/stat) as a share of one
-# core:
+# core, and keeps a screenshot of the cruise in BUILD/screenshots/window-cpu-cruise.png:
 #
 #   window-cpu.sh BUILD cruise   150 s of level flight (the stand-in holds a cruise
 #                                of 300 s; the figures are taken from 150 s to 300 s
@@ -67,6 +67,9 @@ if [ "$mode" = cruise ]; then
   sleep 150
   after=$(ticks)
   echo "cruise: $(share $((after - before)) 150) % of one core over 150 s"
+  # What the window showed meanwhile, for a person to look at.
+  mkdir -p "$build/screenshots"
+  xwd -root -silent | convert xwd:- "png:$build/screenshots/window-cpu-cruise.png"
   exit 0
 fi
 
