@@ -310,9 +310,11 @@ sign_in_by_clicks() {
 # site's answer is what reads the fields back. Under load a key can miss its
 # field (the click landed before the field was there); then the pilot retypes
 # both once, and the second answer counts.
-signed_in() { shows "Demo Pilot"; }
-# One reading of the screen for either answer: each reading takes its time.
-answered() { shows 'Demo Pilot\|Invalid API key\|reach the site\|valid URL'; }
+# A sign-in that worked saves the address as typed: the file reads it back at once,
+# where the screen takes a reading by tesseract, which a busy machine makes slow.
+signed_in() { grep -q "\"SiteUrl\": \"$url\"" "$settings" 2>/dev/null; }
+refused() { shows 'Invalid API key\|reach the site\|valid URL'; }
+answered() { signed_in || refused; }
 # Wine drops the first key event its keyboard sees in a new prefix, so a key that
 # changes nothing goes first.
 xdotool key End
@@ -328,13 +330,14 @@ if [ -z "$windows" ]; then
 else
   sign_in_by_clicks
 fi
-wait_for 20 answered || fail "the site's answer never showed: $(screen_text)"
+wait_for 60 answered || fail "the site's answer never showed: $(screen_text)"
 if ! signed_in; then
   step 02-typing-lost
   echo "the first typing did not reach the site whole: $(screen_text | grep -m1 -i -e invalid -e reach -e valid)"
   sign_in_by_clicks
-  wait_for 20 signed_in || fail "the pilot line did not show the pilot after typing again: $(screen_text)"
+  wait_for 60 signed_in || fail "no sign-in after typing again: $(screen_text)"
 fi
+wait_for 60 shows "Demo Pilot" || fail "the pilot line did not show the pilot: $(screen_text)"
 step 02-signed-in
 grep -q "\"SiteUrl\": \"$url\"" "$settings" || fail "a successful sign-in did not save the address"
 
