@@ -509,8 +509,10 @@ wait_for 20 window_found || fail "no window named Pelmora after the restart"
 xdotool windowfocus --sync "$window" 2>/dev/null
 if [ -z "$windows" ]; then
   # The key came from its file; the window opened at the size the pilot gave it.
-  geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
-  [ "$geometry" = "$sized" ] || fail "the window reopened at $geometry, not at $sized"
+  # (It is found while still hidden, before it is put where it was: hence the wait.)
+  geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+  at_its_size() { [ "$(geometry)" = "$sized" ]; }
+  wait_for 10 at_its_size || fail "the window reopened at $(geometry), not at $sized"
 fi
 wait_for 20 shows "unfinished flight was found" || fail "no unfinished flight offered: $(screen_text)"
 step 07c-unfinished-offer
