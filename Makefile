@@ -1,5 +1,5 @@
 # The two commands of the README, and a few for developers.
-.PHONY: deps build build-asan windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench format clean
+.PHONY: deps build build-demo build-asan windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench format clean
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -34,7 +34,13 @@ package: build
 windows-package: windows
 	cmake --build $(WIN_BUILD) --target windows-package
 
-demo: build
+# Only the three programs the demo runs: a fresh machine flies in minutes, not after
+# every test and benchmark has been built.
+build-demo: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target pelmora-cli pelmora-airline-site pelmora-xplane-standin
+
+demo: build-demo
 	bash scripts/demo.sh $(BUILD)
 
 test: test-release test-asan test-windows test-fuzz

@@ -67,6 +67,7 @@ DesktopServices real_desktop_services() {
       .notify = [notifier = std::shared_ptr<DesktopNotifier>(make_desktop_notifier())](
                     DesktopNotice notice) { notifier->show(std::move(notice)); },
       .system_prefers_dark = system_prefers_dark,
+      .key_protection_failed = user_key_protection_failed,
   };
 }
 
@@ -79,6 +80,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   messages_rx = std::move(rx);
   account.site_address = shown_site_address(settings.SiteUrl);
   account.api_key = settings.ApiKey;
+  account.key_in_file = settings.ApiKeyInFile;
   simulator.xplane_host = settings.XPlaneHost;
   simulator.xplane_port = usable_port(settings.XPlanePort, default_xplane_port);
   simulator.bridge_host = settings.BridgeHost;
@@ -91,6 +93,8 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   preferences.compact_map = settings.CompactMap;
   if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
+  window = settings.Window;
+  tracking.compact = settings.Window.compact_view;
   if (loaded.notice) push_log(*loaded.notice);
   if (!trim(account.api_key).empty()) start_pilot_check();
 }
@@ -128,6 +132,7 @@ Settings DesktopApp::settings_with_current_values() const {
   Settings s = settings;
   s.SiteUrl = trim(account.site_address);
   s.ApiKey = account.api_key;
+  s.ApiKeyInFile = account.key_in_file;
   s.Simulator = simulator.sim_choice;
   s.XPlaneHost = simulator.xplane_host;
   s.XPlanePort = simulator.xplane_port;
@@ -139,6 +144,8 @@ Settings DesktopApp::settings_with_current_values() const {
   s.Notifications = preferences.notifications;
   s.Theme = std::string(theme_option(preferences.theme).key);
   s.CompactMap = preferences.compact_map;
+  s.Window = window;
+  s.Window.compact_view = tracking.compact;
   return s;
 }
 
@@ -146,6 +153,13 @@ void DesktopApp::save_settings() {
   // The record keeps the values even when the file cannot be written.
   settings = settings_with_current_values();
   if (auto error = services_.save_settings(settings)) push_log(*error);
+  account.key_unprotected = !account.key_in_file && !trim(account.api_key).empty() &&
+                            services_.key_protection_failed && services_.key_protection_failed();
+}
+
+void DesktopApp::keep_key_in_file(bool in_file) {
+  account.key_in_file = in_file;
+  save_settings();
 }
 
 CloseDecision DesktopApp::on_close_request() {

@@ -58,6 +58,8 @@ struct DesktopServices {
   std::function<void(DesktopNotice)> notify;
   // Whether the desktop asks for dark colours; nullopt when it doesn't say or when left empty.
   std::function<std::optional<bool>()> system_prefers_dark;
+  // True when the last save found no keyring to protect the key; none when left empty.
+  std::function<bool()> key_protection_failed;
 };
 
 DesktopServices real_desktop_services();
@@ -77,6 +79,8 @@ class DesktopApp {
   void push_log(std::string_view text);
   // Stores the current values; a failure goes to the log.
   void save_settings();
+  // The pilot's answer to keeping the key in a file where no keyring protects it.
+  void keep_key_in_file(bool in_file);
   // The window's close button: KeepOpen asks first while a flight is tracked.
   CloseDecision on_close_request();
   // The dialog's answer: "  Yes  "/"  OK  " is true. For an unfinished flight, yes
@@ -155,6 +159,8 @@ class DesktopApp {
   LogbookModel logbook;
   Preferences preferences;
   std::optional<PendingDialog> dialog;
+  // Where the window stands, kept up to date by the window for the settings.
+  WindowMemory window;
   // The pilot said yes to closing while a flight was tracked.
   bool close_confirmed = false;
 

@@ -19,13 +19,17 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "main/desktop_app.hpp"
 #include "main/input_queue.hpp"
 #include "main/window_icon.hpp"
+#include "main/window_place.hpp"
 #include "platform/error_box.hpp"
+#include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/theme.hpp"
@@ -98,6 +102,9 @@ class GlfwContext final : public ToolkitContext {
 struct InputActivity {
   std::uint64_t count = 0;
   bool scale_changed = false;
+  // The window's pixels need drawing again whatever the frame holds: shown anew,
+  // uncovered, resized.
+  bool exposed = true;
   InputQueue queue{ModifierKeys{{GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
                                 {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
                                 {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT}}};
@@ -115,6 +122,11 @@ void queue_input(GLFWwindow* window, const InputEvent& event) {
 
 void count_input(GLFWwindow* window) {
   ++activity_of(window).count;
+}
+
+void expose(GLFWwindow* window) {
+  activity_of(window).exposed = true;
+  count_input(window);
 }
 
 void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
@@ -145,9 +157,9 @@ void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
     if (!focused) activity_of(w).queue.release_all();
     count_input(w);
   });
-  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
-  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { count_input(w); });
-  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { count_input(w); });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { expose(w); });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { expose(w); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { expose(w); });
   glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { count_input(w); });
   glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) {
     activity_of(w).scale_changed = true;
@@ -191,12 +203,43 @@ void set_size_limits(GLFWwindow* window, float scale, bool compact) {
                           GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
-// The full window's size and state while the compact view shows, to go back to.
+// The monitors' work areas, the primary one first (GLFW lists it first).
+std::vector<ScreenArea> work_areas() {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  std::vector<ScreenArea> areas;
+  for (int i = 0; monitors && i < count; ++i) {
+    ScreenArea a;
+    glfwGetMonitorWorkarea(monitors[i], &a.x, &a.y, &a.width, &a.height);
+    if (a.width > 0 && a.height > 0) areas.push_back(a);
+  }
+  return areas;
+}
+
+WindowPlace current_place(GLFWwindow* window) {
+  WindowPlace place;
+  glfwGetWindowPos(window, &place.x, &place.y);
+  glfwGetWindowSize(window, &place.width, &place.height);
+  return place;
+}
+
+// A remembered place, on a monitor that still shows it.
+void put_window(GLFWwindow* window, const WindowPlace& remembered, bool compact) {
+  const float scale = content_scale(window);
+  const int least_width = static_cast<int>((compact ? compact_min_width : min_width) * scale);
+  const int least_height = static_cast<int>((compact ? compact_min_height : min_height) * scale);
+  const WindowPlace place = place_on_screen(remembered, work_areas(), least_width, least_height);
+  glfwSetWindowSize(window, place.width, place.height);
+  glfwSetWindowPos(window, place.x, place.y);
+}
+
+// The view shown, and the full window's place and state while the compact view
+// shows, to go back to.
 struct WindowMode {
   bool compact = false;
-  int full_width = window_width;
-  int full_height = window_height;
+  std::optional<WindowPlace> full;
   bool full_maximized = false;
+  std::optional<WindowPlace> compact_place;
 };
 
 void show_mode(GLFWwindow* window, WindowMode& mode, bool compact) {
@@ -206,17 +249,48 @@ void show_mode(GLFWwindow* window, WindowMode& mode, bool compact) {
   if (compact) {
     mode.full_maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE;
     if (mode.full_maximized) glfwRestoreWindow(window);
-    glfwGetWindowSize(window, &mode.full_width, &mode.full_height);
+    mode.full = current_place(window);
+  } else {
+    mode.compact_place = current_place(window);
   }
   set_size_limits(window, scale, compact);
   glfwSetWindowAttrib(window, GLFW_FLOATING, compact ? GLFW_TRUE : GLFW_FALSE);
   if (compact) {
-    glfwSetWindowSize(window, static_cast<int>(compact_width * scale),
-                      static_cast<int>(compact_height * scale));
+    if (mode.compact_place) {
+      put_window(window, *mode.compact_place, true);
+    } else {
+      glfwSetWindowSize(window, static_cast<int>(compact_width * scale),
+                        static_cast<int>(compact_height * scale));
+    }
   } else {
-    glfwSetWindowSize(window, mode.full_width, mode.full_height);
+    if (mode.full) put_window(window, *mode.full, false);
     if (mode.full_maximized) glfwMaximizeWindow(window);
   }
+}
+
+// The window as it opened last time: the full window's place, then the compact
+// view over it when that was showing.
+void restore_window(GLFWwindow* window, WindowMode& mode, const WindowMemory& memory, bool compact) {
+  mode.compact_place = memory.compact;
+  if (memory.full) put_window(window, *memory.full, false);
+  show_mode(window, mode, compact);
+  mode.full_maximized = memory.full_maximized;
+}
+
+// What the settings keep of the window, taken as it is now; a window that is
+// minimised keeps what it had.
+void remember_window(GLFWwindow* window, const WindowMode& mode, WindowMemory& memory) {
+  if (glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE) return;
+  memory.compact_view = mode.compact;
+  if (mode.compact) {
+    memory.compact = current_place(window);
+    memory.full = mode.full;
+    memory.full_maximized = mode.full_maximized;
+    return;
+  }
+  memory.compact = mode.compact_place;
+  memory.full_maximized = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE;
+  if (!memory.full_maximized) memory.full = current_place(window);
 }
 
 // Fonts and the style's sizes at the monitor's scale, so text stays crisp at 150 %.
@@ -234,6 +308,8 @@ GLFWwindow* open_window() {
   glfwWindowHintString(GLFW_X11_CLASS_NAME, "Pelmora");
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "pelmora");
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  // Shown once it has been put where it was last time.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   GLFWwindow* window = glfwCreateWindow(window_width, window_height, "Pelmora", nullptr, nullptr);
   if (!window) return nullptr;
   set_size_limits(window, content_scale(window), false);
@@ -274,11 +350,11 @@ void rescale(GLFWwindow* window, ui::UiFonts& fonts, bool compact) {
 }
 
 void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::UiFonts& fonts,
-                InputActivity& activity) {
+                InputActivity& activity, WindowMode& mode) {
   int frames_left = settle_frames;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
-  WindowMode mode;
   int appearing_frames = 0;
+  std::optional<std::uint64_t> on_screen;  // the fingerprint of the frame last drawn
   for (;;) {
     if (frames_left > 0) {
       glfwPollEvents();
@@ -291,8 +367,12 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     }
     if (activity.count != seen) frames_left = settle_frames;
     seen = activity.count;
-    if (std::exchange(activity.scale_changed, false)) rescale(window, fonts, mode.compact);
+    if (std::exchange(activity.scale_changed, false)) {
+      rescale(window, fonts, mode.compact);
+      activity.exposed = true;  // the same draw lists over a font texture made anew
+    }
     show_mode(window, mode, app.tracking.compact);
+    remember_window(window, mode, app.window);
     if (app.preferences.dark() != ui::style_is_dark())
       ui::apply_style(app.preferences.dark(), ui::ui_scale());
 
@@ -305,7 +385,13 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
     if (close_requested && !closing) glfwSetWindowShouldClose(window, GLFW_FALSE);
     ImGui::Render();
     if (closing) return;
-    render(window);
+    // A sample whose figures round to what is shown, or a frame that only settles
+    // the layout, changes no pixel: the software renderer is spared the whole window.
+    const std::uint64_t fingerprint = ui::draw_fingerprint(*ImGui::GetDrawData());
+    if (std::exchange(activity.exposed, false) || fingerprint != on_screen) {
+      render(window);
+      on_screen = fingerprint;
+    }
     if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
     // A few frames at most, so a window that stays hidden can't keep the loop busy.
     appearing_frames = windows_still_appearing() ? appearing_frames + 1 : 0;
@@ -344,7 +430,11 @@ int run_desktop_window() {
   auto context = std::make_shared<GlfwContext>(window);
   {
     DesktopApp app(context, real_desktop_services());
-    event_loop(window, *context, app, fonts, activity);
+    WindowMode mode;
+    restore_window(window, mode, app.window, app.tracking.compact);
+    glfwShowWindow(window);
+    if (!mode.compact && mode.full_maximized) glfwMaximizeWindow(window);
+    event_loop(window, *context, app, fonts, activity, mode);
   }
   context->detach();
 

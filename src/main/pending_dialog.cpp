@@ -94,4 +94,10 @@ std::size_t dialog_escape_button(const PendingDialog& d) {
   return dialog_buttons(d).size() - 1;
 }
 
+std::size_t dialog_enter_button(const PendingDialog& d) {
+  const bool destructive =
+      std::holds_alternative<dialog::ConfirmCancel>(d) || std::holds_alternative<dialog::ConfirmClose>(d);
+  return destructive ? dialog_escape_button(d) : 0;
+}
+
 }  // namespace pelmora

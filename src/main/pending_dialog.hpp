@@ -59,5 +59,8 @@ std::string dialog_text(const PendingDialog& d);
 std::vector<std::string_view> dialog_buttons(const PendingDialog& d);
 // The button Esc presses: the one that changes nothing ("  No  ", "Leave for later").
 std::size_t dialog_escape_button(const PendingDialog& d);
+// The button Enter presses when none has the keyboard's focus: the first, except
+// where yes loses something (cancelling a flight, closing while one is tracked).
+std::size_t dialog_enter_button(const PendingDialog& d);
 
 }  // namespace pelmora

@@ -24,6 +24,10 @@ struct SiteAccount {
   std::optional<std::int32_t> pilot_id;
   // A pilot check is on its way.
   bool pilot_busy = false;
+  // No keyring took the key at the last save, so it isn't kept for the next start
+  // unless the pilot keeps it in a file.
+  bool key_unprotected = false;
+  bool key_in_file = false;
 
   // The site address sends the key over plain http to another computer; the
   // window warns under the address field.

@@ -16,16 +16,28 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> UserApiKeyProtector::protect(std::span<const std::uint8_t> data) {
-  return protect_user_data(data, wait);
+  auto sealed = protect_user_data(data, wait);
+  last_protected = sealed.has_value();
+  return sealed;
 }
 
 std::optional<std::vector<std::uint8_t>> UserApiKeyProtector::unprotect(std::span<const std::uint8_t> data) {
   return unprotect_user_data(data, wait);
 }
 
-ApiKeyProtector& user_api_key_protector() {
+namespace {
+UserApiKeyProtector& the_user_protector() {
   static UserApiKeyProtector protector;
   return protector;
+}
+}  // namespace
+
+ApiKeyProtector& user_api_key_protector() {
+  return the_user_protector();
+}
+
+bool user_key_protection_failed() {
+  return the_user_protector().last_protected == false;
 }
 
 std::optional<std::string> protect_api_key(std::string_view key, ApiKeyProtector& protector) {

@@ -29,10 +29,14 @@ class UserApiKeyProtector final : public ApiKeyProtector {
 
   // How long the system may take before protection counts as failed.
   std::chrono::milliseconds wait = user_data_wait;
+  // Whether the last key protected went in protected; nullopt before the first.
+  std::optional<bool> last_protected;
 };
 
 // The one the program uses.
 ApiKeyProtector& user_api_key_protector();
+// True when its last attempt to protect a key failed: no keyring is to be had here.
+bool user_key_protection_failed();
 
 inline constexpr std::string_view protected_key_prefix = "dpapi:";
 

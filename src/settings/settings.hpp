@@ -10,6 +10,7 @@
 
 #include "api/records.hpp"
 #include "settings/api_key_protection.hpp"
+#include "settings/window_memory.hpp"
 #include "sim/sim_choice.hpp"
 #include "sim/sim_table.hpp"
 
@@ -40,6 +41,11 @@ struct Settings {
   std::string Theme{"system"};
   // The compact view shows a small map under the "Now" box.
   bool CompactMap = false;
+  // Where no keyring can protect the key, the pilot may keep it in a file of its own
+  // beside the settings, readable by the pilot alone; "ApiKey" then stays empty.
+  bool ApiKeyInFile = false;
+  // Read leniently: a place that makes no sense is forgotten, the rest of the file kept.
+  WindowMemory Window;
   bool operator==(const Settings&) const = default;
 };
 
@@ -61,6 +67,9 @@ std::optional<std::string> process_env(const char* name);
 // {APPDATA | XDG_CONFIG_HOME | HOME/.config | .}/Pelmora/settings.json. No side effects.
 std::filesystem::path settings_path(const EnvLookup& env = process_env);
 
+// The file that holds the key when ApiKeyInFile: "api-key" beside the settings file.
+std::filesystem::path api_key_file_path(const std::filesystem::path& settings_file);
+
 // Never fails: a missing, unreadable or malformed file gives the defaults; a
 // protected key that cannot be opened gives an empty key.
 Settings load_settings();
@@ -80,7 +89,9 @@ LoadedSettings load_settings_keeping_bad();
 LoadedSettings load_settings_keeping_bad(const std::filesystem::path& file, ApiKeyProtector& protector);
 
 // nullopt when saved; otherwise "Couldn't save settings: {e}" for the log. A key
-// that cannot be protected is left out of the file, never written in the clear.
+// that cannot be protected is left out of the file, never written in the clear;
+// with ApiKeyInFile it goes to the key file (mode 0600 on Linux) instead, which is
+// removed otherwise.
 std::optional<std::string> save_settings(const Settings& settings);
 std::optional<std::string> save_settings(const Settings& settings, const std::filesystem::path& file,
                                          ApiKeyProtector& protector);

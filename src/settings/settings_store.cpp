@@ -1,8 +1,10 @@
 // Where the settings file lives, and reading and writing it.
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include "core/text.hpp"
 #include "platform/replace_file.hpp"
 #include "settings/settings.hpp"
 
@@ -28,6 +30,26 @@ std::optional<std::string> read_file(const std::filesystem::path& file) {
   }
   if (in.bad()) return std::nullopt;
   return text;
+}
+
+// A key is a line of text; anything longer is no key of ours.
+constexpr std::size_t max_key_file_bytes = 64 * 1024;
+
+// The key of a file of its own; empty when there is none to read.
+std::string key_from_file(const std::filesystem::path& settings_file) {
+  const std::filesystem::path file = api_key_file_path(settings_file);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  if (std::filesystem::file_size(file, ec) > max_key_file_bytes || ec) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!is_valid_utf8(text)) return {};
+  return trim(text);
+}
+
+Settings with_key_from_file(Settings settings, const std::filesystem::path& settings_file) {
+  if (settings.ApiKeyInFile) settings.ApiKey = key_from_file(settings_file);
+  return settings;
 }
 
 std::string save_error(std::string_view e) {
@@ -72,6 +94,10 @@ std::filesystem::path settings_path(const EnvLookup& env) {
   return base / "Pelmora" / "settings.json";
 }
 
+std::filesystem::path api_key_file_path(const std::filesystem::path& settings_file) {
+  return settings_file.parent_path() / "api-key";
+}
+
 Settings load_settings() {
   return load_settings(settings_path(), user_api_key_protector());
 }
@@ -79,7 +105,7 @@ Settings load_settings() {
 Settings load_settings(const std::filesystem::path& file, ApiKeyProtector& protector) {
   auto text = read_file(file);
   if (!text) return {};
-  return settings_from_text(*text, protector);
+  return with_key_from_file(settings_from_text(*text, protector), file);
 }
 
 LoadedSettings load_settings_keeping_bad() {
@@ -91,7 +117,8 @@ LoadedSettings load_settings_keeping_bad(const std::filesystem::path& file, ApiK
   const auto status = std::filesystem::status(file, ec);
   if (!std::filesystem::exists(status)) return {};
   if (auto text = read_file(file)) {
-    if (auto settings = decode_settings_text(*text, protector)) return {std::move(*settings), std::nullopt};
+    if (auto settings = decode_settings_text(*text, protector))
+      return {with_key_from_file(std::move(*settings), file), std::nullopt};
   }
   // A folder in the file's place is no file the pilot wrote; saving fails on it anyway.
   if (std::filesystem::is_directory(status)) return {};
@@ -111,6 +138,15 @@ std::optional<std::string> save_settings(const Settings& settings, const std::fi
     if (ec) return save_error(ec.message());
   }
   if (auto e = replace_file_contents(file, text)) return save_error(*e);
+  // The temporary that replaces a file is the user's alone, and so is the key file.
+  const std::filesystem::path key_file = api_key_file_path(file);
+  const std::string key = trim(settings.ApiKey);
+  if (settings.ApiKeyInFile && !key.empty()) {
+    if (auto e = replace_file_contents(key_file, key + "\n")) return save_error(*e);
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(key_file, ec);
+  }
   return std::nullopt;
 }
 

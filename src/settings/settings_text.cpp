@@ -53,6 +53,66 @@ bool read_plan(const Json& obj, const char* key, FlightPlan& out) {
   return true;
 }
 
+// A window a little off screen is fine (the monitors are checked when it opens);
+// a size or place beyond any desktop is someone's edit, or a broken file.
+constexpr int max_window_coordinate = 100000;
+constexpr int max_window_size = 20000;
+
+std::optional<int> window_number(const Json& obj, const char* key, int least, int most) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_number_integer()) return std::nullopt;
+  const auto v = it->get<std::int64_t>();
+  if (v < least || v > most) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+std::optional<WindowPlace> window_place(const Json& window, const char* key) {
+  auto it = window.find(key);
+  if (it == window.end() || !it->is_object()) return std::nullopt;
+  const auto x = window_number(*it, "X", -max_window_coordinate, max_window_coordinate);
+  const auto y = window_number(*it, "Y", -max_window_coordinate, max_window_coordinate);
+  const auto width = window_number(*it, "Width", 1, max_window_size);
+  const auto height = window_number(*it, "Height", 1, max_window_size);
+  if (!x || !y || !width || !height) return std::nullopt;
+  return WindowPlace{.x = *x, .y = *y, .width = *width, .height = *height};
+}
+
+bool window_flag(const Json& window, const char* key) {
+  auto it = window.find(key);
+  return it != window.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Unlike the other keys, a bad "Window" costs only itself: the pilot's site, key
+// and plan are worth more than where the window stood.
+WindowMemory read_window(const Json& obj) {
+  WindowMemory memory;
+  auto it = obj.find("Window");
+  if (it == obj.end() || !it->is_object()) return memory;
+  memory.full = window_place(*it, "Full");
+  memory.full_maximized = window_flag(*it, "FullMaximized");
+  memory.compact = window_place(*it, "Compact");
+  memory.compact_view = window_flag(*it, "CompactView");
+  return memory;
+}
+
+nlohmann::ordered_json window_place_json(const WindowPlace& place) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["X"] = place.x;
+  j["Y"] = place.y;
+  j["Width"] = place.width;
+  j["Height"] = place.height;
+  return j;
+}
+
+nlohmann::ordered_json window_json(const WindowMemory& memory) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["CompactView"] = memory.compact_view;
+  if (memory.full) j["Full"] = window_place_json(*memory.full);
+  j["FullMaximized"] = memory.full_maximized;
+  if (memory.compact) j["Compact"] = window_place_json(*memory.compact);
+  return j;
+}
+
 // Our file nests two deep; unknown keys may hold a little more. Each level costs
 // memory while parsing, so a pile of brackets is refused before it is parsed.
 constexpr int max_nesting = 32;
@@ -95,9 +155,10 @@ std::optional<Settings> decode(std::string_view text) {
       read_port(*json, "BridgePort", s.BridgePort) && read_text(*json, "BridgeCode", s.BridgeCode) &&
       read_plan(*json, "LastPlan", s.LastPlan) && read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
       read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme) &&
-      read_flag(*json, "CompactMap", s.CompactMap);
+      read_flag(*json, "CompactMap", s.CompactMap) && read_flag(*json, "ApiKeyInFile", s.ApiKeyInFile);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
+  s.Window = read_window(*json);
   return s;
 }
 
@@ -130,7 +191,8 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   if (bridge_host.empty()) bridge_host = default_bridge_host;
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["SiteUrl"] = trim(s.SiteUrl);
-  j["ApiKey"] = stored_key(s.ApiKey, protector);
+  // A key kept in its own file never reaches this one, protected or not.
+  j["ApiKey"] = s.ApiKeyInFile ? std::string() : stored_key(s.ApiKey, protector);
   j["Simulator"] = sim_choice_key(s.Simulator);
   j["XPlaneHost"] = host;
   j["XPlanePort"] = s.XPlanePort;
@@ -142,6 +204,8 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["Notifications"] = s.Notifications;
   j["Theme"] = s.Theme;
   j["CompactMap"] = s.CompactMap;
+  j["ApiKeyInFile"] = s.ApiKeyInFile;
+  j["Window"] = window_json(s.Window);
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -1,6 +1,7 @@
 // The modal dialog: title, wrapped text and a row of answer buttons.
 #include <string>
 
+#include "ui/keyboard.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -28,17 +29,20 @@ std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0.0f, dp(8.0f)));
   const auto buttons = dialog_buttons(dialog);
+  const std::size_t enter_button = dialog_enter_button(dialog);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (i > 0) ImGui::SameLine();
     const std::string caption(buttons[i]);
     if (ImGui::Button(caption.c_str())) answer = i;
+    if (i == enter_button) ImGui::SetItemDefaultFocus();
   }
-  // Enter presses the first button, Esc the one that changes nothing. Not in the
-  // frame the dialog appears: the key that opened it must not answer it too.
+  // Enter presses the focused button, else the safe default; Esc the one that
+  // changes nothing. Not in the frame the dialog appears: the key that opened it
+  // must not answer it too.
   if (!answer && !ImGui::IsWindowAppearing()) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
-      answer = 0;
+      answer = enter_button;
     } else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
       answer = dialog_escape_button(dialog);
     }

@@ -96,15 +96,16 @@ void draw_list(TodaysFlights& flights, const GroupBox& group, const UiFonts& fon
   if (rows.empty()) {
     const float height = dp(6.0f) + ImGui::GetTextLineHeightWithSpacing() + 2 * dp(list_margin);
     ImGui::BeginChild("##flights_empty", ImVec2(group.inner_width(), height), true,
-                      ImGuiWindowFlags_NoScrollbar);
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NavFlattened);
     ImGui::Dummy(ImVec2(0.0f, dp(6.0f)));
     dimmed_text(empty_list_text(flights.assignments, flights.only_here, flights.search, flights.location));
     ImGui::EndChild();
     ImGui::PopStyleVar();
     return;
   }
-  ImGui::BeginChild(
-      "##flights", ImVec2(group.inner_width(), list_height(flights, rows, group.inner_width(), fonts)), true);
+  ImGui::BeginChild("##flights",
+                    ImVec2(group.inner_width(), list_height(flights, rows, group.inner_width(), fonts)), true,
+                    ImGuiWindowFlags_NavFlattened);
   std::string last_rank;
   for (const std::size_t row : rows) {
     if (header_before(flights.assignments, row, last_rank)) {

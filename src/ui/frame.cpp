@@ -8,6 +8,7 @@
 
 #include "core/printable.hpp"
 #include "main/flight_picker.hpp"
+#include "ui/keyboard.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -68,6 +69,7 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
   if (unfolded("Airline website", app.account.pilot_line, locked, took_off)) {
     const SitePanelClicks site = draw_site_panel(app.account, locked, groups, fonts);
     if (site.test) app.start_pilot_check();
+    if (site.key_in_file) app.keep_key_in_file(*site.key_in_file);
   }
   space(dp(group_gap));
   draw_simulator_panel(app.simulator, locked, groups, fonts);
@@ -114,16 +116,43 @@ void draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID content_id = ImGui::GetID("##left content height");
   const float content = storage->GetFloat(content_id, most);
-  ImGui::BeginChild("##left", ImVec2(size.x, std::min(most, content)));
+  ImGui::BeginChild("##left", ImVec2(size.x, std::min(most, content)), false, ImGuiWindowFlags_NavFlattened);
   draw_groups(app, fonts);
   storage->SetFloat(content_id, ImGui::GetCursorPosY());
   ImGui::EndChild();
 
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + dp(buttons_gap));
-  ImGui::BeginChild("##buttons", ImVec2(size.x, buttons), false, ImGuiWindowFlags_NoScrollbar);
+  ImGui::BeginChild("##buttons", ImVec2(size.x, buttons), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NavFlattened);
   const TrackingClicks tracking = draw_tracking_buttons(app.tracking, size.x - dp(group_inset), fonts);
   ImGui::EndChild();
   act_on(app, tracking);
+}
+
+// The same rules as the buttons they stand for: what is disabled stays so.
+void act_on_shortcut(DesktopApp& app) {
+  const auto shortcut = pressed_shortcut();
+  if (!shortcut) return;
+  TrackingModel& t = app.tracking;
+  switch (*shortcut) {
+    case Shortcut::start:
+      if (!t.active && !t.travel_busy && !app.logbook.open) app.start_tracking();
+      return;
+    case Shortcut::file_now:
+      if (t.active && t.can_file) app.file_report_now();
+      return;
+    case Shortcut::logbook:
+      if (t.compact) return;
+      if (app.logbook.open) {
+        app.logbook.open = false;
+      } else {
+        app.open_logbook();
+      }
+      return;
+    case Shortcut::compact:
+      if (!app.logbook.open) t.compact = !t.compact;
+      return;
+  }
 }
 
 void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
@@ -159,7 +188,8 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   draw_left_column(app, ImVec2(column, height), fonts);
   ImGui::EndGroup();
   ImGui::SameLine(0.0f, dp(column_gap));
-  ImGui::BeginChild("##right", ImVec2(column, height), false, ImGuiWindowFlags_NoScrollbar);
+  ImGui::BeginChild("##right", ImVec2(column, height), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NavFlattened);
   const StatusColumnClicks status =
       draw_status_column(app.tracking, app.preferences, ImGui::GetContentRegionAvail().x,
                          ImGui::GetContentRegionAvail().y, fonts);
@@ -184,7 +214,10 @@ void draw_window(DesktopApp& app, const UiFonts& fonts) {
 bool run_frame(DesktopApp& app, const UiFonts& fonts, bool close_requested) {
   app.drain_messages();
   if (close_requested && app.on_close_request() == CloseDecision::Close) return true;
+  begin_keyboard_frame();
+  if (!app.dialog) act_on_shortcut(app);
   draw_window(app, fonts);
+  end_keyboard_frame();
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "journal/track_export.hpp"
 #include "ui/flight_maps.hpp"
 #include "ui/flight_views.hpp"
+#include "ui/keyboard.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
@@ -169,6 +170,7 @@ LogbookClicks draw_logbook_view(LogbookModel& logbook, ImVec2 size, const UiFont
   LogbookClicks clicks;
   clicks.back = ImGui::Button(back_caption);
   report_last_item(LaidOutKind::Button, back_caption);
+  shortcut_tooltip(Shortcut::logbook);
   ImGui::SameLine(0.0f, dp(16.0f));
   ImGui::AlignTextToFramePadding();
   bold_text("Logbook", fonts.bold);
@@ -179,7 +181,7 @@ LogbookClicks draw_logbook_view(LogbookModel& logbook, ImVec2 size, const UiFont
 
   const float height = std::max(dp(80.0f), size.y - ImGui::GetCursorPosY());
   const float list_w = std::floor(size.x * list_share);
-  ImGui::BeginChild("##logbook list", ImVec2(list_w, height), true);
+  ImGui::BeginChild("##logbook list", ImVec2(list_w, height), true, ImGuiWindowFlags_NavFlattened);
   const float row_w = ImGui::GetContentRegionAvail().x;
   for (std::size_t i = 0; i < logbook.entries.size(); ++i) {
     if (draw_entry(logbook.entries[i], logbook.selected == i, row_w, fonts)) clicks.select = i;
@@ -187,7 +189,7 @@ LogbookClicks draw_logbook_view(LogbookModel& logbook, ImVec2 size, const UiFont
   ImGui::EndChild();
   ImGui::SameLine(0.0f, dp(10.0f));
   ImGui::BeginChild("##logbook flight", ImVec2(size.x - list_w - dp(10.0f), height), false,
-                    ImGuiWindowFlags_NoScrollbar);
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NavFlattened);
   draw_details(logbook, clicks, ImGui::GetContentRegionAvail(), fonts);
   ImGui::EndChild();
   draw_export_popup(logbook, clicks);

@@ -21,6 +21,8 @@ namespace pelmora::ui {
 
 struct SitePanelClicks {
   bool test = false;
+  // The pilot ticked or cleared "Keep the key in a file only I can read".
+  std::optional<bool> key_in_file;
 };
 SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts);
 

@@ -3,6 +3,7 @@
 #include <imgui_stdlib.h>
 
 #include "api/site_address.hpp"
+#include "ui/keyboard.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -10,6 +11,9 @@ namespace pelmora::ui {
 
 namespace {
 constexpr const char* site_address_hint = "Your airline's website, https://…";
+constexpr const char* key_file_caption = "Keep it in a file only I can read";
+constexpr const char* no_keyring_text =
+    "No keyring is available here, so the key is not kept for the next start.";
 }  // namespace
 
 SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts) {
@@ -19,7 +23,11 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
   ImGui::BeginDisabled(locked);
   group.row_label("Site address");
   ImGui::SetNextItemWidth(group.rest_width());
-  ImGui::InputTextWithHint("##site_address", site_address_hint, &account.site_address);
+  // The window opens with the typing where the pilot starts: the first empty field.
+  const bool address_empty = account.site_address.empty();
+  focus_first("##first focus address", address_empty && !locked);
+  const bool address_entered = ImGui::InputTextWithHint(
+      "##site_address", site_address_hint, &account.site_address, ImGuiInputTextFlags_EnterReturnsTrue);
   if (account.key_sent_unencrypted()) {
     group.row_label("");
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
@@ -31,9 +39,12 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
   const float test_width = button_width("Test");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - test_width - spacing));
-  // Enter in the key field is "Test", as pilots paste the key and press Enter.
-  const bool entered = ImGui::InputText("##api_key", &account.api_key,
-                                        ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
+  focus_first("##first focus key", !address_empty && account.api_key.empty() && !locked);
+  // Enter in either field is "Test", as pilots paste the key and press Enter.
+  const bool entered =
+      ImGui::InputText("##api_key", &account.api_key,
+                       ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue) ||
+      address_entered;
   ImGui::SameLine();
   ImGui::BeginDisabled(account.pilot_busy);
   clicks.test = ImGui::Button("Test") || (entered && !account.pilot_busy && !locked);
@@ -49,6 +60,19 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
     text(account.pilot_line);
   }
   ImGui::PopTextWrapPos();
+
+  // Only where no keyring took the key, or the pilot already keeps it in a file.
+  if (account.key_unprotected || account.key_in_file) {
+    group.row_label("");
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
+    if (!account.key_in_file) coloured_text(no_keyring_text, warning_colour);
+    ImGui::PopTextWrapPos();
+    if (!account.key_in_file) group.row_label("");
+    ImGui::BeginDisabled(locked);
+    bool in_file = account.key_in_file;
+    if (ImGui::Checkbox(key_file_caption, &in_file)) clicks.key_in_file = in_file;
+    ImGui::EndDisabled();
+  }
   return clicks;
 }
 

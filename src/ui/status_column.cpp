@@ -11,6 +11,7 @@
 #include "pelmora_version.hpp"
 #include "ui/flight_maps.hpp"
 #include "ui/flight_views.hpp"
+#include "ui/keyboard.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
 #include "ui/theme.hpp"
@@ -130,7 +131,8 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 namespace {
 
 void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
-  ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::BeginChild("##log", size, false,
+                    ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NavFlattened);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
   ImGuiListClipper clipper;
@@ -232,6 +234,9 @@ std::optional<std::size_t> status_line_with_buttons(const std::string& status,
     if (i > 0) ImGui::SameLine();
     if (ImGui::Button(caption)) pressed = i;
     report_last_item(LaidOutKind::Button, caption);
+    const std::string_view shown(caption);
+    if (shown == logbook_caption) shortcut_tooltip(Shortcut::logbook);
+    if (shown == compact_caption || shown == full_caption) shortcut_tooltip(Shortcut::compact);
     ++i;
   }
   return pressed;
@@ -350,7 +355,7 @@ bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, Im
   // The buttons keep the bottom; the box scrolls above them when the window is short.
   const float buttons = tracking_buttons_height(tracking, size.x, fonts);
   const float box = std::max(dp(40.0f), ImGui::GetContentRegionAvail().y - buttons - dp(8.0f));
-  ImGui::BeginChild("##compact now", ImVec2(size.x, box));
+  ImGui::BeginChild("##compact now", ImVec2(size.x, box), false, ImGuiWindowFlags_NavFlattened);
   draw_now_box(tracking, ImGui::GetContentRegionAvail().x, fonts);
   const ImVec2 room = ImGui::GetContentRegionAvail();
   if (map && live_map_has_something(tracking) && room.y >= dp(90.0f))

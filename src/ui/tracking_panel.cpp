@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "ui/keyboard.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
@@ -65,12 +66,14 @@ TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, float width,
   clicks.start = ImGui::Button(start_caption);
   ImGui::PopFont();
   ImGui::EndDisabled();
+  shortcut_tooltip(Shortcut::start);
   report_last_item(LaidOutKind::Button, start_caption);
 
   beside(w[1]);
   ImGui::BeginDisabled(!(tracking.active && tracking.can_file));
   clicks.file = ImGui::Button(file_caption);
   ImGui::EndDisabled();
+  shortcut_tooltip(Shortcut::file_now);
   report_last_item(LaidOutKind::Button, file_caption);
 
   beside(w[2]);

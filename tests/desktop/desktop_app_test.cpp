@@ -577,6 +577,53 @@ TEST(Settings, AFailedSaveIsLoggedAndTheRecordKept) {
   EXPECT_EQ(app.settings.XPlaneHost, "10.1.1.1");
 }
 
+// The window's places and view come from the settings and go back with the view
+// the pilot left it in.
+TEST(Settings, TheWindowsPlacesAndViewAreKept) {
+  Settings stored;
+  stored.Window = {.full = WindowPlace{.x = 40, .y = 30, .width = 1200, .height = 900},
+                   .full_maximized = true,
+                   .compact = WindowPlace{.x = 1500, .y = 20, .width = 400, .height = 300},
+                   .compact_view = true};
+  DesktopFixture f(stored);
+  DesktopApp& app = f.make();
+  EXPECT_EQ(app.window, stored.Window);
+  EXPECT_TRUE(app.tracking.compact);
+  app.tracking.compact = false;
+  app.window.full = WindowPlace{.x = 0, .y = 0, .width = 1000, .height = 780};
+  app.save_settings();
+  ASSERT_FALSE(f.saved.empty());
+  EXPECT_FALSE(f.saved.back().Window.compact_view);
+  EXPECT_EQ(f.saved.back().Window.full, app.window.full);
+  EXPECT_EQ(f.saved.back().Window.compact, stored.Window.compact);
+}
+
+// No keyring took the key: the window offers the key file, and once the pilot takes
+// it the key goes there and the offer's warning goes.
+TEST(Settings, WithoutAKeyringTheKeyFileIsOfferedAndKept) {
+  DesktopFixture f;
+  f.no_keyring = true;
+  DesktopApp& app = f.make();
+  app.save_settings();
+  EXPECT_FALSE(app.account.key_unprotected) << "no key, nothing lost";
+  app.account.api_key = "key-1";
+  app.save_settings();
+  EXPECT_TRUE(app.account.key_unprotected);
+  EXPECT_FALSE(f.saved.back().ApiKeyInFile);
+
+  app.keep_key_in_file(true);
+  EXPECT_TRUE(f.saved.back().ApiKeyInFile);
+  EXPECT_EQ(f.saved.back().ApiKey, "key-1");
+  EXPECT_FALSE(app.account.key_unprotected);
+
+  // At the next start the choice is kept and shown ticked.
+  DesktopFixture next(f.saved.back());
+  DesktopApp& again = next.make();
+  EXPECT_TRUE(again.account.key_in_file);
+  again.keep_key_in_file(false);
+  EXPECT_FALSE(next.saved.back().ApiKeyInFile);
+}
+
 TEST(Settings, AFileThatCouldNotBeReadIsSaidInTheLog) {
   DesktopFixture f;
   f.load_notice =

@@ -117,6 +117,7 @@ struct DesktopFixture {
         .open_journal = open_journal,
         .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
         .system_prefers_dark = [this] { return system_dark; },
+        .key_protection_failed = [this] { return no_keyring; },
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -174,6 +175,8 @@ struct DesktopFixture {
   std::vector<DesktopNotice> notices;
   // What the desktop says about dark colours.
   std::optional<bool> system_dark;
+  // The system could not protect the key at the last save.
+  bool no_keyring = false;
   TrackerTimings tracker_timings;
   // No journal unless the test gives one.
   std::function<JournalResult<OpenedJournal>()> open_journal;

@@ -22,6 +22,7 @@
 
 #include "desktop_fixture.hpp"
 #include "frame_picture.hpp"
+#include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/layout_probe.hpp"
@@ -1286,8 +1287,8 @@ TEST_F(FrameTest, ThePreferencesLineSavesAtOnce) {
   EXPECT_GT(on_dark.y, on_light.y + 0.1f);
 }
 
-// Enter answers a dialog with its first button and Esc with the one that changes
-// nothing; the key press that opens a dialog doesn't answer it.
+// Enter answers a dialog with its first button, unless that loses the flight, and Esc
+// with the one that changes nothing; the key press that opens a dialog doesn't answer it.
 TEST_F(FrameTest, DialogsAnswerEnterAndEsc) {
   dialog::UnfinishedFlight offer{.local_id = 1, .flight_id = 7, .dep = "EGLL", .arr = "EGWU", .points = 3};
   struct Case {
@@ -1298,7 +1299,8 @@ TEST_F(FrameTest, DialogsAnswerEnterAndEsc) {
     bool still_open;
   };
   const Case cases[] = {
-      {"Enter on cancel: yes", dialog::ConfirmCancel{}, enter_key, TrackerCommand::Cancel, false},
+      // Enter on "Cancel this flight?" keeps the flight: its safe answer is the default.
+      {"Enter on cancel: no", dialog::ConfirmCancel{}, enter_key, std::nullopt, false},
       {"Esc on cancel: no", dialog::ConfirmCancel{}, escape_key, std::nullopt, false},
       {"Enter on filing early: yes", dialog::ConfirmFileEarly{}, enter_key, TrackerCommand::FileReport,
        false},
@@ -1497,6 +1499,262 @@ TEST_F(FrameTest, ALiveRuleWarningAndTheTripLineShowInTheNowBox) {
     }
   }
   ui::apply_style(false, 1.0f);
+}
+
+// Tab, Shift+Tab, Enter and the shortcuts, with the keys mapped as the window's back
+// end maps them.
+class KeyboardFrameTest : public FrameTest {
+ protected:
+  static constexpr int shift_key = 320;
+  static constexpr int ctrl_key = 321;
+  static constexpr int key_a = 'A';
+
+  void SetUp() override {
+    FrameTest::SetUp();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    int key = 300;
+    for (ImGuiKey nav_key : {ImGuiKey_Space, ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
+                             ImGuiKey_DownArrow, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Home})
+      io.KeyMap[nav_key] = key++;
+    io.KeyMap[ImGuiKey_A] = key_a;
+  }
+  void press_with(DesktopApp& app, int key, bool shift, bool ctrl) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyShift = shift;
+    io.KeyCtrl = ctrl;
+    press(app, key);
+    io.KeyShift = io.KeyCtrl = false;
+    frames(app, 2);
+  }
+  // A window opened anew: what it remembers of the last one goes.
+  void fresh_window() {
+    TearDown();
+    SetUp();
+  }
+  void tab(DesktopApp& app, bool back = false) { press_with(app, tab_key, back, false); }
+  // The widget under the keyboard's focus: the field being typed into, else the
+  // one Tab landed on.
+  static ImGuiID focused() { return GImGui->ActiveId != 0 ? GImGui->ActiveId : GImGui->NavId; }
+  static ImGuiID left_id(const std::vector<const char*>& path) {
+    const ImGuiWindow* left = window_named("##left");
+    if (!left) return 0;
+    ImGuiID id = left->ID;
+    for (const char* part : path) id = ImHashStr(part, 0, id);
+    return id;
+  }
+};
+
+TEST_F(KeyboardFrameTest, TheSignInGoesByKeyboardAlone) {
+  struct Case {
+    std::string_view name;
+    std::string address;
+    std::string key;
+    std::vector<std::vector<const char*>> first_stops;
+  };
+  const Case cases[] = {
+      {"first start: the address first",
+       "",
+       "",
+       {{"Airline website", "##site_address"},
+        {"Airline website", "##api_key"},
+        {"Airline website", "Test"}}},
+      {"address kept, no key: the key first",
+       "https://va.example",
+       "",
+       {{"Airline website", "##api_key"}, {"Airline website", "Test"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_window();
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.account.site_address = c.address;
+    app.account.api_key = c.key;
+    frames(app, 3);
+    for (std::size_t i = 0; i < c.first_stops.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0) tab(app);
+      EXPECT_EQ(focused(), left_id(c.first_stops[i]));
+    }
+    // And back again, a stop at a time.
+    for (std::size_t i = c.first_stops.size() - 1; i > 0; --i) {
+      tab(app, true);
+      EXPECT_EQ(focused(), left_id(c.first_stops[i - 1]));
+    }
+  }
+
+  // Typed into the field that has the focus, and Enter on the focused "Test".
+  fresh_window();
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  frames(app, 3);
+  type(app, "https://va.example");
+  tab(app);
+  type(app, "key-1");
+  tab(app);
+  EXPECT_TRUE(f.site->calls().empty());
+  press(app, enter_key);
+  ASSERT_TRUE(settle(app, [&] { return !f.site->calls().empty(); }));
+  EXPECT_EQ(app.account.site_address, "https://va.example");
+  EXPECT_EQ(app.account.api_key, "key-1");
+  EXPECT_EQ(f.site->calls().front(), "pilot");
+}
+
+TEST_F(KeyboardFrameTest, TabReachesTheButtonsBelowTheFormsAndEnterPressesThem) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.account.site_address = "https://va.example";
+  app.account.api_key = "key-1";
+  app.form.from = "EGLL";
+  app.form.to = "EGWU";
+  app.form.aircraft = "A320";
+  app.form.load = 90;
+  frames(app, 3);
+  const ImGuiWindow* buttons = window_named("##buttons");
+  ASSERT_NE(buttons, nullptr);
+  const ImGuiID start = id_in(buttons, {"  Start tracking  "});
+  bool reached = false;
+  for (int i = 0; i < 100 && !reached; ++i) {
+    tab(app);
+    reached = focused() == start;
+  }
+  ASSERT_TRUE(reached) << "Tab never came to \"  Start tracking  \"";
+  press(app, enter_key);
+  EXPECT_TRUE(settle(app, [&] { return app.tracking.active; }));
+}
+
+TEST_F(KeyboardFrameTest, ShortcutsDoWhatTheirButtonsDo) {
+  struct Case {
+    std::string_view name;
+    int key;
+    std::function<bool(const DesktopApp&)> done;
+  };
+  const Case cases[] = {
+      {"Ctrl+L opens the logbook", key_a + ('L' - 'A'), [](const DesktopApp& a) { return a.logbook.open; }},
+      {"Ctrl+M shows the compact view", key_a + ('M' - 'A'),
+       [](const DesktopApp& a) { return a.tracking.compact; }},
+      {"Ctrl+Enter starts tracking", enter_key, [](const DesktopApp& a) { return a.tracking.active; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.account.site_address = "https://va.example";
+    app.form.from = "EGLL";
+    app.form.to = "EGWU";
+    app.form.aircraft = "A320";
+    app.form.load = 90;
+    frames(app, 3);
+    press_with(app, c.key, false, true);
+    EXPECT_TRUE(settle(app, [&] { return c.done(app); }));
+  }
+
+  // Ctrl+R files only while "File report now" could be pressed.
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  app.commands = std::move(tx);
+  app.tracking.active = true;
+  app.tracking.can_file = false;
+  frames(app, 3);
+  press_with(app, key_a + ('R' - 'A'), false, true);
+  EXPECT_FALSE(app.dialog);
+  app.tracking.can_file = true;
+  press_with(app, key_a + ('R' - 'A'), false, true);
+  ASSERT_TRUE(app.dialog);
+  EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
+}
+
+TEST_F(KeyboardFrameTest, ADialogsButtonsAreTabbedAndEnterPressesTheFocusedOne) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  app.commands = std::move(tx);
+  app.tracking.active = app.tracking.can_file = true;
+  app.dialog = dialog::ConfirmCancel{};
+  frames(app, 3);
+  // From "  No  ", the default, Tab goes round to "  Yes  ", which Enter then presses.
+  tab(app);
+  const ImGuiWindow* modal = window_named("###pelmora_dialog");
+  ASSERT_NE(modal, nullptr);
+  for (int i = 0; i < 3 && focused() != id_in(modal, {"  Yes  "}); ++i) tab(app);
+  ASSERT_EQ(focused(), id_in(modal, {"  Yes  "}));
+  press(app, enter_key);
+  EXPECT_FALSE(app.dialog);
+  const auto [status, command] = rx.try_recv();
+  ASSERT_EQ(status, RecvStatus::Value);
+  EXPECT_EQ(*command, TrackerCommand::Cancel);
+}
+
+// The window draws a frame only when its fingerprint changes: a sample that shows
+// the same rounded figures must leave it as it was, one that moves a figure not.
+TEST_F(FrameTest, ASampleThatShowsNothingNewLeavesTheFrameAsItWas) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking.active = true;
+  const auto shown_after = [&](const FlightProgress& p) {
+    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+    frames(app, 3);
+    return ui::draw_fingerprint(*ImGui::GetDrawData());
+  };
+  FlightProgress p = cruise_progress(Phase::Cruise);
+  const std::uint64_t first = shown_after(p);
+  struct Case {
+    std::string_view name;
+    std::function<void(FlightProgress&)> change;
+    bool shows_new;
+  };
+  const Case cases[] = {
+      {"the same sample again", [](FlightProgress&) {}, false},
+      {"a tenth of a foot and a knot",
+       [](FlightProgress& q) {
+         q.sample.alt_ft += 0.2;
+         q.sample.gs_kts += 0.3;
+       },
+       false},
+      {"a second later, the same rounded figures", [](FlightProgress& q) { q.sample.t += 1.0; }, false},
+      {"a hundred feet higher", [](FlightProgress& q) { q.sample.alt_ft += 100.0; }, true},
+      {"descending now", [](FlightProgress& q) { q.phase = Phase::Descent; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlightProgress q = p;
+    c.change(q);
+    EXPECT_EQ(shown_after(q) != first, c.shows_new);
+    shown_after(p);
+  }
+}
+
+// Where no keyring took the key: the warning and the offer under the pilot line, then
+// the offer taken; and the ring of the keyboard's focus on "Test".
+TEST_F(KeyboardFrameTest, PicturesOfTheKeyFileOfferAndOfTheFocus) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    for (const bool dark : {false, true}) {
+      const std::string name = std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y)) + (dark ? "-dark" : "-light");
+      SCOPED_TRACE(name);
+      fresh_window();
+      ImGui::GetIO().DisplaySize = size;
+      ui::apply_style(dark, 1.0f);
+      DesktopFixture f;
+      f.no_keyring = true;
+      DesktopApp& app = f.make();
+      app.account.site_address = "https://va.example";
+      app.account.api_key = "key-1";
+      app.save_settings();
+      ASSERT_TRUE(app.account.key_unprotected);
+      frames(app, 3);
+      for (int i = 0; i < 3 && focused() != left_id({"Airline website", "Test"}); ++i) tab(app);
+      ASSERT_EQ(focused(), left_id({"Airline website", "Test"}));
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / ("key-file-offer-" + name + ".png"));
+      app.keep_key_in_file(true);
+      frames(app, 3);
+      save_png(paint(*ImGui::GetDrawData()),
+               std::filesystem::path(PELMORA_FRAME_SHOTS) / ("key-file-kept-" + name + ".png"));
+    }
+  }
 }
 
 }  // namespace

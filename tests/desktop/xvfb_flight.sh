@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # A whole flight flown from the desktop window under Xvfb, driven by synthetic input:
 # the local airline site (pilot at EGKK) and the X-Plane stand-in run on 127.0.0.1;
-# the pilot types the site address and key and presses Test, searches for the
-# EGLL → EGWU flight, picks it, answers the travel question, and the stand-in flies
-# the quick flight with a long cruise. In the cruise pelmora is killed (SIGKILL,
-# after asking to close once and answering No), while the stand-in flies on;
-# pelmora is started again, offers the unfinished flight once the pilot is signed
-# in, and the pilot resumes it from there: the Log shows the lines from before the
-# kill and the Profile the stretch it wasn't running. The flight runs on to the
-# automatic filing. Then: the site holds the one approved
+# the pilot signs in by keyboard alone (the window opens typing in the address
+# field; Tab, the key, Enter), the site's answer showing that the typing arrived
+# (else it is typed again, once, by clicks), keeps the key in a file as no keyring
+# runs, gives the window a size of its own, searches for the EGLL → EGWU flight,
+# picks it, starts with Ctrl+Enter, answers the travel question with Enter, and the
+# stand-in flies the quick flight with a long cruise. In the cruise pelmora is
+# killed (SIGKILL, after asking to close once and answering No), while the
+# stand-in flies on; pelmora is started again at that size, signs in with the key
+# from its file, offers the unfinished flight once the pilot is signed in, and the
+# pilot resumes it from there: the Log shows the lines from before the kill and the
+# Profile the stretch it wasn't running. The flight runs on to the automatic
+# filing. Then: the site holds the one approved
 # report, the window shows "APPROVED · {revenue} Cr", "Open flight report" hands the
 # report address to xdg-open as one argument, and the settings file holds the last
 # plan and a protected key (empty here: no keyring runs).
@@ -301,19 +305,48 @@ xdotool windowfocus --sync "$window" 2>/dev/null
 step 01-start
 
 # --- 2: sign in by typing the address and the key, then Test ---
-click_word address 150
-# A new installation shows the field empty with a hint; select all anyway, so a
-# stored address would be typed over too.
+# By clicks: each field, select all (a stored address is typed over too), type.
+sign_in_by_clicks() {
+  click_word address 150
+  xdotool key ctrl+a
+  type_text "$url"
+  click_word key 150
+  xdotool key ctrl+a
+  type_text "$key"
+  click_word Test
+}
+# Whether the site took what was typed: the key field shows only dots, so the
+# site's answer is what reads the fields back. Under load a key can miss its
+# field (the click landed before the field was there); then the pilot retypes
+# both once, and the second answer counts.
+# A sign-in that worked saves the address as typed: the file reads it back at once,
+# where the screen takes a reading by tesseract, which a busy machine makes slow.
+signed_in() { grep -q "\"SiteUrl\": \"$url\"" "$settings" 2>/dev/null; }
+refused() { shows 'Invalid API key\|reach the site\|valid URL'; }
+answered() { signed_in || refused; }
 # Wine drops the first key event its keyboard sees in a new prefix, so a key that
 # changes nothing goes first.
 xdotool key End
 sleep 0.3
-xdotool key ctrl+a
-type_text "$url"
-click_word key 150
-type_text "$key"
-click_word Test
-wait_for 20 shows "Demo Pilot" || fail "the pilot line did not show the pilot"
+if [ -z "$windows" ]; then
+  # By keyboard alone: the window opens typing in the empty address field, Tab
+  # goes on to the key, and Enter there is "Test".
+  type_text "$url"
+  xdotool key Tab
+  sleep 0.3
+  type_text "$key"
+  xdotool key Return
+else
+  sign_in_by_clicks
+fi
+wait_for 60 answered || fail "the site's answer never showed: $(screen_text)"
+if ! signed_in; then
+  step 02-typing-lost
+  echo "the first typing did not reach the site whole: $(screen_text | grep -m1 -i -e invalid -e reach -e valid)"
+  sign_in_by_clicks
+  wait_for 60 signed_in || fail "no sign-in after typing again: $(screen_text)"
+fi
+wait_for 60 shows "Demo Pilot" || fail "the pilot line did not show the pilot: $(screen_text)"
 step 02-signed-in
 grep -q "\"SiteUrl\": \"$url\"" "$settings" || fail "a successful sign-in did not save the address"
 
@@ -344,11 +377,35 @@ idle_cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN 
 } | tee "$shots/figures-flight.txt"
 awk -v c="$idle_cpu" 'BEGIN { exit !(c < 1.0) }' || fail "idle CPU is ${idle_cpu} % of one core"
 
+# Without a keyring the window offers to keep the key in a file of the pilot's
+# alone; taken, the restarted window signs in by itself.
+if [ -z "$windows" ]; then
+  shows "No keyring" || fail "no word that the key isn't kept without a keyring: $(screen_text)"
+  click_word_like "^Keep$"
+  wait_for 10 test -s "$(dirname "$settings")/api-key" || fail "the key file was not written"
+  [ "$(stat -c %a "$(dirname "$settings")/api-key")" = 600 ] || fail "others may read the key file"
+  step 04a-key-in-a-file
+  # A size of the pilot's own, to be found again after the restart.
+  xdotool windowsize --sync "$window" 1000 780 2>/dev/null
+  sleep 0.5
+  sized=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+fi
+
 # --- 4: start; the pilot is at EGKK, so the travel question comes first ---
-click_word Start
+if [ -z "$windows" ]; then
+  # By keyboard: Ctrl+Enter starts, Enter answers the question with its first
+  # button, "  Yes  ".
+  xdotool key ctrl+Return
+else
+  click_word Start
+fi
 wait_for 10 shows "Buy a ticket to EGLL" || fail "no travel question"
 step 05-travel-question
-click_word Yes
+if [ -z "$windows" ]; then
+  xdotool key Return
+else
+  click_word Yes
+fi
 
 # --- 5: the ticket is bought and the flight starts at once ---
 wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
@@ -466,13 +523,11 @@ window_found() {
 wait_for 20 window_found || fail "no window named Pelmora after the restart"
 xdotool windowfocus --sync "$window" 2>/dev/null
 if [ -z "$windows" ]; then
-  # Without a keyring the key wasn't kept: the pilot types it again.
-  wait_for 20 shows "Not checked yet" || fail "the restarted window did not show the sign-in line"
-  click_word key 150
-  xdotool key End
-  sleep 0.3
-  type_text "$key"
-  click_word Test
+  # The key came from its file; the window opened at the size the pilot gave it.
+  # (It is found while still hidden, before it is put where it was: hence the wait.)
+  geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+  at_its_size() { [ "$(geometry)" = "$sized" ]; }
+  wait_for 10 at_its_size || fail "the window reopened at $(geometry), not at $sized"
 fi
 wait_for 20 shows "unfinished flight was found" || fail "no unfinished flight offered: $(screen_text)"
 step 07c-unfinished-offer
@@ -603,6 +658,8 @@ plan = settings["LastPlan"]
 assert plan["AssignmentId"] == 109, plan
 assert (plan["Departure"], plan["Arrival"], plan["Pax"]) == ("EGLL", "EGWU", 90), plan
 key = settings["ApiKey"]
+# Kept in its own file instead, never here.
+assert not settings.get("ApiKeyInFile") or key == "", key
 # protected, or empty where no keyring runs; never the key itself
 assert key == "" or key.startswith("dpapi:"), key
 assert sys.argv[2] not in key

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -47,7 +48,24 @@ constexpr std::string_view full_file = R"({
   "TodayOnlyHere": true,
   "Notifications": false,
   "Theme": "dark",
-  "CompactMap": true
+  "CompactMap": true,
+  "ApiKeyInFile": false,
+  "Window": {
+    "CompactView": true,
+    "Full": {
+      "X": -1200,
+      "Y": 40,
+      "Width": 1280,
+      "Height": 800
+    },
+    "FullMaximized": true,
+    "Compact": {
+      "X": 1500,
+      "Y": 900,
+      "Width": 420,
+      "Height": 330
+    }
+  }
 })";
 
 Settings full_settings() {
@@ -65,6 +83,10 @@ Settings full_settings() {
   s.Notifications = false;
   s.Theme = "dark";
   s.CompactMap = true;
+  s.Window = {.full = WindowPlace{.x = -1200, .y = 40, .width = 1280, .height = 800},
+              .full_maximized = true,
+              .compact = WindowPlace{.x = 1500, .y = 900, .width = 420, .height = 330},
+              .compact_view = true};
   return s;
 }
 
@@ -231,6 +253,37 @@ TEST_F(SettingsStore, AnyBadFieldDropsTheWholeFile) {
   }
 }
 
+// Where the window stood is the one thing a bad value costs alone: the site, the key
+// and the plan stay.
+TEST_F(SettingsStore, ABadWindowPlaceIsForgottenAlone) {
+  struct Case {
+    std::string_view name;
+    std::string text;
+    bool full_kept;
+    bool compact_kept;
+  };
+  const Case cases[] = {
+      {"width of zero", with(full_file, "\"Width\": 1280", "\"Width\": 0"), false, true},
+      {"negative height", with(full_file, "\"Height\": 330", "\"Height\": -330"), true, false},
+      {"size beyond any screen", with(full_file, "\"Width\": 1280", "\"Width\": 4000000000"), false, true},
+      {"place far beyond any screen", with(full_file, "\"X\": -1200", "\"X\": -99999999"), false, true},
+      {"fractional place", with(full_file, "\"Y\": 900", "\"Y\": 900.5"), true, false},
+      {"place as text", with(full_file, "\"Y\": 40", "\"Y\": \"40\""), false, true},
+      {"a place without its width", with(full_file, "\"Width\": 420,", ""), true, false},
+      {"place a list", with(full_file, "\"Full\": {", "\"Full\": [], \"Old\": {"), false, true},
+      {"window a number", with(full_file, "\"Window\": {", "\"Window\": 7, \"Old\": {"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings loaded = load_text(c.text);
+    Settings expected = full_settings();
+    expected.Window.full = c.full_kept ? expected.Window.full : std::nullopt;
+    expected.Window.compact = c.compact_kept ? expected.Window.compact : std::nullopt;
+    if (c.name == "window a number") expected.Window = {};
+    EXPECT_EQ(loaded, expected);
+  }
+}
+
 TEST_F(SettingsStore, BinaryAndHugeFilesGiveTheDefaults) {
   std::mt19937 random(7);
   std::string noise(1 << 16, '\0');
@@ -394,7 +447,12 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   "TodayOnlyHere": false,
   "Notifications": true,
   "Theme": "system",
-  "CompactMap": false
+  "CompactMap": false,
+  "ApiKeyInFile": false,
+  "Window": {
+    "CompactView": false,
+    "FullMaximized": false
+  }
 })");
 }
 
@@ -415,6 +473,65 @@ TEST_F(SettingsStore, RoundTripsByteForByte) {
   EXPECT_NE(stored_key_of(first), stored_key_of(second));
   EXPECT_EQ(with(second, stored_key_of(second), stored_key_of(first)), first);
   EXPECT_EQ(load(), expected);
+}
+
+// Where no keyring protects the key, the pilot may keep it in a file of its own,
+// which only the pilot may read; the settings file never holds it.
+TEST_F(SettingsStore, AKeyKeptInAFileOfItsOwnStaysThereAndOutOfTheSettings) {
+  Settings s = full_settings();
+  s.ApiKey = " pk_live_secret ";
+  s.ApiKeyInFile = true;
+  protector.refuse = true;  // no keyring
+  ASSERT_EQ(save(s), std::nullopt);
+  const std::filesystem::path key_file = folder.path() / "Pelmora" / "api-key";
+  EXPECT_EQ(read_file(key_file), "pk_live_secret\n");
+  EXPECT_THAT(read_file(file), Not(HasSubstr("pk_live_secret")));
+  EXPECT_EQ(stored_key_of(read_file(file)), "");
+  EXPECT_EQ(protector.protect_calls, 0);
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+  EXPECT_EQ(load().ApiKey, "pk_live_secret");
+  EXPECT_TRUE(load().ApiKeyInFile);
+
+  // Changed their mind: the file goes, the key is protected in the settings again.
+  protector.refuse = false;
+  s.ApiKeyInFile = false;
+  ASSERT_EQ(save(s), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(key_file));
+  EXPECT_THAT(stored_key_of(read_file(file)), StartsWith("dpapi:"));
+  EXPECT_EQ(load().ApiKey, "pk_live_secret");
+}
+
+TEST_F(SettingsStore, AKeyFileThatCannotBeUsedGivesAnEmptyKeyAndTheRestOfTheSettings) {
+  Settings s = full_settings();
+  s.ApiKeyInFile = true;
+  const std::filesystem::path key_file = folder.path() / "Pelmora" / "api-key";
+  struct Case {
+    std::string_view name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"gone", [&] { std::filesystem::remove(key_file); }},
+      {"not UTF-8", [&] { write_file(key_file, "pk\xFF\xFE"); }},
+      {"far too long for a key", [&] { write_file(key_file, std::string(1 << 20, 'k')); }},
+      {"a folder",
+       [&] {
+         std::filesystem::remove(key_file);
+         std::filesystem::create_directory(key_file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(key_file);
+    ASSERT_EQ(save(s), std::nullopt);
+    c.spoil();
+    const Settings loaded = load();
+    EXPECT_EQ(loaded.ApiKey, "");
+    EXPECT_EQ(loaded.SiteUrl, s.SiteUrl);
+    EXPECT_TRUE(loaded.ApiKeyInFile);
+  }
 }
 
 TEST_F(SettingsStore, KeyIsNeverWrittenInTheClear) {
