@@ -385,7 +385,9 @@ void draw_map_view(const char* id, const MapScene& scene, ImVec2 size, const UiF
   if (state.follow) follow(state, scene, size);
 
   // A window of its own: the map's vertices don't count against the panel's.
-  ImGui::BeginChild(id, size, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::BeginChild(
+      id, size, false,
+      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NavFlattened);
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton("##map area", size);
   ImGui::SetItemAllowOverlap();

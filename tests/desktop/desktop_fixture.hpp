@@ -131,6 +131,16 @@ struct DesktopFixture {
   }
   bool nothing_pending() { return app->messages_rx.try_recv().first == RecvStatus::Empty; }
 
+  // Whether no tracker event waits; answers of the window's own site jobs (the
+  // route's airports) may still come in at any time and are let through.
+  bool no_tracker_event_pending() {
+    for (;;) {
+      auto [status, message] = app->messages_rx.try_recv();
+      if (status != RecvStatus::Value) return true;
+      if (std::holds_alternative<TrackerUpdate>(*message)) return false;
+    }
+  }
+
   // Handles messages as frames would until a tracker's event of kind `Kind` has
   // been handled; false when none came within 5 s.
   template <typename Kind>

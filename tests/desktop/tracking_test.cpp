@@ -894,7 +894,7 @@ TEST(Flight, ClosingTheWindowQuitsWithoutFilingOrCancelling) {
   // The window has waited for the tracker's end: the simulator is let go and the
   // journal has its last batch before the program ends.
   EXPECT_EQ(f.link->stop_count(), 1);
-  EXPECT_TRUE(f.nothing_pending());
+  EXPECT_TRUE(f.no_tracker_event_pending());
   EXPECT_TRUE(f.flight_site->cancel_calls().empty());
   EXPECT_TRUE(f.flight_site->finish_calls().empty());
   EXPECT_EQ(f.link->stop_count(), 1);
