@@ -519,7 +519,9 @@ TEST(Log, RepeatedLinesFoldIntoOneWithACount) {
     std::vector<std::string> texts;
     std::vector<std::string> lines;
   };
-  const std::string failed = "Filing failed: The site is down. Try 'File report' again.";
+  const std::string failed =
+      "Filing failed: The site is down. Nothing is lost: it is filed again by itself once parked, or when "
+      "you file again.";
   const Case cases[] = {
       {"twelve in a row", std::vector<std::string>(12, failed), {failed + " (×12)"}},
       {"one between them", {failed, "Phase: arrived", failed}, {failed, "Phase: arrived", failed}},
@@ -556,11 +558,15 @@ TEST(Log, EarlierLinesKeepTheirTimeAndCount) {
 TEST(Log, TheWindowFoldsTheTrackersRepeats) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  for (int i = 0; i < 3; ++i) app.push_log("Filing failed: Down. Try 'File report' again.");
+  for (int i = 0; i < 3; ++i)
+    app.push_log(
+        "Filing failed: Down. Nothing is lost: it is filed again by itself once parked, or when you file "
+        "again.");
   app.push_log("Phase: arrived");
   ASSERT_EQ(app.tracking.log.size(), 2u);
   EXPECT_THAT(app.tracking.log[0],
-              ::testing::EndsWith("  Filing failed: Down. Try 'File report' again. (×3)"));
+              ::testing::EndsWith("  Filing failed: Down. Nothing is lost: it is filed again by itself once "
+                                  "parked, or when you file again. (×3)"));
   EXPECT_THAT(app.tracking.log[1], ::testing::EndsWith("  Phase: arrived"));
 }
 
