@@ -12,7 +12,7 @@
 
 namespace pelmora::ui {
 
-enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout };
+enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, StripText };
 
 struct LaidOut {
   LaidOutKind kind;

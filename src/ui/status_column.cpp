@@ -94,6 +94,7 @@ void draw_result_card(const TrackingModel& tracking, const FinishResult& result,
   ImGui::PopStyleColor();
   ImGui::PushFont(fonts.figures);
   text(card_figures(result));
+  if (!tracking.flown_summary.empty()) ImGui::TextWrapped("%s", tracking.flown_summary.c_str());
   ImGui::PopFont();
   for (const std::string& reason : result.reasons) {
     const std::string line = "• " + printable(reason);
@@ -320,15 +321,27 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
                        const UiFonts& fonts) {
+  const float top = ImGui::GetCursorPosY();
   const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
-  // The buttons keep the bottom; the box scrolls above them when the window is short.
-  const float buttons = tracking_buttons_height(tracking, size.x, fonts);
-  const float box = std::max(dp(40.0f), ImGui::GetContentRegionAvail().y - buttons - dp(8.0f));
+  // Without the form, starting is the full window's; the compact view steers the
+  // flight that runs.
+  const float buttons = tracking_buttons_height(tracking, size.x, fonts, false);
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float below = buttons > 0.0f ? buttons + dp(2.0f) + 2 * spacing : 0.0f;
+  // The box is as tall as what it shows, so the buttons follow it closely; it
+  // scrolls above them when the window is short.
+  const float most = std::max(dp(40.0f), size.y - (ImGui::GetCursorPosY() - top) - below - spacing);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID content_id = ImGui::GetID("##compact content height");
+  const float box = std::min(most, storage->GetFloat(content_id, most));
   ImGui::BeginChild("##compact now", ImVec2(size.x, box));
   draw_now_box(tracking, ImGui::GetContentRegionAvail().x, fonts);
+  storage->SetFloat(content_id, ImGui::GetCursorPosY());
   ImGui::EndChild();
-  ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
-  clicks = draw_tracking_buttons(tracking, size.x, fonts);
+  if (buttons > 0.0f) {
+    ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
+    clicks = draw_tracking_buttons(tracking, size.x, fonts, false);
+  }
   return full;
 }
 

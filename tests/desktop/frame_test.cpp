@@ -555,7 +555,7 @@ TEST_F(FrameTest, TheCompactViewKeepsTheButtonsAndGoesBackToTheFullWindow) {
          app.tracking.active = true;
          app.handle(TrackerUpdate{0, tracker_event::Filed{refused_with_reasons()}});
        },
-       {"  Start tracking  ", "Open flight report", "Full window"}},
+       {"Open flight report", "Full window"}},
   };
   for (const ImVec2 size : {ImVec2(420, 330), ImVec2(320, 240)}) {
     for (const auto& c : cases) {
