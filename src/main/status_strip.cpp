@@ -14,7 +14,8 @@ StatusStrip between_flights(const TrackingModel& tracking) {
   if (tracking.travel_busy)
     return {"Buying the ticket; the flight starts when you're there…", StripTone::Busy};
   if (tracking.result) {
-    return {"Report filed: " + tracking.headline + ".", StripTone::Quiet,
+    // the verdict is on the card above
+    return {"Report filed.", StripTone::Quiet,
             tracking.report_url ? StripAction::OpenReport : StripAction::None};
   }
   return {"No flight tracked. Pick a flight or fill one in, then press \"Start tracking\".",

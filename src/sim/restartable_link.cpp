@@ -28,10 +28,14 @@ struct LinkSwitch::Shared {
 
 namespace {
 
-void forward(std::shared_ptr<LinkSwitch::Shared> shared, std::uint64_t generation, LinkReceiver from,
-             LinkSender to) {
+// Sends through the shared copy of the tracker's channel, not a copy of its own, so
+// a replaced link that never lets go of its channel can't keep the flight's open.
+void forward(std::shared_ptr<LinkSwitch::Shared> shared, std::uint64_t generation, LinkReceiver from) {
   while (auto message = from.recv()) {
-    if (!to.send(std::move(*message))) return;
+    std::lock_guard lock(shared->mutex);
+    // a late word from a link that was replaced is dropped
+    if (shared->generation != generation || !shared->sender) continue;
+    if (!shared->sender->send(std::move(*message))) return;
   }
   std::lock_guard lock(shared->mutex);
   if (shared->generation == generation) shared->sender.reset();
@@ -42,7 +46,7 @@ void start_inside(const std::shared_ptr<LinkSwitch::Shared>& shared) {
   const std::uint64_t generation = ++shared->generation;
   auto [tx, rx] = make_channel<LinkMessage>();
   try {
-    std::thread(forward, shared, generation, std::move(rx), *shared->sender).detach();
+    std::thread(forward, shared, generation, std::move(rx)).detach();
   } catch (const std::system_error& error) {
     shared->sender->send(
         StatusMessage{std::string("Can't start the thread for the simulator link: ") + error.what(), true});

@@ -128,15 +128,31 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 
 namespace {
 
+// Long lines wrap at the width of the log, so none is cut off; only the lines in
+// view are drawn, the others only measured.
 void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
-  ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::BeginChild("##log", size, false);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
-  ImGuiListClipper clipper;
-  clipper.Begin(static_cast<int>(log.size()));
-  while (clipper.Step()) {
-    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) text(log[static_cast<std::size_t>(i)]);
+  const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float view_top = ImGui::GetScrollY();
+  const float view_bottom = view_top + ImGui::GetWindowHeight();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+  float skipped = 0.0f;
+  for (const std::string& line : log) {
+    const float y = ImGui::GetCursorPosY() + skipped;
+    const float h = ImGui::CalcTextSize(line.c_str(), nullptr, false, wrap).y;
+    if (y + h < view_top || y > view_bottom) {
+      skipped += h + spacing;
+      continue;
+    }
+    if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
+    skipped = 0.0f;
+    ImGui::TextUnformatted(line.c_str());
   }
+  if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
+  ImGui::PopTextWrapPos();
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();

@@ -167,6 +167,29 @@ TEST(PilotCheck, ABadAddressTurnsTheLineRedAndLoadsNothing) {
   EXPECT_GE(f.toolkit->repaints, 1);
 }
 
+// The address changed to one that isn't an airline site: what the last site said
+// must not pass for this one's.
+TEST(PilotCheck, AFailedCheckForgetsTheLastSitesPilotAndFlights) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_pilot_loaded(PilotInfo{.id = 5, .display_name = "Ann", .current_icao = "EGLL"});
+  app.on_assignments_loaded(
+      AssignmentList{.day = "d", .location = "EGLL", .assignments = {flight(1, "EGLL", "LFPG")}});
+  app.pick_assignment(0);
+  app.form.fleet = {{.id = 1, .registration = "G-NWVA", .type = "A320"}};
+  app.flights.only_here = true;
+
+  app.on_pilot_loaded(std::unexpected(std::string("No airline site answers at this address.")));
+  EXPECT_EQ(app.account.pilot_line, "No airline site answers at this address.");
+  EXPECT_FALSE(app.account.pilot_id);
+  EXPECT_TRUE(app.flights.assignments.empty());
+  EXPECT_FALSE(app.flights.selected);
+  EXPECT_EQ(app.flights.location, "");
+  EXPECT_EQ(app.flights.status, "Press Refresh to load today's flights.");
+  EXPECT_TRUE(app.flights.only_here) << "the pilot's own choice stays";
+  EXPECT_TRUE(app.form.fleet.empty());
+}
+
 TEST(PilotCheck, AJobAsksForARepaintAfterSending) {
   DesktopFixture f;
   DesktopApp& app = f.make();
