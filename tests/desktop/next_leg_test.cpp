@@ -152,6 +152,7 @@ TEST(FilingOutage, TheStripCountsDownToTheNextTryAndTellsSinceWhenTheSiteIsDown)
   EXPECT_TRUE(app.tracking.waits.site_down_since);
   app.handle(TrackerUpdate{1, ev::SiteAnswer{true}});
   EXPECT_FALSE(app.tracking.waits.site_down_since);
+  ASSERT_TRUE(f.link_started());
   f.link->close();
   ASSERT_TRUE(f.handle_until<ev::Ended>());
 }
