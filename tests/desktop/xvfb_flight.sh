@@ -479,6 +479,17 @@ if [ -z "$windows" ]; then
 fi
 
 # --- 8: the resumed flight lands and parks; the report is filed by itself ---
+# The site refuses the first filings: the status strip counts down to the next
+# try, on the samples' clock, with the one button that helps.
+python3 - "${url}admin/fail" <<'PY' || fail "the site took no filing outage"
+import sys, urllib.request
+rule = b'{"path": "finish", "count": 5, "error": "The site is down for maintenance."}'
+request = urllib.request.Request(sys.argv[1], data=rule, headers={"Content-Type": "application/json"})
+urllib.request.urlopen(request, timeout=5).read()
+PY
+wait_for 180 shows "next try in" || fail "the status strip never counted down to the next filing: $(screen_text)"
+step 08-filing-outage
+grep -q "File report now" <(screen_text) || fail "the strip does not offer \"File report now\": $(screen_text)"
 # The report page of the flight, as plain words; "In progress" until it is filed.
 report_text() {
   http_get "${url}flights/1/report" | sed 's/<[^>]*>/ /g' | tr -s ' \n' ' ' >"$work/report.txt"
