@@ -80,8 +80,17 @@ SiteResult<SiteClient::Answer> SiteClient::request(std::string_view method, std:
   return Answer{response->status, std::move(response->body)};
 }
 
+// Every airline site knows its pilot; an address that doesn't is no airline site,
+// whatever its own page for the missing address says.
 SiteResult<PilotInfo> SiteClient::get_pilot() {
-  return get_json<PilotInfo>("api/v1/me");
+  constexpr std::string_view path = "api/v1/me";
+  auto pilot = get_json<PilotInfo>(path);
+  if (!pilot && pilot.error().not_found()) {
+    return std::unexpected(error("No airline site answers at this address: " + base_url_ + std::string(path) +
+                                     " gave HTTP 404 for the pilot check. Check the address.",
+                                 404));
+  }
+  return pilot;
 }
 
 SiteResult<AssignmentList> SiteClient::get_assignments() {

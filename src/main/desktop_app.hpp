@@ -30,6 +30,7 @@
 #include "main/tracking_model.hpp"
 #include "main/trip_line.hpp"
 #include "settings/settings.hpp"
+#include "sim/restartable_link.hpp"
 #include "sim/sim_link.hpp"
 #include "worker/rule_warnings.hpp"
 #include "worker/tracker.hpp"
@@ -122,6 +123,12 @@ class DesktopApp {
   void start_tracking();
   // "File report now": asks first unless the aircraft has arrived.
   void file_report_now();
+  // The Simulator settings changed while the flight waits for its first sample: the
+  // flight's link starts again with them.
+  void restart_link();
+  // The Simulator settings may change: no link runs, or the running one has not
+  // delivered yet.
+  bool simulator_editable() const;
   // Where "Open flight report" goes: the report URL joined to the site address.
   std::string report_link() const;
   // A browser that can't be started is said in the log, with the address to copy.
@@ -175,6 +182,7 @@ class DesktopApp {
  private:
   // The pilot line from a look-up of the pilot; false when it failed.
   bool show_pilot(const JobOutcome<PilotInfo>& result);
+  void forget_site();
   void apply_assignment();
   void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);
@@ -221,6 +229,12 @@ class DesktopApp {
   bool journal_tried_ = false;
   // The site and pilot whose unfinished flights were last looked for.
   std::optional<std::string> unfinished_looked_for_;
+  // Replaces the running flight's link until it has delivered a sample.
+  std::shared_ptr<LinkSwitch> link_switch_;
+  // The flight starts from where the last one ended.
+  void start_next_leg(const std::string& arrival);
+  // Where the pilot is, as the site said last; empty when unknown.
+  std::string pilot_airport() const;
 };
 
 }  // namespace pelmora

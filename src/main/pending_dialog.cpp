@@ -63,6 +63,10 @@ std::string dialog_text(const PendingDialog& d) {
                      },
                      [](const dialog::UnfinishedFlight& u) { return unfinished_text(u); },
                      [](const dialog::ConfirmTravel& t) {
+                       if (!t.here.empty()) {
+                         return "You're at " + t.here + ", and this flight leaves from " + t.dep +
+                                ". Buy a ticket to " + t.dep + " and start the flight?";
+                       }
                        if (t.fare > 0.0) {
                          return t.registration + " is parked at " + t.dep + ". Buy a ticket to " + t.dep +
                                 " for " + format_thousands(t.fare) + " Cr and start the flight?";

@@ -36,6 +36,9 @@ struct ConfirmTravel {
   std::string dep;
   std::string registration;
   double fare = 0.0;
+  // For a flight not picked from today's list: where the pilot is instead. Such a
+  // flight has no parked aircraft and no fare known before the ticket is bought.
+  std::string here = {};
 };
 }  // namespace dialog
 

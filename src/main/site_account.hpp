@@ -22,6 +22,8 @@ struct SiteAccount {
   std::optional<Rgb> pilot_line_colour;
   // The signed-in pilot, whose flights the journal keeps under this id.
   std::optional<std::int32_t> pilot_id;
+  // Where the site says the pilot is; empty when it doesn't say.
+  std::string airport;
   // A pilot check is on its way.
   bool pilot_busy = false;
   // No keyring took the key at the last save, so it isn't kept for the next start

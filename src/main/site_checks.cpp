@@ -27,6 +27,19 @@ void DesktopApp::start_pilot_refresh() {
   run_job<PilotRefreshed>([](DesktopSite& site) { return site.get_pilot(); });
 }
 
+// What the last site said must not pass for this address's: its pilot, its flights
+// and the fleet there go until this one answers.
+void DesktopApp::forget_site() {
+  account.pilot_id.reset();
+  account.airport.clear();
+  if (flights.assignments.empty()) return;
+  const bool only_here = flights.only_here;
+  flights = TodaysFlights{};
+  flights.only_here = only_here;
+  form.fleet.clear();
+  form.selected_fleet.reset();
+}
+
 bool DesktopApp::show_pilot(const JobOutcome<PilotInfo>& result) {
   account.pilot_busy = false;
   if (!result) {
@@ -37,6 +50,7 @@ bool DesktopApp::show_pilot(const JobOutcome<PilotInfo>& result) {
   account.pilot_line = pilot_line_text(*result);
   account.pilot_line_colour = pilot_ok_colour;
   account.pilot_id = result->id;
+  account.airport = result->current_icao.value_or("");
   return true;
 }
 
@@ -45,7 +59,11 @@ void DesktopApp::on_pilot_refreshed(JobOutcome<PilotInfo> result) {
 }
 
 void DesktopApp::on_pilot_loaded(JobOutcome<PilotInfo> result) {
-  if (!show_pilot(result)) return;
+  if (!show_pilot(result)) {
+    // A flight under way keeps what it was started from.
+    if (!tracking.active) forget_site();
+    return;
+  }
   if (trim(form.from).empty() && result->current_icao) form.from = *result->current_icao;
   save_settings();
   start_assignments_load();
@@ -71,6 +89,7 @@ void DesktopApp::on_travel_done(JobOutcome<TravelResult> result) {
   } else {
     push_log("You're now at " + result->location + ". The ticket was free.");
   }
+  account.airport = result->location;
   for (auto& a : flights.assignments) {
     const bool here_now = a.dep == result->location;
     if (here_now && !a.here) a.fare = 0.0;

@@ -1,4 +1,5 @@
 // Starting a flight from the window, and what the running tracker's events do to it.
+#include <ctime>
 #include <system_error>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "core/printable.hpp"
 #include "core/text.hpp"
 #include "main/desktop_app.hpp"
+#include "main/flown_summary.hpp"
 #include "main/tracking_texts.hpp"
 #include "platform/local_time.hpp"
 #include "platform/thread_name.hpp"
@@ -23,6 +25,13 @@ void DesktopApp::start_tracking() {
     return;
   }
   const FlightPlan plan = plan_from_form();
+  // A free flight from elsewhere is a trip the site knows nothing of: travel first,
+  // as for a picked flight.
+  if (const std::string at = pilot_airport();
+      !flights.selected_record() && !at.empty() && !plan.Departure.empty() && plan.Departure != at) {
+    dialog = dialog::ConfirmTravel{.dep = plan.Departure, .registration = {}, .fare = 0.0, .here = at};
+    return;
+  }
   if (auto problem = check_plan(plan)) {
     dialog = dialog::Notice{"Pelmora", *problem};
     return;
@@ -38,7 +47,9 @@ void DesktopApp::start_tracking() {
   clear_last_flight();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
-  commands = Tracker::start(plan, std::move(*site), services_.make_link(settings), next_tracker_sink(),
+  auto link = std::make_unique<RestartableLink>(services_.make_link(settings));
+  link_switch_ = link->control();
+  commands = Tracker::start(plan, std::move(*site), std::move(link), next_tracker_sink(),
                             services_.tracker_timings, journal_target());
   tracking.active = true;
   tracking.can_file = true;
@@ -123,10 +134,15 @@ void DesktopApp::clear_last_flight() {
   tracking.map_track.clear();
   tracking.headline = "–";
   tracking.phase.reset();
+  tracking.waits = {};
+  tracking.flown_summary.clear();
 }
 
 void DesktopApp::stop_tracking() {
   commands.reset();
+  if (link_switch_) link_switch_->let_go();
+  link_switch_.reset();
+  tracking.waits = {};
   tracking.active = false;
   tracking.can_file = false;
   // What the link said and the figures belong to the flight that just ended.
@@ -185,12 +201,20 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                  [this](ev::Log& e) { push_log(e.text); },
                  [this](ev::SimStatus& e) {
                    push_log(e.text);
-                   tracking.sim_status = printable(e.text);
+                   FlightWaits& waits = tracking.waits;
+                   if (e.problem && !waits.sampled) waits.link_problem = printable(e.text);
+                   // What failed stays in view over the words of the links that still look.
+                   tracking.sim_status = waits.link_problem.value_or(printable(e.text));
                  },
                  [this](ev::AircraftTitle& e) {
                    if (trim(form.aircraft).empty()) form.aircraft = printable(e.text);
                  },
                  [this](ev::Progress& e) {
+                   if (!tracking.waits.sampled && link_switch_) link_switch_->let_go();
+                   tracking.waits.sampled = true;
+                   tracking.waits.link_problem.reset();
+                   tracking.waits.sample_t = e.progress.sample.t;
+                   tracking.flown_summary = flown_summary_text(e.progress);
                    tracking.phase = e.progress.phase;
                    tracking.headline = phase_headline(e.progress.phase);
                    tracking.figures = figures_text(e.progress);
@@ -221,12 +245,16 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.headline = filed_result_text(*e.result);
                    tracking.result = *e.result;
                    tracking.report_url = e.result->report_url;
+                   start_next_leg(trim(form.to));
                    start_assignments_load();
                    start_pilot_refresh();
                    if (logbook.open) reload_logbook();
                    toolkit->request_focus();
                  },
-                 [](ev::FilingWait&) {},
+                 [this](ev::FilingWait& e) {
+                   if (tracking.waits.sample_t)
+                     tracking.waits.filing_retry_t = *tracking.waits.sample_t + e.wait_s;
+                 },
                  [this](ev::JournalProblem& e) { push_log(e.text); },
                  [this](ev::Touchdowns& e) { tracking.evidence = std::move(e.evidence); },
                  [this](ev::FlightLost& e) {
@@ -235,6 +263,11 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.headline = "–";
                  },
                  [this](ev::SiteAnswer& e) {
+                   if (e.accepted) {
+                     tracking.waits.site_down_since.reset();
+                   } else if (!tracking.waits.site_down_since) {
+                     tracking.waits.site_down_since = hours_minutes(std::time(nullptr));
+                   }
                    show_notice(notices_.on_site_answer(e.accepted, FlightNotices::Clock::now()));
                  },
                  [this](ev::Cancelled&) {
@@ -252,6 +285,35 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                  },
              },
              event);
+}
+
+bool DesktopApp::simulator_editable() const {
+  return !tracking.active || (link_switch_ && !tracking.waits.sampled);
+}
+
+void DesktopApp::restart_link() {
+  if (!tracking.active || !link_switch_ || tracking.waits.sampled) return;
+  save_settings();
+  if (!link_switch_->replace(services_.make_link(settings))) return;
+  tracking.waits.link_problem.reset();
+  tracking.sim_status = not_connected_text;
+  push_log("Connecting to the simulator again with the new settings.");
+}
+
+std::string DesktopApp::pilot_airport() const {
+  return account.airport.empty() ? flights.location : account.airport;
+}
+
+// The pilot is where the flight ended: the next one leaves from there, and the
+// flight flown is no longer offered.
+void DesktopApp::start_next_leg(const std::string& arrival) {
+  if (arrival.empty()) return;
+  flights.selected.reset();
+  form.pending_assignment_id.reset();
+  form.from = arrival;
+  form.to.clear();
+  account.airport = arrival;
+  start_fleet_load();
 }
 
 std::string DesktopApp::report_link() const {

@@ -11,6 +11,7 @@
 #include "main/app_log.hpp"
 #include "main/flight_profile.hpp"
 #include "main/map_track.hpp"
+#include "main/status_strip.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/touchdown_evidence.hpp"
@@ -62,6 +63,10 @@ struct TrackingModel {
   // The lines of the "Log": the tracker's and the outcomes of the site calls.
   std::vector<std::string> log;
   LogRepeat log_repeat;
+  // What the status strip tells of the flight: its waits and troubles.
+  FlightWaits waits;
+  // How the flight was flown (landing, block time, fuel), for the result card.
+  std::string flown_summary;
 };
 
 }  // namespace pelmora

@@ -80,7 +80,8 @@ SiteResult<FinishResult> FlightSession::end_filing(SiteResult<FinishResult> resu
   if (!result) {
     // A flight the site doesn't know can't be filed again; the owner says so.
     if (!result.error().not_found()) {
-      add_line("Filing failed: " + result.error().message + " Try 'File report' again.");
+      add_line("Filing failed: " + result.error().message +
+               " Nothing is lost: it is filed again by itself once parked, or when you file again.");
     }
     return result;
   }

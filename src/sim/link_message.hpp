@@ -15,6 +15,8 @@ struct SampleMessage {
 };
 struct StatusMessage {
   std::string text;
+  // The link couldn't start and won't by itself: a setting needs changing.
+  bool problem = false;
   bool operator==(const StatusMessage&) const = default;
 };
 struct AircraftTitleMessage {

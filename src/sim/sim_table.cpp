@@ -28,6 +28,15 @@ std::unique_ptr<SimLink> make_bridge_link(const LinkSettings& settings) {
   return std::make_unique<BridgeLink>(settings.bridge_host, settings.bridge_port, settings.bridge_code);
 }
 
+// SimConnect.dll is a Windows library. Elsewhere MSFS runs under Proton and is read
+// through the bridge, so looking for the library would only give advice that can't
+// be followed.
+#ifdef _WIN32
+constexpr bool simconnect_loads_here = true;
+#else
+constexpr bool simconnect_loads_here = false;
+#endif
+
 constexpr LinkSetting xplane_settings[] = {LinkSetting::XPlaneHost, LinkSetting::XPlanePort};
 constexpr LinkSetting bridge_settings[] = {LinkSetting::BridgeHost, LinkSetting::BridgePort};
 
@@ -49,6 +58,7 @@ constexpr SimDescriptor table[] = {
         .short_name = "MSFS",
         .settings = {},
         .make = make_msfs_link,
+        .looked_for = simconnect_loads_here,
     },
     {
         .choice = SimChoice::XPlane,
@@ -76,7 +86,7 @@ bool is_automatic(const SimDescriptor& sim) {
 }
 
 bool run_automatically(const SimDescriptor& sim) {
-  return !is_automatic(sim);
+  return !is_automatic(sim) && sim.looked_for;
 }
 
 std::unique_ptr<SimLink> make_automatic_link(const LinkSettings& settings) {
@@ -119,12 +129,14 @@ std::string looking_for_text(std::span<const std::string_view> names) {
   return text + "…";
 }
 
-// Each simulator once, however many ways there are to read it.
+// Each simulator once, however many ways there are to read it; a way that is the
+// only one looked for is named itself ("the MSFS bridge").
 std::string automatic_looking_for_text() {
   std::vector<std::string_view> names;
   for (const SimDescriptor& sim : table) {
     if (!run_automatically(sim)) continue;
-    const auto name = sim.reads ? sim_descriptor(*sim.reads).short_name : sim.short_name;
+    const bool other_way = sim.reads && run_automatically(sim_descriptor(*sim.reads));
+    const auto name = other_way ? sim_descriptor(*sim.reads).short_name : sim.short_name;
     if (std::ranges::find(names, name) == names.end()) names.push_back(name);
   }
   return looking_for_text(names);

@@ -49,6 +49,8 @@ struct SimDescriptor {
   // The row of the simulator this link reads when that is another's: the bridge
   // reads MSFS, so its link answers MSFS's key and looking for it is looking for MSFS.
   std::optional<SimChoice> reads = std::nullopt;
+  // Whether the automatic choice runs this link here.
+  bool looked_for = true;
 };
 
 // In the desktop picker's order; the automatic choice comes first and runs every

@@ -17,11 +17,12 @@ constexpr float cargo_kg_per_point = 20.0f;
 constexpr float pax_per_point = 0.2f;
 constexpr float minutes_per_point = 0.5f;
 
-std::optional<std::optional<std::size_t>> draw_fleet_combo(const FlightFormModel& form) {
+std::optional<std::optional<std::size_t>> draw_fleet_combo(const FlightFormModel& form,
+                                                           const Assignment* picked) {
   std::optional<std::optional<std::size_t>> pick;
   const FleetAircraft* chosen = form.selected_fleet_record();
   const std::string none(no_fleet_aircraft_text);
-  const std::string shown = chosen ? fleet_display_text(*chosen) : none;
+  const std::string shown = fleet_combo_text(chosen, picked);
   if (!ImGui::BeginCombo("##fleet", shown.c_str())) return pick;
   if (ImGui::Selectable(none.c_str(), chosen == nullptr)) pick = std::optional<std::size_t>();
   for (std::size_t i = 0; i < form.fleet.size(); ++i) {
@@ -61,7 +62,7 @@ FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, 
 
   group.row_label("Fleet aircraft");
   ImGui::SetNextItemWidth(group.rest_width());
-  clicks.fleet_pick = draw_fleet_combo(form);
+  clicks.fleet_pick = draw_fleet_combo(form, locks.picked);
   ImGui::EndDisabled();
 
   group.row_label("Aircraft");

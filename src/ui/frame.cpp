@@ -72,7 +72,9 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
     if (site.key_in_file) app.keep_key_in_file(*site.key_in_file);
   }
   space(dp(group_gap));
-  draw_simulator_panel(app.simulator, locked, groups, fonts);
+  // Until the flight's link has delivered, a wrong setting can still be mended.
+  if (draw_simulator_panel(app.simulator, !app.simulator_editable(), groups, fonts) && locked)
+    app.restart_link();
   space(dp(group_gap));
 
   if (unfolded("Today's flights (25% bonus)", flights_summary(app.flights), locked, took_off)) {
@@ -84,7 +86,8 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
   space(dp(group_gap));
 
   if (unfolded("Flight", flight_summary(app.form), locked, took_off)) {
-    const FlightFormLocks form_locks{.locked = locked, .flight_picked = app.flight_locked()};
+    const FlightFormLocks form_locks{
+        .locked = locked, .flight_picked = app.flight_locked(), .picked = app.flights.selected_record()};
     const FlightFormClicks form = draw_flight_form(app.form, form_locks, groups, fonts);
     if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
     if (form.from_left && !app.flight_locked()) app.start_fleet_load();
@@ -99,6 +102,20 @@ void act_on(DesktopApp& app, const LogbookClicks& clicks) {
   if (clicks.format_kml) app.choose_export_format(*clicks.format_kml);
   if (clicks.export_now) app.export_logbook_flight();
   if (clicks.cancel_export) app.logbook.export_asked = false;
+}
+
+void act_on(DesktopApp& app, std::optional<StripAction> pressed) {
+  if (pressed == StripAction::FileReportNow) app.file_report_now();
+  if (pressed == StripAction::OpenReport) app.open_report();
+}
+
+// The strip keeps the foot of the window in either view; the rest is `height` tall.
+float above_strip(const DesktopApp& app, float width, float height) {
+  return std::max(1.0f, height - status_strip_height(app.tracking, width) - ImGui::GetStyle().ItemSpacing.y);
+}
+
+void draw_strip(DesktopApp& app, float width) {
+  act_on(app, draw_status_strip(app.tracking, width));
 }
 
 void act_on(DesktopApp& app, const TrackingClicks& tracking) {
@@ -172,10 +189,12 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   }
   if (app.tracking.compact) {
     TrackingClicks clicks;
-    if (draw_compact_view(app.tracking, clicks, ImGui::GetContentRegionAvail(), fonts,
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    if (draw_compact_view(app.tracking, clicks, ImVec2(room.x, above_strip(app, room.x, room.y)), fonts,
                           app.preferences.compact_map))
       app.tracking.compact = false;
     act_on(app, clicks);
+    draw_strip(app, room.x);
     ImGui::EndDisabled();
     ImGui::End();
     return;
@@ -183,7 +202,7 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
 
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float column = std::max(1.0f, (avail.x - dp(column_gap)) * 0.5f);
-  const float height = std::max(1.0f, avail.y);
+  const float height = above_strip(app, avail.x, avail.y);
   ImGui::BeginGroup();
   draw_left_column(app, ImVec2(column, height), fonts);
   ImGui::EndGroup();
@@ -197,6 +216,7 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   if (status.compact) app.tracking.compact = true;
   if (status.logbook) app.open_logbook();
   ImGui::EndChild();
+  draw_strip(app, avail.x);
 
   ImGui::EndDisabled();
   ImGui::End();

@@ -12,7 +12,7 @@
 
 namespace pelmora::ui {
 
-enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map };
+enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map, StripText };
 
 struct LaidOut {
   LaidOutKind kind;

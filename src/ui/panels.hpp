@@ -26,7 +26,8 @@ struct SitePanelClicks {
 };
 SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, const UiFonts& fonts);
 
-void draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, const UiFonts& fonts);
+// True when the pilot has finished changing a setting.
+bool draw_simulator_panel(SimulatorSetup& simulator, bool locked, float width, const UiFonts& fonts);
 
 // A pick in the flight list: a row, or nullopt for "Free flight instead".
 struct FlightsPanelClicks {
@@ -44,6 +45,8 @@ struct FlightFormClicks {
 struct FlightFormLocks {
   bool locked = false;
   bool flight_picked = false;
+  // The flight picked from today's list, whose aircraft the fleet box shows.
+  const Assignment* picked = nullptr;
 };
 FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, float width,
                                   const UiFonts& fonts);
@@ -55,9 +58,13 @@ struct TrackingClicks {
   bool open_report = false;
 };
 // "Open flight report" is shown below the buttons only while a report URL is present.
-TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, float width, const UiFonts& fonts);
+// Without `with_start` (the compact view, which has no form to start from) only the
+// buttons that steer a flight or open its report are drawn, and only when they can act.
+TrackingClicks draw_tracking_buttons(const TrackingModel& tracking, float width, const UiFonts& fonts,
+                                     bool with_start = true);
 // The height the buttons take at this width.
-float tracking_buttons_height(const TrackingModel& tracking, float width, const UiFonts& fonts);
+float tracking_buttons_height(const TrackingModel& tracking, float width, const UiFonts& fonts,
+                              bool with_start = true);
 
 struct StatusColumnClicks {
   bool preferences_changed = false;
@@ -67,6 +74,11 @@ struct StatusColumnClicks {
 // The simulator status, the "Now" box, the "Log", and the pilot's preferences under it.
 StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
                                       float height, const UiFonts& fonts);
+
+// The strip across the foot of the window: what the flight waits for and the one
+// button that helps; the action pressed, if any.
+std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, float width);
+float status_strip_height(const TrackingModel& tracking, float width);
 
 // The "Now" box: the phase and the figures during a flight, the result card after it.
 void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fonts);

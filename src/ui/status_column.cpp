@@ -96,6 +96,7 @@ void draw_result_card(const TrackingModel& tracking, const FinishResult& result,
   ImGui::PopStyleColor();
   ImGui::PushFont(fonts.figures);
   text(card_figures(result));
+  if (!tracking.flown_summary.empty()) ImGui::TextWrapped("%s", tracking.flown_summary.c_str());
   ImGui::PopFont();
   for (const std::string& reason : result.reasons) {
     const std::string line = "• " + printable(reason);
@@ -130,16 +131,31 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 
 namespace {
 
+// Long lines wrap at the width of the log, so none is cut off; only the lines in
+// view are drawn, the others only measured.
 void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
-  ImGui::BeginChild("##log", size, false,
-                    ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NavFlattened);
+  ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_NavFlattened);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
-  ImGuiListClipper clipper;
-  clipper.Begin(static_cast<int>(log.size()));
-  while (clipper.Step()) {
-    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) text(log[static_cast<std::size_t>(i)]);
+  const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float view_top = ImGui::GetScrollY();
+  const float view_bottom = view_top + ImGui::GetWindowHeight();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+  float skipped = 0.0f;
+  for (const std::string& line : log) {
+    const float y = ImGui::GetCursorPosY() + skipped;
+    const float h = ImGui::CalcTextSize(line.c_str(), nullptr, false, wrap).y;
+    if (y + h < view_top || y > view_bottom) {
+      skipped += h + spacing;
+      continue;
+    }
+    if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
+    skipped = 0.0f;
+    ImGui::TextUnformatted(line.c_str());
   }
+  if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
+  ImGui::PopTextWrapPos();
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
@@ -351,18 +367,30 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
                        const UiFonts& fonts, bool map) {
+  const float top = ImGui::GetCursorPosY();
   const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
-  // The buttons keep the bottom; the box scrolls above them when the window is short.
-  const float buttons = tracking_buttons_height(tracking, size.x, fonts);
-  const float box = std::max(dp(40.0f), ImGui::GetContentRegionAvail().y - buttons - dp(8.0f));
+  // Without the form, starting is the full window's; the compact view steers the
+  // flight that runs.
+  const float buttons = tracking_buttons_height(tracking, size.x, fonts, false);
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float below = buttons > 0.0f ? buttons + dp(2.0f) + 2 * spacing : 0.0f;
+  // The box is as tall as what it shows, so the buttons follow it closely; it
+  // scrolls above them when the window is short. A small map takes what is left.
+  const float most = std::max(dp(40.0f), size.y - (ImGui::GetCursorPosY() - top) - below - spacing);
+  const bool with_map = map && live_map_has_something(tracking);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID content_id = ImGui::GetID("##compact content height");
+  const float box = with_map ? most : std::min(most, storage->GetFloat(content_id, most));
   ImGui::BeginChild("##compact now", ImVec2(size.x, box), false, ImGuiWindowFlags_NavFlattened);
   draw_now_box(tracking, ImGui::GetContentRegionAvail().x, fonts);
+  storage->SetFloat(content_id, ImGui::GetCursorPosY());
   const ImVec2 room = ImGui::GetContentRegionAvail();
-  if (map && live_map_has_something(tracking) && room.y >= dp(90.0f))
-    draw_live_map("##compact map", tracking, room, fonts);
+  if (with_map && room.y >= dp(90.0f)) draw_live_map("##compact map", tracking, room, fonts);
   ImGui::EndChild();
-  ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
-  clicks = draw_tracking_buttons(tracking, size.x, fonts);
+  if (buttons > 0.0f) {
+    ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
+    clicks = draw_tracking_buttons(tracking, size.x, fonts, false);
+  }
   return full;
 }
 

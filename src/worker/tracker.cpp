@@ -407,7 +407,7 @@ class TrackerRun {
   Next on_link_message(LinkMessage message) {
     if (auto* sample = std::get_if<SampleMessage>(&message)) return on_sample(sample->sample);
     if (auto* status = std::get_if<StatusMessage>(&message)) {
-      emit(ev::SimStatus{std::move(status->text)});
+      emit(ev::SimStatus{std::move(status->text), status->problem});
     } else if (auto* title = std::get_if<AircraftTitleMessage>(&message)) {
       emit(ev::AircraftTitle{std::move(title->title)});
     }

@@ -40,6 +40,8 @@ struct Log {
 };
 struct SimStatus {
   std::string text;
+  // The link couldn't start (StatusMessage::problem).
+  bool problem = false;
 };
 struct AircraftTitle {
   std::string text;

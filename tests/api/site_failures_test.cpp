@@ -80,6 +80,19 @@ TEST(SiteFailures, ErrorAnswers) {
   }
 }
 
+// Another web site at the address answers the pilot check with its own page for
+// a missing address; the pilot learns which address was asked and what to check.
+TEST(SiteFailures, APilotCheckThatFindsNoAirlineSiteSaysWhatToCheck) {
+  RawHttpServer server(
+      [](const std::string&) { return http_answer("HTTP/1.1 404 Not Found", R"({"error":"Not found."})"); });
+  const std::string base = server.url() + "/va/";
+  const auto pilot = SiteClient::create(base, "key").value()->get_pilot();
+  EXPECT_EQ(pilot,
+            std::unexpected(SiteError{"No airline site answers at this address: " + base +
+                                          "api/v1/me gave HTTP 404 for the pilot check. Check the address.",
+                                      404}));
+}
+
 TEST(SiteFailures, ACutBodyIsReportedInLibcurlsWords) {
   RawHttpServer server([](const std::string&) {
     return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"a\":");

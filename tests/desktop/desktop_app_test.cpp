@@ -167,6 +167,29 @@ TEST(PilotCheck, ABadAddressTurnsTheLineRedAndLoadsNothing) {
   EXPECT_GE(f.toolkit->repaints, 1);
 }
 
+// The address changed to one that isn't an airline site: what the last site said
+// must not pass for this one's.
+TEST(PilotCheck, AFailedCheckForgetsTheLastSitesPilotAndFlights) {
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.on_pilot_loaded(PilotInfo{.id = 5, .display_name = "Ann", .current_icao = "EGLL"});
+  app.on_assignments_loaded(
+      AssignmentList{.day = "d", .location = "EGLL", .assignments = {flight(1, "EGLL", "LFPG")}});
+  app.pick_assignment(0);
+  app.form.fleet = {{.id = 1, .registration = "G-NWVA", .type = "A320"}};
+  app.flights.only_here = true;
+
+  app.on_pilot_loaded(std::unexpected(std::string("No airline site answers at this address.")));
+  EXPECT_EQ(app.account.pilot_line, "No airline site answers at this address.");
+  EXPECT_FALSE(app.account.pilot_id);
+  EXPECT_TRUE(app.flights.assignments.empty());
+  EXPECT_FALSE(app.flights.selected);
+  EXPECT_EQ(app.flights.location, "");
+  EXPECT_EQ(app.flights.status, "Press Refresh to load today's flights.");
+  EXPECT_TRUE(app.flights.only_here) << "the pilot's own choice stays";
+  EXPECT_TRUE(app.form.fleet.empty());
+}
+
 TEST(PilotCheck, AJobAsksForARepaintAfterSending) {
   DesktopFixture f;
   DesktopApp& app = f.make();
@@ -519,7 +542,9 @@ TEST(Log, RepeatedLinesFoldIntoOneWithACount) {
     std::vector<std::string> texts;
     std::vector<std::string> lines;
   };
-  const std::string failed = "Filing failed: The site is down. Try 'File report' again.";
+  const std::string failed =
+      "Filing failed: The site is down. Nothing is lost: it is filed again by itself once parked, or when "
+      "you file again.";
   const Case cases[] = {
       {"twelve in a row", std::vector<std::string>(12, failed), {failed + " (×12)"}},
       {"one between them", {failed, "Phase: arrived", failed}, {failed, "Phase: arrived", failed}},
@@ -556,11 +581,15 @@ TEST(Log, EarlierLinesKeepTheirTimeAndCount) {
 TEST(Log, TheWindowFoldsTheTrackersRepeats) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  for (int i = 0; i < 3; ++i) app.push_log("Filing failed: Down. Try 'File report' again.");
+  for (int i = 0; i < 3; ++i)
+    app.push_log(
+        "Filing failed: Down. Nothing is lost: it is filed again by itself once parked, or when you file "
+        "again.");
   app.push_log("Phase: arrived");
   ASSERT_EQ(app.tracking.log.size(), 2u);
   EXPECT_THAT(app.tracking.log[0],
-              ::testing::EndsWith("  Filing failed: Down. Try 'File report' again. (×3)"));
+              ::testing::EndsWith("  Filing failed: Down. Nothing is lost: it is filed again by itself once "
+                                  "parked, or when you file again. (×3)"));
   EXPECT_THAT(app.tracking.log[1], ::testing::EndsWith("  Phase: arrived"));
 }
 

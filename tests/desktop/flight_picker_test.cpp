@@ -148,5 +148,31 @@ TEST(FleetText, MarksThePilotsOwnAircraft) {
             "G-OWNR  C172  (yours)");
 }
 
+TEST(FleetCombo, AFlightPickedFromTodaysListShowsItsOwnAircraft) {
+  const FleetAircraft other{.id = 3, .registration = "G-OTHR", .type = "B738"};
+  Assignment picked = flight(1, "EGLL", "EGWU");
+  picked.fleet_id = 9;
+  picked.registration = "G-NWVA";
+  picked.aircraft = "Airbus A320";
+  Assignment unfleeted = picked;
+  unfleeted.fleet_id = 0;
+  struct Case {
+    std::string_view name;
+    const FleetAircraft* chosen;
+    const Assignment* picked;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"picked flight, whatever the box held", &other, &picked, "G-NWVA  Airbus A320"},
+      {"picked flight without a fleet aircraft", nullptr, &unfleeted, "Not from the fleet (any aircraft)"},
+      {"free flight with a fleet aircraft", &other, nullptr, "G-OTHR  B738"},
+      {"free flight, none", nullptr, nullptr, "Not from the fleet (any aircraft)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fleet_combo_text(c.chosen, c.picked), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora::test

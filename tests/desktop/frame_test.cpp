@@ -567,7 +567,7 @@ TEST_F(FrameTest, TheCompactViewKeepsTheButtonsAndGoesBackToTheFullWindow) {
          app.tracking.active = true;
          app.handle(TrackerUpdate{0, tracker_event::Filed{refused_with_reasons()}});
        },
-       {"  Start tracking  ", "Open flight report", "Full window"}},
+       {"Open flight report", "Full window"}},
   };
   for (const ImVec2 size : {ImVec2(420, 330), ImVec2(320, 240)}) {
     for (const auto& c : cases) {
@@ -1755,6 +1755,115 @@ TEST_F(KeyboardFrameTest, PicturesOfTheKeyFileOfferAndOfTheFocus) {
                std::filesystem::path(PELMORA_FRAME_SHOTS) / ("key-file-kept-" + name + ".png"));
     }
   }
+}
+
+// The status strip in each state of a flight, in both themes and views, at the
+// smallest window and a full screen: its text whole and readable at the foot of the
+// window, its button inside it; the strip's "File report now" files at once.
+TEST_F(FrameTest, TheStatusStripSaysWhatTheFlightWaitsForInEveryView) {
+  const auto flying = [](DesktopApp& app) {
+    app.tracking.active = app.tracking.can_file = true;
+    app.tracking.sim_status = "Using X-Plane.";
+    FlightProgress p = cruise_progress(Phase::Arrived);
+    app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(DesktopApp&)> set;
+    std::string_view strip;
+    std::string_view button;
+  };
+  const Case cases[] = {
+      {"strip waiting for X-Plane",
+       [](DesktopApp& app) {
+         app.tracking.active = app.tracking.can_file = true;
+         app.handle(TrackerUpdate{0, tracker_event::SimStatus{"Looking for X-Plane at 10.0.0.5:49000…"}});
+       },
+       "Looking for X-Plane at 10.0.0.5:49000…", ""},
+      {"strip bad X-Plane host",
+       [](DesktopApp& app) {
+         app.tracking.active = app.tracking.can_file = true;
+         app.handle(TrackerUpdate{0, tracker_event::SimStatus{"Can't find the X-Plane PC \"xp-pc\".", true}});
+         app.handle(TrackerUpdate{0, tracker_event::SimStatus{"Waiting for the MSFS bridge on port 49005…"}});
+       },
+       "Can't find the X-Plane PC \"xp-pc\". Change the Simulator settings to try again; the flight stays "
+       "open.",
+       ""},
+      {"strip site down",
+       [&](DesktopApp& app) {
+         flying(app);
+         app.tracking.waits.site_down_since = "14:02";
+       },
+       "Site not answering since 14:02 — points kept", ""},
+      {"strip filing outage",
+       [&](DesktopApp& app) {
+         flying(app);
+         app.handle(TrackerUpdate{0, tracker_event::Filed{std::unexpected(SiteError{"Down.", 503})}});
+         app.handle(TrackerUpdate{0, tracker_event::FilingWait{12.0}});
+       },
+       "Filing the report… next try in 12 s", "File report now"},
+      {"strip filed",
+       [&](DesktopApp& app) {
+         flying(app);
+         app.handle(TrackerUpdate{0, tracker_event::Filed{approved_with_bonus()}});
+       },
+       "Report filed.", "Open flight report"},
+  };
+  for (const bool dark : {false, true}) {
+    for (const bool compact : {false, true}) {
+      for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+        for (const auto& c : cases) {
+          const std::string name = std::string(c.name) + (compact ? "-compact" : "") + (dark ? "-dark" : "") +
+                                   "-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                                   std::to_string(static_cast<int>(size.y));
+          SCOPED_TRACE(name);
+          ui::apply_style(dark, 1.0f);
+          ImGui::GetIO().DisplaySize = size;
+          DesktopFixture f;
+          DesktopApp& app = f.make();
+          c.set(app);
+          app.tracking.compact = compact;
+          frames(app);
+          const auto strips = laid_out_as(ui::LaidOutKind::StripText);
+          ASSERT_EQ(strips.size(), 1u);
+          EXPECT_EQ(strips[0].label, c.strip);
+          EXPECT_TRUE(inside(strips[0].min, strips[0].max, ImVec2(0, 0), size)) << "outside the window";
+          if (!c.button.empty()) expect_buttons_in_view({c.button}, size);
+          save_png(paint(*ImGui::GetDrawData()),
+                   std::filesystem::path(PELMORA_FRAME_SHOTS) / (file_name(name) + ".png"));
+        }
+      }
+    }
+  }
+  ui::apply_style(false, 1.0f);
+}
+
+TEST_F(FrameTest, TheStripsFileReportNowFilesAtOnceAfterArrival) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  auto [tx, rx] = make_channel<TrackerCommand>();
+  app.commands = std::move(tx);
+  app.tracking.active = app.tracking.can_file = true;
+  app.handle(TrackerUpdate{0, tracker_event::Progress{cruise_progress(Phase::Arrived)}});
+  app.handle(TrackerUpdate{0, tracker_event::Filed{std::unexpected(SiteError{"Down.", 503})}});
+  app.handle(TrackerUpdate{0, tracker_event::FilingWait{4.0}});
+  frames(app, 2);
+  // the strip's button is the lower of the two
+  std::optional<ImVec2> strip_button;
+  for (const auto& item : laid_out_as(ui::LaidOutKind::Button)) {
+    if (item.label != "File report now") continue;
+    const ImVec2 middle((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2);
+    if (!strip_button || middle.y > strip_button->y) strip_button = middle;
+  }
+  ASSERT_TRUE(strip_button);
+  EXPECT_GT(strip_button->y, 540.0f) << "at the foot of the window";
+  click(app, *strip_button);
+  EXPECT_FALSE(app.dialog);
+  const auto [status, command] = rx.try_recv();
+  ASSERT_EQ(status, RecvStatus::Value);
+  EXPECT_EQ(*command, TrackerCommand::FileReport);
+  EXPECT_EQ(status_strip(app.tracking).text, "Filing the report…");
 }
 
 }  // namespace

@@ -874,6 +874,7 @@ TEST(Flight, TheLateEndOfAnEarlierFlightLeavesTheNextOneAlone) {
 
   // The next flight starts before the first tracker's Ended has been handled.
   f.link = std::make_shared<test_support::ScriptedLinkState>();
+  app.form.to = "EGLL";  // the next leg, from where the first one ended
   app.start_tracking();
   ASSERT_TRUE(f.handle_until<ev::Ended>());
   EXPECT_TRUE(app.tracking.active);

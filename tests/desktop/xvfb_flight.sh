@@ -515,6 +515,15 @@ if [ -z "$windows" ]; then
 fi
 
 # --- 7: started again, the unfinished flight is offered once the pilot is known ---
+# From here on the site refuses the first six filings, about a minute of refusals
+# after the arrival whenever it comes: the status strip counts down to the next
+# try, on the samples' clock, with the one button that helps (step 8).
+python3 - "${url}admin/fail" <<'PY' || fail "the site took no filing outage"
+import sys, urllib.request
+rule = b'{"path": "finish", "count": 6, "error": "The site is down for maintenance."}'
+request = urllib.request.Request(sys.argv[1], data=rule, headers={"Content-Type": "application/json"})
+urllib.request.urlopen(request, timeout=5).read()
+PY
 start_pelmora
 window_found() {
   window=$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n1)
@@ -562,6 +571,9 @@ if [ -z "$windows" ]; then
 fi
 
 # --- 8: the resumed flight lands and parks; the report is filed by itself ---
+wait_for 180 shows "next try in" || fail "the status strip never counted down to the next filing: $(screen_text)"
+step 08-filing-outage
+grep -q "File report now" <(screen_text) || fail "the strip does not offer \"File report now\": $(screen_text)"
 # The report page of the flight, as plain words; "In progress" until it is filed.
 report_text() {
   http_get "${url}flights/1/report" | sed 's/<[^>]*>/ /g' | tr -s ' \n' ' ' >"$work/report.txt"

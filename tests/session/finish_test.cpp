@@ -85,7 +85,8 @@ TEST_F(Finish, AFailureKeepsEverythingForTheNextTry) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), (SiteError{"The site is busy.", 503}));
   EXPECT_EQ(session.log_lines(),
-            std::vector<std::string>{"Filing failed: The site is busy. Try 'File report' again."});
+            std::vector<std::string>{"Filing failed: The site is busy. Nothing is lost: it is filed again by "
+                                     "itself once parked, or when you file again."});
   EXPECT_EQ(session.state().pending_positions, points);
   EXPECT_FALSE(session.state().finish_result);
 
@@ -124,7 +125,8 @@ TEST(FinishBeforeTakeOff, WarnsBeforeFiling) {
   ASSERT_TRUE(session.finish());
   EXPECT_EQ(session.log_lines(), (std::vector<std::string>{
                                      "Filing a flight that never took off: it won't be approved.",
-                                     "Filing failed: No answer. Try 'File report' again.",
+                                     "Filing failed: No answer. Nothing is lost: it is filed again by itself "
+                                     "once parked, or when you file again.",
                                      "Filing a flight that never took off: it won't be approved.",
                                      "Report filed: score 87, earned 1,235 Cr.",
                                  }));

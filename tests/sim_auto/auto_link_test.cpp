@@ -8,6 +8,7 @@
 
 #include "sim/auto/auto_link.hpp"
 #include "sim/msfs/msfs_link.hpp"
+#include "sim/sim_table.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 #include "sim_msfs/link_messages.hpp"
 #include "support/scripted_link.hpp"
@@ -81,7 +82,7 @@ TEST_F(AutoLinkTest, KeyAndNameBeforeStart) {
 TEST_F(AutoLinkTest, BeforeTheChoiceBothLinksSpeak) {
   build_scripted();
   start();
-  EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
+  EXPECT_EQ(next(), "status: " + automatic_looking_for_text());
   ASSERT_TRUE(msfs_->wait_started());
   ASSERT_TRUE(xplane_->wait_started());
   msfs_->send_status("Looking for MSFS…");
@@ -98,7 +99,7 @@ TEST_F(AutoLinkTest, BeforeTheChoiceBothLinksSpeak) {
 TEST_F(AutoLinkTest, FirstSampleChoosesAndSilencesTheOther) {
   build_scripted(/*msfs_keeps_sender=*/true);
   start();
-  EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
+  EXPECT_EQ(next(), "status: " + automatic_looking_for_text());
   ASSERT_TRUE(xplane_->wait_started());
   xplane_->send_sample(7);
   EXPECT_EQ(next(), "status: Using X-Plane.");
@@ -152,7 +153,7 @@ TEST_F(AutoLinkTest, StopStopsEveryChild) {
   link_->stop();
   EXPECT_EQ(msfs_->stop_count(), 1);
   EXPECT_EQ(xplane_->stop_count(), 1);
-  EXPECT_EQ(describe_all(rest()), (std::vector<std::string>{"status: Looking for MSFS or X-Plane…"}));
+  EXPECT_EQ(describe_all(rest()), (std::vector<std::string>{"status: " + automatic_looking_for_text()}));
 }
 
 TEST_F(AutoLinkTest, DestroyingStopsEveryChild) {
@@ -195,7 +196,7 @@ TEST_F(AutoLinkWithMsfsTest, OnlyXPlaneRunning) {
   use_sdk_folder(std::nullopt);
   build_with_msfs();
   start();
-  EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
+  EXPECT_EQ(next(), "status: " + automatic_looking_for_text());
   ASSERT_TRUE(xplane_->wait_started());
   xplane_->send_status("Looking for X-Plane at 127.0.0.1:49000…");
   std::vector<std::string> got = {next(), next()};
@@ -221,7 +222,7 @@ TEST_F(AutoLinkWithMsfsTest, MsfsChosenStopsXPlane) {
   fake().frame({.title = "Cessna 172", .alt_ft = 3});
   build_with_msfs();
   start();
-  EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
+  EXPECT_EQ(next(), "status: " + automatic_looking_for_text());
   EXPECT_EQ(next(), "status: Looking for MSFS…");
   EXPECT_EQ(next(), "status: Connected to MSFS.");
   EXPECT_EQ(next(), "title: Cessna 172");

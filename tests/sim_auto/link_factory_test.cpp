@@ -19,6 +19,15 @@ namespace {
 using namespace pelmora::testing;
 using namespace std::chrono_literals;
 
+// SimConnect.dll is looked for on Windows only; elsewhere MSFS comes through the bridge.
+#ifdef _WIN32
+constexpr bool looks_for_simconnect = true;
+constexpr const char* automatic_first_text = "status: Looking for MSFS or X-Plane…";
+#else
+constexpr bool looks_for_simconnect = false;
+constexpr const char* automatic_first_text = "status: Looking for X-Plane or the MSFS bridge…";
+#endif
+
 // A free port on loopback: bound, read back, let go.
 std::uint16_t free_udp_port() {
   auto probe = UdpSocket::bind({.address = {127, 0, 0, 1}, .port = 0});
@@ -72,12 +81,16 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
     return message ? describe(*message) : "<nothing in time>";
   };
 
-  EXPECT_EQ(next(), "status: Looking for MSFS or X-Plane…");
-  std::vector<std::string> before = {next(), next(), next()};
+  EXPECT_EQ(next(), automatic_first_text);
+  std::vector<std::string> before = {next(), next()};
+  if (looks_for_simconnect) before.push_back(next());
   std::ranges::sort(before);
   EXPECT_TRUE(before[0].starts_with("status: Looking for X-Plane at 127.0.0.1:")) << before[0];
-  EXPECT_TRUE(before[1].starts_with("status: SimConnect.dll not found")) << before[1];
-  EXPECT_EQ(before[2], "status: Waiting for the MSFS bridge on port " + std::to_string(bridge_port) + "…");
+  if (looks_for_simconnect) {
+    EXPECT_TRUE(before[1].starts_with("status: SimConnect.dll not found")) << before[1];
+  }
+  EXPECT_EQ(before.back(),
+            "status: Waiting for the MSFS bridge on port " + std::to_string(bridge_port) + "…");
   EXPECT_EQ(link->key(), "auto");
 
   const auto subscription = peer->receive_requests(36, 5s);
@@ -126,7 +139,7 @@ TEST(LinkFactory, AutomaticChoiceHearsTheMsfsBridge) {
   }
   ASSERT_EQ(std::ranges::count(heard, "status: Connected to the MSFS bridge."), 1)
       << ::testing::PrintToString(heard);
-  EXPECT_EQ(heard.front(), "status: Looking for MSFS or X-Plane…");
+  EXPECT_EQ(heard.front(), automatic_first_text);
   EXPECT_EQ(link->key(), "auto");
 
   FlightSample sample;

@@ -95,7 +95,12 @@ TEST(SimTable, LookingForNamesEverySimulator) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(looking_for_text(c.names), c.text);
   }
+#ifdef _WIN32
   EXPECT_EQ(automatic_looking_for_text(), "Looking for MSFS or X-Plane…");
+#else
+  // no SimConnect.dll outside Windows: MSFS is only heard through its bridge
+  EXPECT_EQ(automatic_looking_for_text(), "Looking for X-Plane or the MSFS bridge…");
+#endif
 }
 
 }  // namespace

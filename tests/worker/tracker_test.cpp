@@ -246,7 +246,8 @@ TEST_F(TrackerTest, SiteDownAtArrivalIsAskedAfterWaitsThatDouble) {
   const auto logs = log_.logs();
   EXPECT_EQ(static_cast<std::size_t>(
                 std::count(logs.begin(), logs.end(),
-                           "Filing failed: The site is down for maintenance. Try 'File report' again.")),
+                           "Filing failed: The site is down for maintenance. Nothing is lost: it is filed "
+                           "again by itself once parked, or when you file again.")),
             refused);
 
   // The site is back: the next try, at most 30 s on, files the flight.

@@ -18,8 +18,8 @@ std::string host_or_local(std::string_view host) {
   return trimmed.empty() ? std::string(default_xplane_host) : trimmed;
 }
 
-void send_status(const LinkSender& sender, std::string text) {
-  (void)sender.send(StatusMessage{std::move(text)});
+void send_status(const LinkSender& sender, std::string text, bool problem = false) {
+  (void)sender.send(StatusMessage{std::move(text), problem});
 }
 
 // Hearing beacons is a help, not a need: without the socket the link still asks
@@ -66,12 +66,12 @@ void XPlaneLink::start(LinkSender sender) {
 
   const auto target = resolve_xplane_target(host_, port_);
   if (!target) {
-    send_status(sender, target.error());
+    send_status(sender, target.error(), true);
     return;
   }
   auto socket = UdpSocket::bind_any();
   if (!socket) {
-    send_status(sender, "Can't open a network port for X-Plane: " + socket.error().text());
+    send_status(sender, "Can't open a network port for X-Plane: " + socket.error().text(), true);
     return;
   }
   // without the timeout a stop would wait for X-Plane's next datagram; still usable
@@ -89,7 +89,7 @@ void XPlaneLink::start(LinkSender sender) {
     std::thread(xplane::run_xplane_worker, std::move(sender), subscription, timings_, std::move(beacons))
         .detach();
   } catch (const std::system_error& e) {
-    send_status(for_failure, std::string("Can't start the X-Plane thread: ") + e.what());
+    send_status(for_failure, std::string("Can't start the X-Plane thread: ") + e.what(), true);
     return;
   }
   subscription_ = std::move(subscription);

@@ -1,0 +1,82 @@
+// What the status strip says, from the state of the flight alone.
+#include "main/status_strip.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "main/tracking_model.hpp"
+
+namespace pelmora {
+
+namespace {
+
+StatusStrip between_flights(const TrackingModel& tracking) {
+  if (tracking.travel_busy)
+    return {"Buying the ticket; the flight starts when you're there…", StripTone::Busy};
+  if (tracking.result) {
+    // the verdict is on the card above
+    return {"Report filed.", StripTone::Quiet,
+            tracking.report_url ? StripAction::OpenReport : StripAction::None};
+  }
+  return {"No flight tracked. Pick a flight or fill one in, then press \"Start tracking\".",
+          StripTone::Quiet};
+}
+
+// Whole seconds left, never below zero; the wait runs on the samples' clock, so
+// a paused simulator holds it.
+long seconds_left(double retry_t, double now_t) {
+  const double left = std::ceil(retry_t - now_t);
+  return left > 0.0 ? static_cast<long>(left) : 0L;
+}
+
+StatusStrip filing(const TrackingModel& tracking) {
+  const FlightWaits& waits = tracking.waits;
+  if (!tracking.can_file) return {"Filing the report…", StripTone::Busy};
+  const long left = seconds_left(*waits.filing_retry_t, waits.sample_t.value_or(*waits.filing_retry_t));
+  std::string text = "Filing the report… ";
+  text += left > 0 ? "next try in " + std::to_string(left) + " s" : "trying again now";
+  return {text, StripTone::Trouble, StripAction::FileReportNow};
+}
+
+}  // namespace
+
+std::string_view strip_action_caption(StripAction action) {
+  switch (action) {
+    case StripAction::FileReportNow: return file_report_now_caption;
+    case StripAction::OpenReport: return open_report_caption;
+    case StripAction::None: break;
+  }
+  return {};
+}
+
+StatusStrip status_strip(const TrackingModel& tracking) {
+  if (!tracking.active) return between_flights(tracking);
+  const FlightWaits& waits = tracking.waits;
+  if (!waits.sampled) {
+    if (waits.link_problem) {
+      return {*waits.link_problem + " Change the Simulator settings to try again; the flight stays open.",
+              StripTone::Trouble};
+    }
+    return {tracking.sim_status, StripTone::Busy};
+  }
+  if (waits.filing_retry_t) return filing(tracking);
+  if (!tracking.can_file) return {"Filing the report…", StripTone::Busy};
+  if (waits.site_down_since) {
+    return {"Site not answering since " + *waits.site_down_since + " — points kept", StripTone::Trouble};
+  }
+  return {"Tracking · " + tracking.sim_status, StripTone::Quiet};
+}
+
+std::string hours_minutes(std::time_t at) {
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &at);
+#else
+  localtime_r(&at, &local);
+#endif
+  std::array<char, 8> text{};
+  const std::size_t n = std::strftime(text.data(), text.size(), "%H:%M", &local);
+  return std::string(text.data(), n);
+}
+
+}  // namespace pelmora

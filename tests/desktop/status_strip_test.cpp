@@ -1,0 +1,101 @@
+// What the status strip says in each state of a flight, and the button it offers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+
+#include "main/status_strip.hpp"
+#include "main/tracking_model.hpp"
+
+namespace pelmora {
+namespace {
+
+TrackingModel flying() {
+  TrackingModel t;
+  t.active = t.can_file = true;
+  t.sim_status = "Using X-Plane.";
+  t.waits.sampled = true;
+  t.waits.sample_t = 1000.0;
+  return t;
+}
+
+TEST(StatusStrip, SaysWhatTheFlightWaitsForAndOffersWhatHelps) {
+  struct Case {
+    std::string_view name;
+    std::function<void(TrackingModel&)> set;
+    StatusStrip strip;
+  };
+  const Case cases[] = {
+      {"between flights",
+       [](TrackingModel& t) { t = TrackingModel(); },
+       {"No flight tracked. Pick a flight or fill one in, then press \"Start tracking\".", StripTone::Quiet}},
+      {"buying a ticket",
+       [](TrackingModel& t) {
+         t = TrackingModel();
+         t.travel_busy = true;
+       },
+       {"Buying the ticket; the flight starts when you're there…", StripTone::Busy}},
+      {"filed, with its report",
+       [](TrackingModel& t) {
+         t = TrackingModel();
+         t.result = FinishResult{.approved = true};
+         t.headline = "APPROVED · 1,234 Cr";
+         t.report_url = "/flights/7";
+       },
+       {"Report filed.", StripTone::Quiet, StripAction::OpenReport}},
+      {"no sample yet: the link's own words",
+       [](TrackingModel& t) {
+         t.waits = {};
+         t.sim_status = "Looking for X-Plane at 10.0.0.5:49000…";
+       },
+       {"Looking for X-Plane at 10.0.0.5:49000…", StripTone::Busy}},
+      {"the link couldn't start",
+       [](TrackingModel& t) {
+         t.waits = {};
+         t.waits.link_problem = "Can't find the X-Plane PC \"xp-pc\".";
+         t.sim_status = "Waiting for the MSFS bridge on port 49005…";
+       },
+       {"Can't find the X-Plane PC \"xp-pc\". Change the Simulator settings to try again; the flight "
+        "stays open.",
+        StripTone::Trouble}},
+      {"flying", [](TrackingModel&) {}, {"Tracking · Using X-Plane.", StripTone::Quiet}},
+      {"site not answering",
+       [](TrackingModel& t) { t.waits.site_down_since = "14:02"; },
+       {"Site not answering since 14:02 — points kept", StripTone::Trouble}},
+      {"a refused filing, 12 s of sample time to the next try",
+       [](TrackingModel& t) {
+         t.waits.filing_retry_t = 1011.2;
+         t.waits.site_down_since = "14:02";
+       },
+       {"Filing the report… next try in 12 s", StripTone::Trouble, StripAction::FileReportNow}},
+      {"the next try is due",
+       [](TrackingModel& t) { t.waits.filing_retry_t = 999.0; },
+       {"Filing the report… trying again now", StripTone::Trouble, StripAction::FileReportNow}},
+      {"a filing on its way",
+       [](TrackingModel& t) {
+         t.can_file = false;
+         t.waits.filing_retry_t = 1011.0;
+       },
+       {"Filing the report…", StripTone::Busy}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackingModel t = flying();
+    c.set(t);
+    EXPECT_EQ(status_strip(t), c.strip);
+  }
+}
+
+TEST(StatusStrip, TheCountdownRunsOnTheSamplesClock) {
+  TrackingModel t = flying();
+  t.waits.filing_retry_t = 1016.0;
+  for (const auto& [sample_t, text] :
+       {std::pair{1000.0, "next try in 16 s"}, std::pair{1003.9, "next try in 13 s"},
+        std::pair{1015.5, "next try in 1 s"}}) {
+    t.waits.sample_t = sample_t;
+    EXPECT_EQ(status_strip(t).text, std::string("Filing the report… ") + text) << sample_t;
+  }
+}
+
+}  // namespace
+}  // namespace pelmora
