@@ -68,7 +68,7 @@ std::string trip_line_text(const TripFigures& f, const std::function<std::string
   const std::string unknown = "–";
   return "Time to go " + (f.to_go_s ? hours_minutes(*f.to_go_s) : unknown) +  //
          " · ETA " + (f.arrival_t ? clock_hm(*f.arrival_t) : unknown) +       //
-         " · fuel at arrival " +
+         " · Fuel at arrival " +
          (f.fuel_at_arrival_kg ? format_thousands(*f.fuel_at_arrival_kg) + " kg" : unknown);
 }
 

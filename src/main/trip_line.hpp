@@ -44,7 +44,7 @@ struct TripFigures {
 std::optional<TripFigures> trip_figures(const FlightProgress& progress, const TrackedRoute& route,
                                         std::optional<double> burn_kg_h);
 
-// "Time to go 1:12 · ETA 15:40 · fuel at arrival 2,340 kg", with `clock_hm` writing a
+// "Time to go 1:12 · ETA 15:40 · Fuel at arrival 2,340 kg", with `clock_hm` writing a
 // sample time as the local hours and minutes.
 std::string trip_line_text(const TripFigures& figures, const std::function<std::string(double)>& clock_hm);
 

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "platform/file_lock.hpp"
 
@@ -29,6 +32,22 @@ std::optional<std::int64_t> read_pid(int fd) {
   std::int64_t pid = 0;
   const auto [end, ec] = std::from_chars(text, text + n, pid);
   if (ec != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool process_alive(std::int64_t pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// The holder writes its number just after it took the lock, over the number of a
+// holder before it that may have died: a moment's wait gives the living one.
+std::optional<std::int64_t> holder_pid(int fd) {
+  std::optional<std::int64_t> pid;
+  for (int look = 0; look < 50; ++look) {
+    pid = read_pid(fd);
+    if (pid && process_alive(*pid)) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return pid;
 }
 
@@ -56,7 +75,7 @@ std::expected<FileLock, LockHeld> FileLock::take(const std::filesystem::path& fi
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return std::unexpected(LockHeld{});
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const auto pid = errno == EWOULDBLOCK ? read_pid(fd) : std::nullopt;
+      const auto pid = errno == EWOULDBLOCK ? holder_pid(fd) : std::nullopt;
       ::close(fd);
       return std::unexpected(LockHeld{pid});
     }

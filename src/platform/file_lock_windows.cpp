@@ -28,6 +28,15 @@ std::optional<std::int64_t> read_pid(HANDLE file) {
   return pid;
 }
 
+// The holder writes its number just after it took the lock.
+std::optional<std::int64_t> holder_pid(HANDLE file) {
+  for (int look = 0; look < 50; ++look) {
+    if (auto pid = read_pid(file)) return pid;
+    Sleep(10);
+  }
+  return std::nullopt;
+}
+
 bool lock(HANDLE file) {
   OVERLAPPED at{};
   at.OffsetHigh = lock_offset_high;
@@ -50,7 +59,7 @@ std::expected<FileLock, LockHeld> FileLock::take(const std::filesystem::path& fi
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(LockHeld{});
   if (!lock(handle)) {
-    const auto pid = read_pid(handle);
+    const auto pid = holder_pid(handle);
     CloseHandle(handle);
     return std::unexpected(LockHeld{pid});
   }

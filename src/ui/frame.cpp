@@ -126,13 +126,19 @@ void act_on(DesktopApp& app, const TrackingClicks& tracking) {
 }
 
 // The groups scroll; the tracking buttons stay below them, inside the window at
-// any size. While the groups fit, the buttons follow right under them.
-void draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
+// any size. While the groups fit, the buttons follow right under them, and where
+// the column has room left (a flight under way, the groups folded) the preferences
+// take its foot, leaving the right column's height to the flight's views. True
+// when the preferences were drawn here.
+bool draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
   const float buttons = tracking_buttons_height(app.tracking, size.x - dp(group_inset), fonts);
+  const float preferences = preferences_block_height(size.x, fonts);
   const float most = std::max(dp(60.0f), size.y - dp(buttons_gap) - buttons);
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID content_id = ImGui::GetID("##left content height");
   const float content = storage->GetFloat(content_id, most);
+  const bool preferences_here = content + dp(buttons_gap) + buttons + dp(12.0f) + preferences <= size.y;
+  const float top = ImGui::GetCursorPosY();
   ImGui::BeginChild("##left", ImVec2(size.x, std::min(most, content)), false, ImGuiWindowFlags_NavFlattened);
   draw_groups(app, fonts);
   storage->SetFloat(content_id, ImGui::GetCursorPosY());
@@ -144,6 +150,10 @@ void draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
   const TrackingClicks tracking = draw_tracking_buttons(app.tracking, size.x - dp(group_inset), fonts);
   ImGui::EndChild();
   act_on(app, tracking);
+  if (!preferences_here) return false;
+  ImGui::SetCursorPosY(top + size.y - preferences);
+  if (draw_preferences_block(app.preferences, size.x, fonts)) app.save_settings();
+  return true;
 }
 
 // The same rules as the buttons they stand for: what is disabled stays so.
@@ -204,14 +214,14 @@ void draw_central_panel(DesktopApp& app, const UiFonts& fonts) {
   const float column = std::max(1.0f, (avail.x - dp(column_gap)) * 0.5f);
   const float height = above_strip(app, avail.x, avail.y);
   ImGui::BeginGroup();
-  draw_left_column(app, ImVec2(column, height), fonts);
+  const bool preferences_left = draw_left_column(app, ImVec2(column, height), fonts);
   ImGui::EndGroup();
   ImGui::SameLine(0.0f, dp(column_gap));
   ImGui::BeginChild("##right", ImVec2(column, height), false,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NavFlattened);
   const StatusColumnClicks status =
-      draw_status_column(app.tracking, app.preferences, ImGui::GetContentRegionAvail().x,
-                         ImGui::GetContentRegionAvail().y, fonts);
+      draw_status_column(app.tracking, preferences_left ? nullptr : &app.preferences,
+                         ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y, fonts);
   if (status.preferences_changed) app.save_settings();
   if (status.compact) app.tracking.compact = true;
   if (status.logbook) app.open_logbook();

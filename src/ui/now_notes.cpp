@@ -107,10 +107,14 @@ void warning_band(const std::string& line, float inner_width) {
   ImGui::Dummy(ImVec2(inner_width, bottom_right.y - top_left.y));
 }
 
-// Room for the trip line at its longest and one warning: what the box holds during
-// a flight, so the tabs under it stay put as the notes come and go.
+// Room for the trip line at its longest and one warning: what the box holds in the
+// air, so the tabs under it stay put as the notes come and go.
+bool in_the_air(Phase phase) {
+  return phase == Phase::Takeoff || phase == Phase::Climb || phase == Phase::Cruise || phase == Phase::Descent;
+}
+
 float reserved_height(float inner_width, const UiFonts& fonts) {
-  constexpr std::string_view longest = "Time to go 00:00 · ETA 00:00 · fuel at arrival -00,000 kg";
+  constexpr std::string_view longest = "Time to go 00:00 · ETA 00:00 · Fuel at arrival -00,000 kg";
   ImGui::PushFont(fonts.figures);
   const float trip =
       static_cast<float>(trip_line_rows(longest, inner_width)) * ImGui::GetTextLineHeightWithSpacing();
@@ -135,7 +139,9 @@ void draw_now_notes(const TrackingModel& tracking, float inner_width, const UiFo
     for (const std::string& warning : tracking.rule_warnings) warning_band("⚠ " + warning, inner_width);
     ImGui::PopFont();
   }
-  if (!tracking.active) return;
+  // On the ground the Landing and Profile views need the room more, and a note
+  // there is rare (a sim rate while taxiing).
+  if (!tracking.active || !tracking.phase || !in_the_air(*tracking.phase)) return;
   const float rest = reserved_height(inner_width, fonts) - (ImGui::GetCursorPosY() - top);
   if (rest > 0.0f) ImGui::Dummy(ImVec2(inner_width, rest - ImGui::GetStyle().ItemSpacing.y));
 }

@@ -71,9 +71,14 @@ struct StatusColumnClicks {
   bool compact = false;  // "Compact view"
   bool logbook = false;  // "Logbook"
 };
-// The simulator status, the "Now" box, the "Log", and the pilot's preferences under it.
-StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
+// The simulator status, the "Now" box, the "Log", and the pilot's preferences under
+// it unless they are drawn elsewhere (no `preferences`).
+StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences* preferences, float width,
                                       float height, const UiFonts& fonts);
+// The preferences and the version line, at the foot of a column; true when the
+// pilot changed a preference.
+bool draw_preferences_block(Preferences& preferences, float width, const UiFonts& fonts);
+float preferences_block_height(float width, const UiFonts& fonts);
 
 // The strip across the foot of the window: what the flight waits for and the one
 // button that helps; the action pressed, if any.

@@ -343,7 +343,17 @@ void draw_version_line(float width, const UiFonts& fonts) {
 
 }  // namespace
 
-StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences& preferences, float width,
+float preferences_block_height(float width, const UiFonts& fonts) {
+  return preferences_height(width) + version_line_height(fonts);
+}
+
+bool draw_preferences_block(Preferences& preferences, float width, const UiFonts& fonts) {
+  const bool changed = draw_preferences(preferences, width);
+  draw_version_line(width, fonts);
+  return changed;
+}
+
+StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences* preferences, float width,
                                       float height, const UiFonts& fonts) {
   const float top = ImGui::GetCursorScreenPos().y;
   StatusColumnClicks clicks;
@@ -356,12 +366,9 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
   ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
   // The preferences line and the version keep their place at the bottom; the log
   // and the flight's views take the rest.
-  draw_log_and_views(
-      tracking, width,
-      height - (ImGui::GetCursorScreenPos().y - top) - preferences_height(width) - version_line_height(fonts),
-      fonts);
-  clicks.preferences_changed = draw_preferences(preferences, width);
-  draw_version_line(width, fonts);
+  const float below = preferences ? preferences_block_height(width, fonts) : 0.0f;
+  draw_log_and_views(tracking, width, height - (ImGui::GetCursorScreenPos().y - top) - below, fonts);
+  if (preferences) clicks.preferences_changed = draw_preferences_block(*preferences, width, fonts);
   return clicks;
 }
 

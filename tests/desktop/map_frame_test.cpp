@@ -339,9 +339,9 @@ TEST_F(MapFrameTest, TheCompactViewHasASmallMapWhenThePreferenceIsOn) {
     if (map) {
       EXPECT_LE(map->max.y, 460.0f);
       EXPECT_GT(map->max.y - map->min.y, 90.0f);
-      const auto start = button("  Start tracking  ");
-      ASSERT_TRUE(start);
-      EXPECT_LE(map->max.y, start->min.y) << "the buttons keep their place under it";
+      const auto file = button("File report now");
+      ASSERT_TRUE(file);
+      EXPECT_LE(map->max.y, file->min.y) << "the buttons keep their place under it";
       save("map-compact-420x460");
     }
   }

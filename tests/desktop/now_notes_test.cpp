@@ -57,19 +57,19 @@ TEST(TripLine, FiguresFromDistanceSpeedAndBurn) {
   const Case cases[] = {
       {"all known", cruising(240), to_northolt, 600.0,
        TripFigures{to_go_s, 1'765'000'000.0 + to_go_s, 3000.0 - 600.0 * to_go_s / 3600.0},
-       "Time to go 0:15 · ETA t+900 · fuel at arrival 2,850 kg"},
+       "Time to go 0:15 · ETA t+900 · Fuel at arrival 2,850 kg"},
       {"in the descent too", in_phase(Phase::Descent), to_northolt, 600.0,
        TripFigures{to_go_s, 1'765'000'000.0 + to_go_s, 3000.0 - 600.0 * to_go_s / 3600.0}, ""},
       {"burn rate not known yet", cruising(240), to_northolt, std::nullopt,
        TripFigures{to_go_s, 1'765'000'000.0 + to_go_s, std::nullopt},
-       "Time to go 0:15 · ETA t+900 · fuel at arrival –"},
+       "Time to go 0:15 · ETA t+900 · Fuel at arrival –"},
       {"no ground speed", cruising(0), to_northolt, 600.0, TripFigures{},
-       "Time to go – · ETA – · fuel at arrival –"},
+       "Time to go – · ETA – · Fuel at arrival –"},
       {"ground speed unreadable", cruising(NAN), to_northolt, 600.0, TripFigures{}, ""},
       {"no arrival position", cruising(240), TrackedRoute{}, 600.0, TripFigures{}, ""},
       {"not enough fuel shows how short", cruising(240), to_northolt, 20'000.0,
        TripFigures{to_go_s, 1'765'000'000.0 + to_go_s, 3000.0 - 20'000.0 * to_go_s / 3600.0},
-       "Time to go 0:15 · ETA t+900 · fuel at arrival -2,003 kg"},
+       "Time to go 0:15 · ETA t+900 · Fuel at arrival -2,003 kg"},
       {"a long way, hours and minutes",
        [] {
          FlightProgress p = cruising(60);
@@ -77,7 +77,7 @@ TEST(TripLine, FiguresFromDistanceSpeedAndBurn) {
          return p;
        }(),
        to_northolt, std::nullopt, TripFigures{18'012.0, 1'765'000'000.0 + 18'012.0, std::nullopt},
-       "Time to go 5:00 · ETA t+18012 · fuel at arrival –"},
+       "Time to go 5:00 · ETA t+18012 · Fuel at arrival –"},
       {"climbing: not yet", in_phase(Phase::Climb), to_northolt, 600.0, std::nullopt, ""},
       {"landed: no more", in_phase(Phase::Landed), to_northolt, 600.0, std::nullopt, ""},
   };
@@ -195,11 +195,11 @@ TEST(RuleWarningsInTheWindow, NoNoticeWhenTurnedOff) {
 TEST(RuleWarningsInTheWindow, TheTripLineComesWithTheArrivalAirport) {
   Watching w;
   w.progress(false);
-  EXPECT_EQ(w.app->tracking.trip_line, "Time to go – · ETA – · fuel at arrival –");
+  EXPECT_EQ(w.app->tracking.trip_line, "Time to go – · ETA – · Fuel at arrival –");
   w.app->tracking.route.arrival = northolt;
   w.progress(false);
   EXPECT_THAT(w.app->tracking.trip_line, ::testing::StartsWith("Time to go 0:13 · ETA "));
-  EXPECT_THAT(w.app->tracking.trip_line, ::testing::EndsWith("fuel at arrival –"));
+  EXPECT_THAT(w.app->tracking.trip_line, ::testing::EndsWith("Fuel at arrival –"));
 }
 
 }  // namespace
