@@ -42,6 +42,14 @@ constexpr int tab_key = 260;
 
 bool inside(ImVec2 min, ImVec2 max, ImVec2 outer_min, ImVec2 outer_max);
 
+// A flight the form can start: from Heathrow to Northolt.
+void fill_form(DesktopApp& app) {
+  app.form.from = "EGLL";
+  app.form.to = "EGWU";
+  app.form.aircraft = "A320";
+  app.form.load = 90;
+}
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1375,10 +1383,7 @@ TEST_F(FrameTest, ClosingDuringAFlightAsksAndClosesAfterYes) {
 TEST_F(FrameTest, TrackingButtonsFollowTheirRules) {
   DesktopFixture f;
   DesktopApp& app = f.make();
-  app.form.from = "EGLL";
-  app.form.to = "EGWU";
-  app.form.aircraft = "A320";
-  app.form.load = 90;
+  fill_form(app);
   // The buttons move up when a flight folds the groups above them: each click
   // looks for its button again.
   const auto start = [&] { return button(app, "  Start tracking  "); };
@@ -1606,10 +1611,7 @@ TEST_F(KeyboardFrameTest, TabReachesTheButtonsBelowTheFormsAndEnterPressesThem) 
   DesktopApp& app = f.make();
   app.account.site_address = "https://va.example";
   app.account.api_key = "key-1";
-  app.form.from = "EGLL";
-  app.form.to = "EGWU";
-  app.form.aircraft = "A320";
-  app.form.load = 90;
+  fill_form(app);
   frames(app, 3);
   const ImGuiWindow* buttons = window_named("##buttons");
   ASSERT_NE(buttons, nullptr);
@@ -1641,10 +1643,7 @@ TEST_F(KeyboardFrameTest, ShortcutsDoWhatTheirButtonsDo) {
     DesktopFixture f;
     DesktopApp& app = f.make();
     app.account.site_address = "https://va.example";
-    app.form.from = "EGLL";
-    app.form.to = "EGWU";
-    app.form.aircraft = "A320";
-    app.form.load = 90;
+    fill_form(app);
     frames(app, 3);
     press_with(app, c.key, false, true);
     EXPECT_TRUE(settle(app, [&] { return c.done(app); }));
