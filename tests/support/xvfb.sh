@@ -2,28 +2,29 @@
 #
 #   start_xvfb WORK_FOLDER [WIDTHxHEIGHT]   (appends the server's pid to the caller's `pids`)
 #
-# Xvfb picks a free display itself and writes its number to fd 3. Two servers
-# starting at once can still end up with one that never answers, so the display
-# must answer xdpyinfo before it is used, and a silent one is replaced.
+# The display is named here, at random among 100-999, rather than left to Xvfb's
+# -displayfd: that way Xvfb takes the display's lock file (/tmp/.X<n>-lock), which
+# -displayfd skips, and two servers starting at once could otherwise both bind the
+# same display and one lose its socket. The server is ours when the lock names it
+# and the display answers.
 start_xvfb() {
-  local work=$1 size=${2:-1024x800} try pid
-  for try in 1 2 3; do
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  local work=$1 size=${2:-1024x800} try pid n
+  for try in $(seq 10); do
+    n=$((100 + RANDOM % 900))
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp 2>"$work/xvfb.log" &
     pid=$!
     pids+=("$pid")
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    if [ -s "$work/display" ]; then
-      export DISPLAY=":$(head -n1 "$work/display")"
-      for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-    fi
-    echo "Xvfb try $try gave no display: $(cat "$work/xvfb.log")" >&2
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$pid" ] && xdpyinfo >/dev/null 2>&1; then
+        return 0
+      fi
+      sleep 0.1
+    done
+    echo "Xvfb try $try on :$n gave no display: $(cat "$work/xvfb.log")" >&2
     kill "$pid" 2>/dev/null
-    sleep 0.5
+    wait "$pid" 2>/dev/null
   done
   return 1
 }
