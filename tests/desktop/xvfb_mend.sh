@@ -4,14 +4,16 @@
 # port on 127.0.0.1 where a silent socket takes the subscriptions and answers none.
 # The pilot picks the EGLL → EGWU flight and starts it; the site opens the flight and
 # the status strip says it looks for X-Plane at that address. Without cancelling, the
-# pilot clicks the Port field, selects all, types the stand-in's port and leaves the
-# field with Tab: the link starts again, the window shows "Connected to X-Plane", and
-# the track goes to the flight the site opened first: one start, no cancel. Then the
-# window is closed (Yes to the question), ending with a success status.
+# pilot first types an X-Plane PC that can't be found: the strip says so and the
+# flight stays open. The host put back, the pilot clicks the Port field, selects all,
+# types the stand-in's port and leaves the field with Tab: the link starts again, the
+# window shows "Connected to X-Plane", and the track goes to the flight the site
+# opened first: one start, no cancel. Then the window is closed (Yes to the
+# question), ending with a success status.
 #
 #   xvfb_mend.sh PELMORA AIRLINE_SITE XPLANE_STANDIN SCREENSHOT_FOLDER
 #
-# Screenshots of the waiting and the mended window are kept in
+# Screenshots of the waiting, the PC not found and the mended window are kept in
 # SCREENSHOT_FOLDER/pelmora-mend-*.png. Exits 77 (skipped) only when a tool is missing.
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
@@ -96,7 +98,7 @@ while True:
     print("heard")
 EOF
 pids+=($!)
-url= xplane_port= wrong_port=
+url='' xplane_port='' wrong_port=''
 for _ in $(seq 100); do
   url=$(sed -n 's|^Airline site listening on \(http://[^ ]*\) (API key .*)$|\1|p' "$work/site.out")
   xplane_port=$(sed -n 's|^X-Plane stand-in listening on 127.0.0.1:\([0-9]*\)$|\1|p' "$work/standin.out")
@@ -137,25 +139,45 @@ step 01-waiting
 grep -q heard "$work/silent.out" || fail "nothing was sent to the wrong port"
 [ "$(requests_like '^POST /api/v1/flights ')" = 1 ] || fail "the site did not open one flight: $(site_requests)"
 
-# --- the Port field mended, the flight still open ---
-# What was typed is read back from the settings file, which a restart of the link
-# saves: under load a key can miss the field, and then the pilot types it again once.
-mended() { grep -q "\"XPlanePort\": $xplane_port\b" "$settings"; }
-type_port() {
-  click_word "$1"
+# The X-Plane PC row: its host field left of "Port", its port field right of it.
+read -r port_x port_y < <(topmost_word Port)
+host_field=($((port_x - 100)) "$port_y")
+port_field=($((port_x + 50)) "$port_y")
+# A field is left by Tab after its text is typed over. What was typed is read back
+# from the settings file, which leaving a field of the group saves: under load a key
+# can miss the field, and then the pilot types it again once.
+type_over() {
+  click_at "$1" "$2"
   xdotool key ctrl+a
-  type_text "$xplane_port"
+  type_text "$3"
   xdotool key Tab
   sleep 0.3
 }
-type_port "$wrong_port"
-if ! wait_for 5 mended; then
-  step 02-typing-lost
-  typed=$(sed -n 's/.*"XPlanePort": \([0-9]*\).*/\1/p' "$settings")
-  echo "the first typing did not reach the field whole: the port is $typed"
-  type_port "$typed"
-  wait_for 5 mended || fail "the port did not change after typing it again: $(cat "$settings")"
-fi
+saved() { grep -q "\"$1\": $2\(,\|\$\)" "$settings"; }
+# SETTING SAVED_AS TEXT X Y
+set_field() {
+  type_over "$4" "$5" "$3"
+  wait_for 5 saved "$1" "$2" && return 0
+  step "02-typing-lost-$1"
+  echo "the typing did not reach $1 whole: $(grep "\"$1\"" "$settings")"
+  type_over "$4" "$5" "$3"
+  wait_for 5 saved "$1" "$2" || fail "$1 did not change after typing it again: $(cat "$settings")"
+}
+
+# --- a host that can't be found leaves the flight waiting, saying why ---
+# (An IPv6 address, which the X-Plane link doesn't take: found wanting without
+# asking a name server.)
+set_field XPlaneHost '"::1"' "::1" "${host_field[@]}"
+wait_for 10 shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
+step 02-host-not-found
+shot_shows "$shots/pelmora-mend-02-host-not-found.png" "find the X-Plane PC" ||
+  fail "the window does not say the PC can't be found: $(text_read)"
+shot_shows "$shots/pelmora-mend-02-host-not-found.png" "Tracking stopped" &&
+  fail "a host that can't be found ended the flight: $(text_read)"
+set_field XPlaneHost '"127.0.0.1"' "127.0.0.1" "${host_field[@]}"
+
+# --- the Port field mended, the flight still open ---
+set_field XPlanePort "$xplane_port" "$xplane_port" "${port_field[@]}"
 wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the stand-in never heard from the program"
 wait_for 20 shows "Connected to X-Plane" || fail "the window does not show the connection: $(screen_text)"
 wait_for 20 shows "Tracking" || fail "the status strip does not say the flight is tracked: $(screen_text)"

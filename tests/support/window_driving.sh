@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the real-window tests: reads the words on the X screen with tesseract
 # and clicks them with xdotool, so small layout changes don't break a test, and
 # closes a window as its close button would.
@@ -9,6 +10,8 @@
 #   shot_shows FILE TEXT    the same for a screenshot taken before
 #   screen_text             everything read, for a failure's message
 #   click_word WORD [DX]    clicks the first word equal to WORD, DX pixels to its right
+#   topmost_word WORD       "x y" of the topmost word equal to WORD
+#   click_at X Y            clicks there
 #   type_text TEXT          types TEXT
 #   ask_to_close WINDOW     sends WINDOW the message of its close button
 
@@ -62,7 +65,7 @@ shot_shows() {
   image_shows "$2"
 }
 click_word() {
-  local at= reading x y
+  local at='' reading x y
   shot "$work/screen.png"
   for reading in "${screen_readings[@]}"; do
     read_screen_as "$reading"
@@ -74,6 +77,25 @@ click_word() {
   # The pointer rests on the word a moment first, as a hand's does: a tab takes a
   # press only once it has been hovered in a frame before.
   xdotool mousemove $((x + ${2:-0})) "$y"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.3
+}
+# "x y" of the topmost word equal to $1, the field next to a label being in the
+# same place while the layout stays.
+topmost_word() {
+  local at='' reading
+  shot "$work/screen.png"
+  for reading in "${screen_readings[@]}"; do
+    read_screen_as "$reading"
+    at=$(words_read | awk -v w="$1" '$3 == w { print $2, $1 }' | sort -n | awk 'NR == 1 { print $2, $1 }')
+    [ -n "$at" ] && break
+  done
+  [ -n "$at" ] || fail "no \"$1\" on the screen"
+  echo "$at"
+}
+click_at() {
+  xdotool mousemove "$1" "$2"
   sleep 0.15
   xdotool click 1
   sleep 0.3
