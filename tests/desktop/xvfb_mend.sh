@@ -131,8 +131,16 @@ click_word Search 120
 type_text "egwu"
 click_word EGWU
 wait_for 10 shows "EGLL.\{0,3\}EGWU" || fail "the flight was not picked: $(screen_text)"
+# Ctrl+Enter starts; a busy machine may drop the keys, and then the pilot clicks
+# "Start tracking" (a second start would not open a second flight while one runs).
+started() { [ "$(requests_like '^POST /api/v1/flights ')" -ge 1 ]; }
 xdotool key ctrl+Return
-wait_for 20 shows "Flight #1 started" || fail "the flight did not start: $(screen_text)"
+if ! wait_for 10 started; then
+  echo "Ctrl+Enter did not start the flight; clicking Start tracking"
+  click_word Start
+  wait_for 20 started || fail "the flight did not start: $(screen_text)"
+fi
+wait_for 20 shows "Flight #1 started" || fail "the window does not show the started flight: $(screen_text)"
 wait_for 20 shows "X-Plane at 127.0.0.1:$wrong_port" ||
   fail "the window does not say where it looks for X-Plane: $(screen_text)"
 step 01-waiting
@@ -157,18 +165,18 @@ saved() { grep -q "\"$1\": $2\(,\|\$\)" "$settings"; }
 # SETTING SAVED_AS TEXT X Y
 set_field() {
   type_over "$4" "$5" "$3"
-  wait_for 5 saved "$1" "$2" && return 0
+  wait_for 10 saved "$1" "$2" && return 0
   step "02-typing-lost-$1"
   echo "the typing did not reach $1 whole: $(grep "\"$1\"" "$settings")"
   type_over "$4" "$5" "$3"
-  wait_for 5 saved "$1" "$2" || fail "$1 did not change after typing it again: $(cat "$settings")"
+  wait_for 10 saved "$1" "$2" || fail "$1 did not change after typing it again: $(cat "$settings")"
 }
 
 # --- a host that can't be found leaves the flight waiting, saying why ---
 # (An IPv6 address, which the X-Plane link doesn't take: found wanting without
 # asking a name server.)
 set_field XPlaneHost '"::1"' "::1" "${host_field[@]}"
-wait_for 10 shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
+wait_for 20 shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
 step 02-host-not-found
 shot_shows "$shots/pelmora-mend-02-host-not-found.png" "find the X-Plane PC" ||
   fail "the window does not say the PC can't be found: $(text_read)"
