@@ -130,7 +130,7 @@ wait_for 20 shows "left for" || fail "today's flights did not load: $(screen_tex
 click_word Search 120
 type_text "egwu"
 click_word EGWU
-wait_for 10 shows "EGLL.\{0,3\}EGWU" || fail "the flight was not picked: $(screen_text)"
+wait_for 10 shows "Flying EGLL to EGWU" || fail "the flight was not picked: $(screen_text)"
 # Ctrl+Enter starts; a busy machine may drop the keys, and then the pilot clicks
 # "Start tracking" (a second start would not open a second flight while one runs).
 started() { [ "$(requests_like '^POST /api/v1/flights ')" -ge 1 ]; }
