@@ -194,6 +194,8 @@ class DesktopApp {
   // The start of a flight whose X-Plane PC can't be found would leave it open on the
   // website with no simulator to read; false after saying so.
   bool simulator_found();
+  // Why the X-Plane PC set up can't be asked, when the chosen link would end for it.
+  std::optional<std::string> xplane_missing() const;
   // Filing goes out now; "File report now" waits for its result.
   void send_file_report();
   // Out to the desktop unless the pilot turned notices off.

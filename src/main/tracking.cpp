@@ -111,13 +111,17 @@ JournalTarget DesktopApp::journal_target() {
       .journal = journal(), .site = account.site_address, .pilot_id = account.pilot_id.value_or(0)};
 }
 
-bool DesktopApp::simulator_found() {
+std::optional<std::string> DesktopApp::xplane_missing() const {
   // The automatic choice also looks for MSFS, and its link stays open while it
   // does, so the flight can still be filed or cancelled; an X-Plane PC that can't
   // be found is then only its status text.
   const SimChoice choice = simulator.sim_choice;
-  if (choice == SimChoice::Auto || !sim_uses(choice, LinkSetting::XPlaneHost)) return true;
-  const auto problem = services_.find_xplane(simulator.xplane_host, simulator.xplane_port);
+  if (choice == SimChoice::Auto || !sim_uses(choice, LinkSetting::XPlaneHost)) return std::nullopt;
+  return services_.find_xplane(simulator.xplane_host, simulator.xplane_port);
+}
+
+bool DesktopApp::simulator_found() {
+  const auto problem = xplane_missing();
   if (!problem) return true;
   push_log("Couldn't start: " + *problem);
   dialog = dialog::Notice{std::string(couldnt_start_title), *problem};
@@ -294,6 +298,14 @@ bool DesktopApp::simulator_editable() const {
 void DesktopApp::restart_link() {
   if (!tracking.active || !link_switch_ || tracking.waits.sampled) return;
   save_settings();
+  // A link to a PC that can't be found ends at once, and the flight with it: the
+  // one still looking stays until the pilot gives an address that can be.
+  if (const auto problem = xplane_missing()) {
+    push_log(*problem);
+    tracking.waits.link_problem = printable(*problem);
+    tracking.sim_status = *tracking.waits.link_problem;
+    return;
+  }
   if (!link_switch_->replace(services_.make_link(settings))) return;
   tracking.waits.link_problem.reset();
   tracking.sim_status = not_connected_text;

@@ -133,6 +133,45 @@ TEST(LinkMended, ASimulatorSettingChangedBeforeTheFirstSampleRestartsTheLinkForT
   ASSERT_TRUE(f.handle_until<ev::Ended>());
 }
 
+// A link to an X-Plane PC that can't be found ends as it starts, which would end the
+// flight: a mistyped name leaves the link that still looks, and says why.
+TEST(LinkMended, AnXPlanePCThatCantBeFoundKeepsTheFlightWaitingOnTheLinkItHas) {
+  Leg f;
+  DesktopApp& app = *f.app;
+  app.simulator.sim_choice = SimChoice::XPlane;
+  app.simulator.xplane_port = 49010;
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  ASSERT_TRUE(f.link_started());
+  const auto first = f.link;
+  const std::size_t links = f.link_settings.size();
+
+  f.xplane_missing = "Can't find the X-Plane PC \"xplane-pc\".";
+  app.simulator.xplane_host = "xplane-pc";
+  app.restart_link();
+  EXPECT_EQ(f.link_settings.size(), links) << "no link to a PC that can't be found";
+  EXPECT_EQ(first->stop_count(), 0) << "the link that looks goes on";
+  EXPECT_EQ(status_strip(app.tracking).text,
+            "Can't find the X-Plane PC \"xplane-pc\". Change the Simulator settings to try again; the flight "
+            "stays open.");
+  EXPECT_TRUE(app.simulator_editable());
+
+  f.xplane_missing.reset();
+  f.link = std::make_shared<test_support::ScriptedLinkState>();
+  app.simulator.xplane_host = "127.0.0.1";
+  app.restart_link();
+  EXPECT_EQ(first->stop_count(), 1);
+  ASSERT_TRUE(f.link_started());
+  EXPECT_FALSE(app.tracking.waits.link_problem);
+  ASSERT_TRUE(f.link->send_sample(51.47));
+  ASSERT_TRUE(f.handle_until<ev::Progress>());
+  EXPECT_TRUE(app.tracking.active);
+  EXPECT_EQ(f.flight_site->start_calls().size(), 1u);
+  EXPECT_TRUE(f.flight_site->cancel_calls().empty());
+  f.link->close();
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+}
+
 TEST(FilingOutage, TheStripCountsDownToTheNextTryAndTellsSinceWhenTheSiteIsDown) {
   Leg f;
   DesktopApp& app = *f.app;

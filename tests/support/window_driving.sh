@@ -1,0 +1,141 @@
+# shellcheck shell=bash
+# Sourced by the real-window tests: reads the words on the X screen with tesseract
+# and clicks them with xdotool, so small layout changes don't break a test, and
+# closes a window as its close button would.
+#
+# The caller sets `work` (a folder for the readings) and defines `fail MESSAGE`.
+#
+#   shot FILE               the whole screen as a PNG
+#   shows TEXT              whether TEXT (a grep pattern) is on the screen now
+#   shot_shows FILE TEXT    the same for a screenshot taken before
+#   screen_text             everything read, for a failure's message
+#   click_word WORD [DX]    clicks the first word equal to WORD, DX pixels to its right
+#   topmost_word WORD       "x y" of the topmost word equal to WORD
+#   click_at X Y            clicks there
+#   type_text TEXT          types TEXT
+#   ask_to_close WINDOW     sends WINDOW the message of its close button
+
+shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# The screen is read at twice the size, first in black and white, which brings out
+# coloured and dimmed text, and when that misses, in grey, which keeps the text of
+# highlighted buttons; a third reading at three times the size catches short words
+# and digits that the first two cut short.
+screen_readings=(bw grey bw3)
+screen_scale=2
+read_screen_as() {
+  screen_scale=2
+  case $1 in
+    bw) convert "$work/screen.png" -resize 200% -colorspace Gray -normalize -threshold 75% "$work/ocr.png" ;;
+    grey) convert "$work/screen.png" -resize 200% -colorspace Gray "$work/ocr.png" ;;
+    bw3)
+      screen_scale=3
+      convert "$work/screen.png" -resize 300% -colorspace Gray -normalize -threshold 75% "$work/ocr.png"
+      ;;
+  esac
+  tesseract "$work/ocr.png" - --psm 11 tsv 2>/dev/null >"$work/ocr.tsv"
+}
+# The words read, as "x y word" with x and y the centre of the word on the screen.
+words_read() {
+  awk -F'\t' -v s="$screen_scale" '$1 == 5 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / s, ($8 + $10 / 2) / s, $12 }' "$work/ocr.tsv"
+}
+text_read() {
+  awk -F'\t' '$1 == 5 && $12 != "" { printf "%s ", $12 } END { printf "\n" }' "$work/ocr.tsv"
+}
+screen_text() {
+  shot "$work/screen.png"
+  for reading in "${screen_readings[@]}"; do
+    read_screen_as "$reading"
+    text_read
+  done
+}
+image_shows() {
+  for reading in "${screen_readings[@]}"; do
+    read_screen_as "$reading"
+    text_read | grep -q -- "$1" && return 0
+  done
+  return 1
+}
+shows() {
+  shot "$work/screen.png"
+  image_shows "$1"
+}
+shot_shows() {
+  cp "$1" "$work/screen.png"
+  image_shows "$2"
+}
+click_word() {
+  local at='' reading x y
+  shot "$work/screen.png"
+  for reading in "${screen_readings[@]}"; do
+    read_screen_as "$reading"
+    at=$(words_read | awk -v w="$1" '$3 == w { print $1, $2; exit }')
+    [ -n "$at" ] && break
+  done
+  [ -n "$at" ] || fail "no \"$1\" on the screen"
+  read -r x y <<<"$at"
+  # The pointer rests on the word a moment first, as a hand's does: a tab takes a
+  # press only once it has been hovered in a frame before.
+  xdotool mousemove $((x + ${2:-0})) "$y"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.3
+}
+# "x y" of the topmost word equal to $1, the field next to a label being in the
+# same place while the layout stays.
+topmost_word() {
+  local at='' reading
+  shot "$work/screen.png"
+  for reading in "${screen_readings[@]}"; do
+    read_screen_as "$reading"
+    at=$(words_read | awk -v w="$1" '$3 == w { print $2, $1 }' | sort -n | awk 'NR == 1 { print $2, $1 }')
+    [ -n "$at" ] && break
+  done
+  [ -n "$at" ] || fail "no \"$1\" on the screen"
+  echo "$at"
+}
+click_at() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.3
+}
+type_text() {
+  xdotool type --delay 15 "$1"
+  sleep 0.3
+}
+
+# Sends the window the message a window manager sends for its close button (no
+# window manager runs under Xvfb).
+ask_to_close() {
+  python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+event = ClientMessage()
+event.type = 33  # ClientMessage
+event.window = int(sys.argv[1])
+event.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.format = 32
+event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x.XSendEvent(display, event.window, 0, 0, ctypes.byref(event)):
+    sys.exit("not sent")
+x.XFlush(display)
+x.XCloseDisplay(display)
+EOF
+}
