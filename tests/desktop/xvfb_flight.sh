@@ -395,7 +395,10 @@ fi
 if [ -z "$windows" ]; then
   # By keyboard: Ctrl+Enter starts, Enter answers the question with its first
   # button, "  Yes  ".
+  # A loaded machine has been seen to lose the chord once; a second one is safe,
+  # as shortcuts do nothing while a dialog is open.
   xdotool key ctrl+Return
+  wait_for 10 shows "Buy a ticket to EGLL" || xdotool key ctrl+Return
 else
   click_word Start
 fi
