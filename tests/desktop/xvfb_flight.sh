@@ -696,7 +696,8 @@ if [ -n "$windows" ]; then
 import json, sys
 settings = json.load(open(sys.argv[1]))
 plan = settings["LastPlan"]
-assert (plan["Departure"], plan["Arrival"]) == ("EGLL", "EGWU"), plan
+# After the filed flight the form holds the next leg, from where the pilot landed.
+assert (plan["Departure"], plan["Arrival"]) == ("EGWU", ""), plan
 assert settings["ApiKey"].startswith("dpapi:"), settings["ApiKey"]
 EOF
 fi
