@@ -2,7 +2,9 @@
 // tracker thread starts, asks and stops it, the window's thread replaces it. Each
 // link inside gets a channel of its own, forwarded to the tracker's, so the one
 // replaced can wind down without ending the flight, while the end of the current
-// one ends it as any link's end does.
+// one ends it as any link's end does, except for a replacement that ends before
+// anything came through: the pilot's new settings failed at once, and the flight
+// waits for the next ones.
 #include "sim/restartable_link.hpp"
 
 #include <cstdint>
@@ -24,6 +26,8 @@ struct LinkSwitch::Shared {
   std::uint64_t generation = 0;
   bool stopped = false;
   bool sealed = false;
+  // The current link inside has ended, its channel held for a replacement.
+  bool holding = false;
 };
 
 namespace {
@@ -38,12 +42,19 @@ void forward(std::shared_ptr<LinkSwitch::Shared> shared, std::uint64_t generatio
     if (!shared->sender->send(std::move(*message))) return;
   }
   std::lock_guard lock(shared->mutex);
-  if (shared->generation == generation) shared->sender.reset();
+  if (shared->generation != generation) return;
+  const bool replacement = generation > 1;
+  if (replacement && !shared->sealed) {
+    shared->holding = true;
+    return;
+  }
+  shared->sender.reset();
 }
 
 // With the lock held and a sender present.
 void start_inside(const std::shared_ptr<LinkSwitch::Shared>& shared) {
   const std::uint64_t generation = ++shared->generation;
+  shared->holding = false;
   auto [tx, rx] = make_channel<LinkMessage>();
   try {
     std::thread(forward, shared, generation, std::move(rx)).detach();
@@ -74,6 +85,8 @@ bool LinkSwitch::replace(std::unique_ptr<SimLink> next) {
 void LinkSwitch::let_go() {
   std::lock_guard lock(shared_->mutex);
   shared_->sealed = true;
+  // no replacement can come now to the channel held for one
+  if (shared_->holding) shared_->sender.reset();
 }
 
 RestartableLink::RestartableLink(std::unique_ptr<SimLink> first)

@@ -13,8 +13,9 @@ namespace pelmora {
 class LinkSwitch {
  public:
   // Stops the link inside and starts `next` in its place on the same channel;
-  // false (and `next` dropped) once the tracker has stopped the link, the link
-  // inside has ended, or the switch has let go.
+  // false (and `next` dropped) once the tracker has stopped the link, the first
+  // link inside has ended, or the switch has let go. A replacement that ends
+  // before the switch lets go leaves the channel open for the next one.
   bool replace(std::unique_ptr<SimLink> next);
   // The link has delivered: it stays as it is.
   void let_go();

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "desktop_fixture.hpp"
 
@@ -166,6 +168,42 @@ TEST(LinkMended, AnXPlanePCThatCantBeFoundKeepsTheFlightWaitingOnTheLinkItHas) {
   ASSERT_TRUE(f.link->send_sample(51.47));
   ASSERT_TRUE(f.handle_until<ev::Progress>());
   EXPECT_TRUE(app.tracking.active);
+  EXPECT_EQ(f.flight_site->start_calls().size(), 1u);
+  EXPECT_TRUE(f.flight_site->cancel_calls().empty());
+  f.link->close();
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+}
+
+// Settings whose link fails as it starts (MSFS read directly where there is no
+// SimConnect.dll) leave the flight waiting for the next settings, not ended.
+TEST(LinkMended, NewSettingsWhoseLinkFailsAtOnceLeaveTheFlightWaiting) {
+  Leg f;
+  DesktopApp& app = *f.app;
+  app.start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  ASSERT_TRUE(f.link_started());
+
+  f.link = std::make_shared<test_support::ScriptedLinkState>("msfs");
+  app.simulator.sim_choice = SimChoice::Msfs;
+  app.restart_link();
+  ASSERT_TRUE(f.link_started());
+  ASSERT_TRUE(f.link->send(StatusMessage{"SimConnect.dll not found, so MSFS can't be read.", true}));
+  f.link->close();
+  ASSERT_TRUE(f.handle_until<ev::SimStatus>());
+  // a closed link ends a flight within moments: none ends this one
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+    ASSERT_TRUE(f.no_tracker_event_pending()) << "the flight heard the failed link end";
+  EXPECT_TRUE(app.tracking.active);
+  EXPECT_TRUE(app.simulator_editable());
+  EXPECT_EQ(status_strip(app.tracking).tone, StripTone::Trouble);
+
+  f.link = std::make_shared<test_support::ScriptedLinkState>();
+  app.simulator.sim_choice = SimChoice::XPlane;
+  app.restart_link();
+  ASSERT_TRUE(f.link_started());
+  ASSERT_TRUE(f.link->send_sample(51.47));
+  ASSERT_TRUE(f.handle_until<ev::Progress>());
   EXPECT_EQ(f.flight_site->start_calls().size(), 1u);
   EXPECT_TRUE(f.flight_site->cancel_calls().empty());
   f.link->close();

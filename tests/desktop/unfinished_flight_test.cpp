@@ -312,6 +312,7 @@ TEST(UnfinishedFlight, ClosedDuringAFlightThenResumedFromTheOffer) {
   EXPECT_THAT(next.log_texts(), Contains("Resuming flight #42: EDDF to EDDM, " + std::to_string(kept.points) +
                                          " track points kept."));
   EXPECT_THAT(next.looked_up, ElementsAre("127.0.0.1:49000")) << "the same simulator checks as a start";
+  EXPECT_TRUE(next.app->simulator_editable()) << "until it delivers, the resumed link can be mended";
   const double down_from = flight.samples().back().t;
   flight.airborne(60, -1500).touchdown(-180, 1.3).taxi(20, 15).parked(5);
   const double down_to = flight.samples().at(sent).t;

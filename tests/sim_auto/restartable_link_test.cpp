@@ -1,5 +1,6 @@
 // The restartable link: a link started again on the same channel until the switch
-// lets go, the replaced one heard no more, and the current one's end the channel's.
+// lets go, the replaced one heard no more, and the current one's end the channel's
+// (a replacement that fails at once excepted).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,18 +75,51 @@ TEST_F(Restartable, ReplacedBeforeTheStartTheNewOneStarts) {
   EXPECT_FALSE(first->started());
 }
 
-TEST_F(Restartable, TheEndOfTheCurrentLinkEndsTheChannel) {
-  start();
-  ASSERT_TRUE(control->replace(std::make_unique<ScriptedLink>(second)));
-  first->close();
-  ASSERT_TRUE(second->wait_started());
-  second->close();
+bool closes(LinkReceiver& receiver) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   RecvStatus status = RecvStatus::Empty;
   while (status != RecvStatus::Closed && std::chrono::steady_clock::now() < deadline)
     status = receiver.recv_for(100ms).first;
-  EXPECT_EQ(status, RecvStatus::Closed);
-  EXPECT_FALSE(control->replace(std::make_unique<ScriptedLink>(first))) << "nothing left to restart";
+  return status == RecvStatus::Closed;
+}
+
+TEST_F(Restartable, TheEndOfTheFirstLinkEndsTheChannel) {
+  start();
+  first->close();
+  EXPECT_TRUE(closes(receiver));
+  EXPECT_FALSE(control->replace(std::make_unique<ScriptedLink>(second))) << "nothing left to restart";
+}
+
+// New settings that fail at once (a simulator this computer can't read) leave the
+// flight waiting for the next ones; once a link has delivered, its end is the end.
+TEST_F(Restartable, AReplacementThatEndsBeforeDeliveringHoldsTheChannelForTheNext) {
+  start();
+  ASSERT_TRUE(control->replace(std::make_unique<ScriptedLink>(second)));
+  first->close();
+  ASSERT_TRUE(second->wait_started());
+  ASSERT_TRUE(second->send_status("SimConnect.dll not found"));
+  EXPECT_EQ(heard(receiver), "status: SimConnect.dll not found");
+  second->close();
+  EXPECT_EQ(receiver.recv_for(300ms).first, RecvStatus::Empty) << "the flight still waits";
+
+  const auto third = std::make_shared<ScriptedLinkState>("xplane");
+  ASSERT_TRUE(control->replace(std::make_unique<ScriptedLink>(third)));
+  ASSERT_TRUE(third->wait_started());
+  ASSERT_TRUE(third->send_sample(51.5));
+  EXPECT_EQ(heard(receiver), "sample");
+  control->let_go();
+  third->close();
+  EXPECT_TRUE(closes(receiver));
+}
+
+TEST_F(Restartable, LettingGoOfAHeldChannelEndsIt) {
+  start();
+  ASSERT_TRUE(control->replace(std::make_unique<ScriptedLink>(second)));
+  ASSERT_TRUE(second->wait_started());
+  second->close();
+  EXPECT_EQ(receiver.recv_for(300ms).first, RecvStatus::Empty);
+  control->let_go();
+  EXPECT_TRUE(closes(receiver));
 }
 
 }  // namespace
