@@ -340,12 +340,22 @@ void render(GLFWwindow* window) {
   glfwSwapBuffers(window);
 }
 
+// The atlas's pixels (two copies) and the font files read for them (one for each
+// size) are wanted only until the texture is made: some 8 MB the window would keep
+// for nothing. A change of scale reads the files again.
+void release_font_sources() {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  atlas.ClearTexData();
+  atlas.ClearInputData();
+}
+
 void rescale(GLFWwindow* window, ui::UiFonts& fonts, bool compact) {
   const float scale = content_scale(window);
   if (scale == ui::ui_scale()) return;
   fonts = apply_scale(scale);
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   ImGui_ImplOpenGL3_CreateFontsTexture();
+  release_font_sources();
   set_size_limits(window, scale, compact);
 }
 
@@ -426,6 +436,8 @@ int run_desktop_window() {
   ui::UiFonts fonts = apply_scale(content_scale(window));
   ImGui_ImplGlfw_InitForOpenGL(window, false);
   ImGui_ImplOpenGL3_Init("#version 130");
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  release_font_sources();
 
   auto context = std::make_shared<GlfwContext>(window);
   {
