@@ -21,6 +21,7 @@
 #include "main/flight_picker.hpp"
 
 #include "desktop_fixture.hpp"
+#include "frame_context.hpp"
 #include "frame_picture.hpp"
 #include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
@@ -50,28 +51,18 @@ void fill_form(DesktopApp& app) {
   app.form.load = 90;
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public ::testing::Test, protected FrameContext {
  protected:
   void SetUp() override {
-    ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.UserData = &laid_out;
     io.DisplaySize = ImVec2(940, 760);
-    io.DeltaTime = 1.0f / 60.0f;
     io.KeyMap[ImGuiKey_Escape] = escape_key;
     io.KeyMap[ImGuiKey_Backspace] = backspace_key;
     io.KeyMap[ImGuiKey_End] = end_key;
     io.KeyMap[ImGuiKey_Enter] = enter_key;
     io.KeyMap[ImGuiKey_Tab] = tab_key;
     ImGui::StyleColorsLight();
-    fonts = ui::load_fonts(*io.Fonts);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   }
-  void TearDown() override { ImGui::DestroyContext(); }
 
   // One frame as the shell runs it; true when the window would close.
   bool frame(DesktopApp& app, bool close_requested = false) {
@@ -185,9 +176,6 @@ class FrameTest : public ::testing::Test {
     EXPECT_TRUE(at) << "widget not found";
     return at.value_or(ImVec2(0, 0));
   }
-
-  ui::UiFonts fonts;
-  ui::LayoutProbe laid_out;
 };
 
 AssignmentList busy_day() {
@@ -1534,7 +1522,7 @@ class KeyboardFrameTest : public FrameTest {
   }
   // A window opened anew: what it remembers of the last one goes.
   void fresh_window() {
-    TearDown();
+    reopen();
     SetUp();
   }
   void tab(DesktopApp& app, bool back = false) { press_with(app, tab_key, back, false); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
+#include "frame_context.hpp"
 #include "frame_picture.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
@@ -26,24 +27,8 @@
 namespace pelmora::test {
 namespace {
 
-class MapFrameTest : public ::testing::Test {
+class MapFrameTest : public ::testing::Test, protected FrameContext {
  protected:
-  void SetUp() override {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.UserData = &laid_out;
-    io.DeltaTime = 1.0f / 60.0f;
-    // As the window's OpenGL 3 renderer: a draw list may pass 65536 vertices.
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    fonts = ui::load_fonts(*io.Fonts);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  }
-  void TearDown() override { ImGui::DestroyContext(); }
-
   void frames(DesktopApp& app, int n = 3) {
     for (int i = 0; i < n; ++i) {
       laid_out.items.clear();
@@ -96,9 +81,6 @@ class MapFrameTest : public ::testing::Test {
   void save(const std::string& name) {
     save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
   }
-
-  ui::UiFonts fonts;
-  ui::LayoutProbe laid_out;
 };
 
 struct Route {
