@@ -38,6 +38,7 @@
 # the launcher's process is not the program's, and the stand-in waits meanwhile.
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/window_driving.sh"
 
 pelmora=$1
 site=$2
@@ -60,14 +61,7 @@ settings=${PELMORA_SETTINGS:-$work/config/Pelmora/settings.json}
 # Where an export goes unless the pilot says otherwise: the user's own folder.
 home=${PELMORA_HOME:-$work}
 xplane_port_wanted=${PELMORA_XPLANE_PORT:-0}
-pelmora_pid=
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_test EXIT
 mkdir -p "$shots"
 rm -f "$shots"/pelmora-flight-*.png
 
@@ -79,18 +73,6 @@ fail() {
   echo "--- settings"; cat "$settings" 2>/dev/null
   echo "--- Xvfb"; cat "$work/xvfb.log" 2>/dev/null
   exit 1
-}
-# Runs `condition` until it holds, for up to `seconds` of wall time (reading the
-# screen takes a second or two, so a count of tries would stretch the wait).
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
-    sleep 0.2
-  done
-  return 1
 }
 
 # --- the display, the site and the stand-in ---
@@ -144,91 +126,9 @@ map_share() {
 map_shown() { awk -v s="$(map_share "$1")" 'BEGIN { exit !(s > 0.1) }'; }
 map_in_view() { shot "$work/map.png" && map_shown "$work/map.png"; }
 now_ms() { date +%s%3N; }
-shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 step() {
   shot "$shots/pelmora-flight-$1.png"
   echo "${SECONDS} s: $1"
-}
-# The screen is read by tesseract at twice the size, first in black and white,
-# which brings out coloured and dimmed text, and when that misses what is looked
-# for, in grey, which keeps the text of highlighted buttons.
-# A third reading at three times the size catches short words in buttons ("Yes")
-# that the first two cut short.
-readings=(bw grey bw3)
-ocr_scale=2
-read_screen_as() {
-  ocr_scale=2
-  case $1 in
-    bw) convert "$work/screen.png" -resize 200% -colorspace Gray -normalize -threshold 75% "$work/ocr.png" ;;
-    grey) convert "$work/screen.png" -resize 200% -colorspace Gray "$work/ocr.png" ;;
-    bw3)
-      ocr_scale=3
-      convert "$work/screen.png" -resize 300% -colorspace Gray -normalize -threshold 75% "$work/ocr.png"
-      ;;
-  esac
-  tesseract "$work/ocr.png" - --psm 11 tsv 2>/dev/null >"$work/ocr.tsv"
-}
-# The words read, as "x y word" with x and y the centre of the word on the screen.
-words_read() {
-  awk -F'\t' -v s="$ocr_scale" '$1 == 5 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / s, ($8 + $10 / 2) / s, $12 }' "$work/ocr.tsv"
-}
-text_read() {
-  awk -F'\t' '$1 == 5 && $12 != "" { printf "%s ", $12 } END { printf "\n" }' "$work/ocr.tsv"
-}
-screen_text() {
-  shot "$work/screen.png"
-  for reading in "${readings[@]}"; do
-    read_screen_as "$reading"
-    text_read
-  done
-}
-shows() {
-  shot "$work/screen.png"
-  for reading in "${readings[@]}"; do
-    read_screen_as "$reading"
-    text_read | grep -q -- "$1" && return 0
-  done
-  return 1
-}
-hides() { ! shows "$1"; }
-# Clicks the centre of the first word on the screen equal to $1 (after $2 pixels
-# to the right, for a text field next to its label).
-click_word() {
-  local at=
-  shot "$work/screen.png"
-  for reading in "${readings[@]}"; do
-    read_screen_as "$reading"
-    at=$(words_read | awk -v w="$1" '$3 == w { print $1, $2; exit }')
-    [ -n "$at" ] && break
-  done
-  [ -n "$at" ] || fail "no \"$1\" on the screen"
-  read -r x y <<<"$at"
-  # The pointer rests on the word a moment first, as a hand's does: a tab takes a
-  # press only once it has been hovered in a frame before.
-  xdotool mousemove $((x + ${2:-0})) "$y"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.3
-}
-# The same for the first word matching the regular expression $1.
-click_word_like() {
-  local at=
-  shot "$work/screen.png"
-  for reading in "${readings[@]}"; do
-    read_screen_as "$reading"
-    at=$(words_read | awk -v w="$1" '$3 ~ w { print $1, $2; exit }')
-    [ -n "$at" ] && break
-  done
-  [ -n "$at" ] || fail "nothing like \"$1\" on the screen"
-  read -r x y <<<"$at"
-  xdotool mousemove "$x" "$y"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.3
-}
-type_text() {
-  xdotool type --delay 15 "$1"
-  sleep 0.3
 }
 http_get() {
   python3 - "$@" <<'EOF'
@@ -239,40 +139,6 @@ try:
         sys.stdout.write(answer.read().decode())
 except Exception as e:
     sys.exit(1)
-EOF
-}
-
-# Sends the window the message a window manager sends for its close button.
-ask_to_close() {
-  python3 - "$1" <<'EOF'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit("no display")
-event = ClientMessage()
-event.type = 33  # ClientMessage
-event.window = int(sys.argv[1])
-event.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.format = 32
-event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-if not x.XSendEvent(display, event.window, 0, 0, ctypes.byref(event)):
-    sys.exit("not sent")
-x.XFlush(display)
-x.XCloseDisplay(display)
 EOF
 }
 
@@ -328,17 +194,13 @@ answered() { signed_in || refused; }
 # changes nothing goes first.
 xdotool key End
 sleep 0.3
-if [ -z "$windows" ]; then
-  # By keyboard alone: the window opens typing in the empty address field, Tab
-  # goes on to the key, and Enter there is "Test".
-  type_text "$url"
-  xdotool key Tab
-  sleep 0.3
-  type_text "$key"
-  xdotool key Return
-else
-  sign_in_by_clicks
-fi
+# By keyboard alone: the window opens typing in the empty address field, Tab goes
+# on to the key, and Enter there is "Test".
+type_text "$url"
+xdotool key Tab
+sleep 0.3
+type_text "$key"
+xdotool key Return
 wait_for 60 answered || fail "the site's answer never showed: $(screen_text)"
 if ! signed_in; then
   step 02-typing-lost
@@ -392,23 +254,15 @@ if [ -z "$windows" ]; then
 fi
 
 # --- 4: start; the pilot is at EGKK, so the travel question comes first ---
-if [ -z "$windows" ]; then
-  # By keyboard: Ctrl+Enter starts, Enter answers the question with its first
-  # button, "  Yes  ".
-  # A loaded machine has been seen to lose the chord once; a second one is safe,
-  # as shortcuts do nothing while a dialog is open.
-  xdotool key ctrl+Return
-  wait_for 10 shows "Buy a ticket to EGLL" || xdotool key ctrl+Return
-else
-  click_word Start
-fi
+# By keyboard: Ctrl+Enter starts, Enter answers the question with its first
+# button, "  Yes  ".
+# A loaded machine has been seen to lose the chord once; a second one is safe,
+# as shortcuts do nothing while a dialog is open.
+xdotool key ctrl+Return
+wait_for 10 shows "Buy a ticket to EGLL" || xdotool key ctrl+Return
 wait_for 10 shows "Buy a ticket to EGLL" || fail "no travel question"
 step 05-travel-question
-if [ -z "$windows" ]; then
-  xdotool key Return
-else
-  click_word Yes
-fi
+xdotool key Return
 
 # --- 5: the ticket is bought and the flight starts at once ---
 wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
@@ -492,27 +346,20 @@ case $stage in
   *) fail "the window went away in the $stage, not in the air" ;;
 esac
 # What the screenshots show, read from them afterwards.
-shot_shows() {
-  cp "$shots/pelmora-flight-$1.png" "$work/screen.png"
-  for reading in "${readings[@]}"; do
-    read_screen_as "$reading"
-    text_read | grep -q -- "$2" && return 0
-  done
-  return 1
-}
-shot_shows 07-airborne "Phase: climb" || fail "the flight never climbed: $(text_read)"
-shot_shows 07a-close-asked "still being tracked" || fail "closing while tracking did not ask: $(text_read)"
+shot_read() { shot_shows "$shots/pelmora-flight-$1.png" "$2"; }
+shot_read 07-airborne "Phase: climb" || fail "the flight never climbed: $(text_read)"
+shot_read 07a-close-asked "still being tracked" || fail "closing while tracking did not ask: $(text_read)"
 if [ -z "$windows" ]; then
   # Into the headwind the speed has counted since the climb: the Now box says so while
   # it does, with what to do.
-  shot_shows 07-airborne "below 10.000 ft" || fail "no speed warning while the speed counts: $(text_read)"
-  shot_shows 07-airborne "slow down" || fail "the speed warning does not say what to do: $(text_read)"
+  shot_read 07-airborne "below 10.000 ft" || fail "no speed warning while the speed counts: $(text_read)"
+  shot_read 07-airborne "slow down" || fail "the speed warning does not say what to do: $(text_read)"
 fi
 # The last line the window showed before it was killed, to be found again.
 before_kill=
 if [ -z "$windows" ]; then
   for phase in cruise climb takeoff; do
-    shot_shows 07b-line-before-the-kill "Phase: $phase" && { before_kill="Phase: $phase"; break; }
+    shot_read 07b-line-before-the-kill "Phase: $phase" && { before_kill="Phase: $phase"; break; }
   done
   [ -n "$before_kill" ] || fail "no phase line in the log before the kill: $(text_read)"
 fi
@@ -565,11 +412,11 @@ if [ -z "$windows" ]; then
   # Still in the air, the resumed flight warns again while the speed counts, and in
   # the cruise or the descent the trip line joins the warning (a loaded machine may
   # resume so late that the flight is down by now, with nothing of either to see).
-  if shot_shows 07e-resumed-profile "CLIMB\|CRUISE\|DESCENT"; then
-    shot_shows 07e-resumed-profile "below 10.000 ft" || fail "the resumed flight lost the warning: $(text_read)"
+  if shot_read 07e-resumed-profile "CLIMB\|CRUISE\|DESCENT"; then
+    shot_read 07e-resumed-profile "below 10.000 ft" || fail "the resumed flight lost the warning: $(text_read)"
   fi
-  if shot_shows 07e-resumed-profile "CRUISE\|DESCENT"; then
-    shot_shows 07e-resumed-profile "Time to go" || fail "no trip line in the air: $(text_read)"
+  if shot_read 07e-resumed-profile "CRUISE\|DESCENT"; then
+    shot_read 07e-resumed-profile "Time to go" || fail "no trip line in the air: $(text_read)"
   fi
 fi
 

@@ -34,14 +34,7 @@ done
 
 work=$(mktemp -d)
 settings=$work/config/Pelmora/settings.json
-pelmora_pid=
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_test EXIT
 mkdir -p "$shots"
 rm -f "$shots"/pelmora-mend-*.png
 
@@ -53,17 +46,6 @@ fail() {
   echo "--- site requests"; site_requests 2>/dev/null
   echo "--- settings"; cat "$settings" 2>/dev/null
   exit 1
-}
-# Runs `condition` until it holds, for up to `seconds` of wall time.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
-    sleep 0.2
-  done
-  return 1
 }
 step() {
   shot "$shots/pelmora-mend-$1.png"

@@ -7,13 +7,38 @@
 #
 #   shot FILE               the whole screen as a PNG
 #   shows TEXT              whether TEXT (a grep pattern) is on the screen now
+#   hides TEXT              the opposite
 #   shot_shows FILE TEXT    the same for a screenshot taken before
 #   screen_text             everything read, for a failure's message
 #   click_word WORD [DX]    clicks the first word equal to WORD, DX pixels to its right
+#   click_word_like REGEX   clicks the first word matching REGEX
 #   topmost_word WORD       "x y" of the topmost word equal to WORD
 #   click_at X Y            clicks there
 #   type_text TEXT          types TEXT
 #   ask_to_close WINDOW     sends WINDOW the message of its close button
+#   wait_for SECONDS CMD…   runs CMD until it holds, false after SECONDS; fails
+#                           when pelmora (`pelmora_pid`) has ended
+#   end_test                ends the programs in `pids` and removes `work`
+
+pids=()
+pelmora_pid=
+end_test() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+# Wall time rather than a count of tries: reading the screen takes a second or two,
+# which a count would stretch.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
+    sleep 0.2
+  done
+  return 1
+}
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
@@ -60,26 +85,37 @@ shows() {
   shot "$work/screen.png"
   image_shows "$1"
 }
+hides() { ! shows "$1"; }
 shot_shows() {
   cp "$1" "$work/screen.png"
   image_shows "$2"
 }
-click_word() {
-  local at='' reading x y
+# "x y" of the first word read whose text passes the awk test $1 against $2.
+word_where() {
+  local at='' reading
   shot "$work/screen.png"
   for reading in "${screen_readings[@]}"; do
     read_screen_as "$reading"
-    at=$(words_read | awk -v w="$1" '$3 == w { print $1, $2; exit }')
+    at=$(words_read | awk -v w="$2" "$1 { print \$1, \$2; exit }")
     [ -n "$at" ] && break
   done
+  echo "$at"
+}
+click_word() {
+  local at x y
+  at=$(word_where '$3 == w' "$1")
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   read -r x y <<<"$at"
   # The pointer rests on the word a moment first, as a hand's does: a tab takes a
   # press only once it has been hovered in a frame before.
-  xdotool mousemove $((x + ${2:-0})) "$y"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.3
+  click_at $((x + ${2:-0})) "$y"
+}
+click_word_like() {
+  local at x y
+  at=$(word_where '$3 ~ w' "$1")
+  [ -n "$at" ] || fail "nothing like \"$1\" on the screen"
+  read -r x y <<<"$at"
+  click_at "$x" "$y"
 }
 # "x y" of the topmost word equal to $1, the field next to a label being in the
 # same place while the layout stays.

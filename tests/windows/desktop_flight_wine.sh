@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # pelmora.exe under Wine on Xvfb, through the same journey as the Linux window
-# test (tests/desktop/xvfb_flight.sh): sign-in, today's flights, the travel
-# question, the stand-in's quick flight to the automatic filing, the report opened
+# test (tests/desktop/xvfb_flight.sh): sign-in and start by keyboard alone, today's
+# flights, the travel question, the stand-in's quick flight to the automatic filing, the report opened
 # through the shell (Wine hands it to xdg-open), the key under DPAPI, and closing
 # with Alt+F4.
 #
