@@ -34,5 +34,10 @@ export PELMORA_SETTINGS="$appdata/Pelmora/settings.json"
 PELMORA_HOME=$(dirname "$(dirname "$appdata")")
 export PELMORA_HOME
 
+# That port is the machine's, not the checkout's: a run of this test in another
+# checkout takes its turn instead of finding it taken. The lock is this shell's
+# alone (the flight's programs don't inherit it), so it ends with the test.
+exec 9>"${TMPDIR:-/tmp}/pelmora-xplane-port-49000.lock"
+flock -w 600 9 || { echo "FAIL: another test run held port 49000 for 10 minutes"; exit 1; }
 bash "$here/../desktop/xvfb_flight.sh" "$exe" "$native_bin/pelmora-airline-site" \
-  "$native_bin/pelmora-xplane-standin" "$shots"
+  "$native_bin/pelmora-xplane-standin" "$shots" 9>&-
