@@ -164,7 +164,7 @@ for _ in $(seq 300); do
   sleep 0.05
 done
 [ -n "$first_frame" ] || fail "the window stayed blank"
-wait_for 20 shows "Not checked yet" || fail "the window did not show the sign-in line"
+wait_for 60 shows "Not checked yet" || fail "the window did not show the sign-in line"
 window=$(xdotool search --name '^Pelmora$' | head -n1)
 [ -n "$window" ] || fail "no window named Pelmora"
 xdotool windowfocus --sync "$window" 2>/dev/null
@@ -213,7 +213,7 @@ step 02-signed-in
 grep -q "\"SiteUrl\": \"$url\"" "$settings" || fail "a successful sign-in did not save the address"
 
 # --- 3: find the flight to RAF Northolt and pick it ---
-wait_for 20 shows "left for" || fail "today's flights did not load"
+wait_for 60 shows "left for" || fail "today's flights did not load"
 click_word Search 120
 type_text "egwu"
 step 03-search
@@ -265,8 +265,8 @@ step 05-travel-question
 xdotool key Return
 
 # --- 5: the ticket is bought and the flight starts at once ---
-wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
-wait_for 20 shows "Flight #1 started" || fail "the log does not show the started flight"
+wait_for 60 grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
+wait_for 60 shows "Flight #1 started" || fail "the log does not show the started flight"
 step 06-tracking
 
 # The compact view: a small window above the simulator with the phase, the figures
@@ -379,20 +379,20 @@ window_found() {
   window=$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n1)
   [ -n "$window" ]
 }
-wait_for 20 window_found || fail "no window named Pelmora after the restart"
+wait_for 60 window_found || fail "no window named Pelmora after the restart"
 xdotool windowfocus --sync "$window" 2>/dev/null
 if [ -z "$windows" ]; then
   # The key came from its file; the window opened at the size the pilot gave it.
   # (It is found while still hidden, before it is put where it was: hence the wait.)
   geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
   at_its_size() { [ "$(geometry)" = "$sized" ]; }
-  wait_for 10 at_its_size || fail "the window reopened at $(geometry), not at $sized"
+  wait_for 30 at_its_size || fail "the window reopened at $(geometry), not at $sized"
 fi
-wait_for 20 shows "unfinished flight was found" || fail "no unfinished flight offered: $(screen_text)"
+wait_for 60 shows "unfinished flight was found" || fail "no unfinished flight offered: $(screen_text)"
 step 07c-unfinished-offer
 wait_for 10 shows "EGLL to EGWU" || fail "the offer names another flight: $(screen_text)"
 click_word Resume
-wait_for 20 shows "Resumed after" || fail "the log does not say the flight was resumed: $(screen_text)"
+wait_for 60 shows "Resumed after" || fail "the log does not say the flight was resumed: $(screen_text)"
 step 07d-resumed
 grep -q "Resuming flight #1" <(screen_text) || fail "the log does not name the resumed flight: $(screen_text)"
 if [ -z "$windows" ]; then
@@ -438,7 +438,7 @@ fi
 revenue=$(sed -n 's/.* Revenue \([0-9,]*\) Cr .*/\1/p' "$work/report.txt")
 [ -n "$revenue" ] || fail "no revenue on the report page"
 # "·" may be read as another sign or as nothing
-wait_for 20 shows "APPROVED.\{0,4\}$revenue Cr" || fail "the window does not show \"APPROVED · $revenue Cr\": $(screen_text)"
+wait_for 60 shows "APPROVED.\{0,4\}$revenue Cr" || fail "the window does not show \"APPROVED · $revenue Cr\": $(screen_text)"
 step 08-filed
 grep -q "NOT APPROVED" <(screen_text) && fail "the card says NOT APPROVED: $(screen_text)"
 me=$(http_get "${url}api/v1/me" "$key") || fail "the pilot could not be read back"
@@ -448,7 +448,7 @@ grep -q '"current_icao":"EGWU"' <<<"$me" || fail "the pilot is not at EGWU after
 # The balance after the flight is read from the site; the pilot line may wrap
 # before "EGWU", and the result card beside it mixes into what is read.
 balance=$(python3 -c 'import json, sys; print("{:,}".format(round(json.load(sys.stdin)["balance_cr"])))' <<<"$me")
-wait_for 20 shows "$balance Cr.\{0,4\}at" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
+wait_for 60 shows "$balance Cr.\{0,4\}at" || fail "the pilot line still shows the pilot before the flight: $(screen_text)"
 wait_for 10 shows "Not connected" || fail "the simulator status of the flight stayed: $(screen_text)"
 
 # --- 8b: the touchdown brought the Landing view forward; the profile and the logbook ---

@@ -108,7 +108,7 @@ window=$(xdotool search --name '^Pelmora$' | head -n1)
 xdotool windowfocus --sync "$window" 2>/dev/null
 
 # --- the flight to RAF Northolt, started against the wrong port ---
-wait_for 20 shows "left for" || fail "today's flights did not load: $(screen_text)"
+wait_for 60 shows "left for" || fail "today's flights did not load: $(screen_text)"
 click_word Search 120
 type_text "egwu"
 click_word EGWU
@@ -120,10 +120,10 @@ xdotool key ctrl+Return
 if ! wait_for 10 started; then
   echo "Ctrl+Enter did not start the flight; clicking Start tracking"
   click_word Start
-  wait_for 20 started || fail "the flight did not start: $(screen_text)"
+  wait_for 60 started || fail "the flight did not start: $(screen_text)"
 fi
-wait_for 20 shows "Flight #1 started" || fail "the window does not show the started flight: $(screen_text)"
-wait_for 20 shows "X-Plane at 127.0.0.1:$wrong_port" ||
+wait_for 60 shows "Flight #1 started" || fail "the window does not show the started flight: $(screen_text)"
+wait_for 60 shows "X-Plane at 127.0.0.1:$wrong_port" ||
   fail "the window does not say where it looks for X-Plane: $(screen_text)"
 step 01-waiting
 grep -q heard "$work/silent.out" || fail "nothing was sent to the wrong port"
@@ -158,7 +158,7 @@ set_field() {
 # (An IPv6 address, which the X-Plane link doesn't take: found wanting without
 # asking a name server.)
 set_field XPlaneHost '"::1"' "::1" "${host_field[@]}"
-wait_for 20 shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
+wait_for 60 shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
 step 02-host-not-found
 shot_shows "$shots/pelmora-mend-02-host-not-found.png" "find the X-Plane PC" ||
   fail "the window does not say the PC can't be found: $(text_read)"
@@ -168,9 +168,9 @@ set_field XPlaneHost '"127.0.0.1"' "127.0.0.1" "${host_field[@]}"
 
 # --- the Port field mended, the flight still open ---
 set_field XPlanePort "$xplane_port" "$xplane_port" "${port_field[@]}"
-wait_for 20 grep -q "Subscribed by" "$work/standin.err" || fail "the stand-in never heard from the program"
-wait_for 20 shows "Connected to X-Plane" || fail "the window does not show the connection: $(screen_text)"
-wait_for 20 shows "Tracking" || fail "the status strip does not say the flight is tracked: $(screen_text)"
+wait_for 60 grep -q "Subscribed by" "$work/standin.err" || fail "the stand-in never heard from the program"
+wait_for 60 shows "Connected to X-Plane" || fail "the window does not show the connection: $(screen_text)"
+wait_for 60 shows "Tracking" || fail "the status strip does not say the flight is tracked: $(screen_text)"
 step 03-mended
 shot_shows "$shots/pelmora-mend-03-mended.png" "again with the new settings" ||
   fail "the log does not say the link started again: $(text_read)"

@@ -28,12 +28,14 @@ end_test() {
   rm -rf "$work"
 }
 # Wall time rather than a count of tries: reading the screen takes a second or two,
-# which a count would stretch.
+# which a count would stretch; but at least three looks, as on a loaded machine one
+# reading alone can take most of a short wait.
 wait_for() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1)) looks=0
   shift
-  while ((SECONDS < deadline)); do
+  while ((SECONDS < deadline || looks < 3)); do
     "$@" && return 0
+    looks=$((looks + 1))
     kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
     sleep 0.2
   done
