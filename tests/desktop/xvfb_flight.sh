@@ -365,12 +365,13 @@ if [ -z "$windows" ]; then
 fi
 
 # --- 7: started again, the unfinished flight is offered once the pilot is known ---
-# From here on the site refuses the first six filings, about a minute of refusals
-# after the arrival whenever it comes: the status strip counts down to the next
-# try, on the samples' clock, with the one button that helps (step 8).
+# From here on the site refuses the first seven filings, about a minute and a half
+# of refusals after the arrival whenever it comes (a resume on the ground too):
+# the status strip counts down to the next try, on the samples' clock, with the
+# one button that helps (step 8).
 python3 - "${url}admin/fail" <<'PY' || fail "the site took no filing outage"
 import sys, urllib.request
-rule = b'{"path": "finish", "count": 6, "error": "The site is down for maintenance."}'
+rule = b'{"path": "finish", "count": 7, "error": "The site is down for maintenance."}'
 request = urllib.request.Request(sys.argv[1], data=rule, headers={"Content-Type": "application/json"})
 urllib.request.urlopen(request, timeout=5).read()
 PY
@@ -392,7 +393,16 @@ wait_for 60 shows "unfinished flight was found" || fail "no unfinished flight of
 step 07c-unfinished-offer
 wait_for 10 shows "EGLL to EGWU" || fail "the offer names another flight: $(screen_text)"
 click_word Resume
-wait_for 60 shows "Resumed after" || fail "the log does not say the flight was resumed: $(screen_text)"
+# A machine so loaded that the window came back only after the stand-in landed
+# resumes on the ground: the Landing view comes forward at once, over the Log.
+landed_while_down=
+if ! wait_for 10 shows "Resumed after"; then
+  if shows "Bounces"; then
+    landed_while_down=yes
+    click_word Log
+  fi
+  wait_for 60 shows "Resumed after" || fail "the log does not say the flight was resumed: $(screen_text)"
+fi
 step 07d-resumed
 grep -q "Resuming flight #1" <(screen_text) || fail "the log does not name the resumed flight: $(screen_text)"
 if [ -z "$windows" ]; then
@@ -452,6 +462,7 @@ wait_for 60 shows "$balance Cr.\{0,4\}at" || fail "the pilot line still shows th
 wait_for 10 shows "Not connected" || fail "the simulator status of the flight stayed: $(screen_text)"
 
 # --- 8b: the touchdown brought the Landing view forward; the profile and the logbook ---
+[ -n "$landed_while_down" ] && click_word Landing
 wait_for 10 shows "Bounces" || fail "the Landing view did not come forward after the touchdown: $(screen_text)"
 step 08a-landing
 click_word Profile
