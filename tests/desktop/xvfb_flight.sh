@@ -83,7 +83,10 @@ pids+=($!)
 # Natively the cruise lasts long enough for the restart, sign-in and resume to
 # happen in it while the stand-in flies on; a headwind makes the flight faster
 # through the air than the airline allows below 10,000 ft.
-cruise=()
+# Under Wine the window closes in the air and the stand-in waits meanwhile; a
+# cruise of 90 s keeps the aircraft up through the steps before the close, which
+# a loaded machine has been seen to stretch past the whole quick flight.
+cruise=(--cruise 90)
 [ -z "$windows" ] && cruise=(--cruise 40 --headwind 200)
 "$standin" --port "$xplane_port_wanted" --profile quick "${cruise[@]}" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
@@ -298,7 +301,7 @@ if [ -n "$windows" ]; then
 fi
 
 # --- 6: the stand-in flies to Northolt, and in the air the window goes away ---
-# The quick cruise lasts 15 s under Wine: the screen is read only after the close.
+# The screen is read only after the close.
 wait_for 90 grep -q ": cruise\.$" "$work/standin.err" || fail "the stand-in never reached the cruise"
 step 07-airborne
 if [ -n "$windows" ]; then
