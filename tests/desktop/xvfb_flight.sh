@@ -83,11 +83,12 @@ pids+=($!)
 # Natively the cruise lasts long enough for the restart, sign-in and resume to
 # happen in it while the stand-in flies on; a headwind makes the flight faster
 # through the air than the airline allows below 10,000 ft.
-# Under Wine the window closes in the air and the stand-in waits meanwhile; a
-# cruise of 90 s keeps the aircraft up through the steps before the close, which
-# a loaded machine has been seen to stretch past the whole quick flight.
-cruise=(--cruise 90)
-[ -z "$windows" ] && cruise=(--cruise 40 --headwind 200)
+# Under Wine the window closes in the air and the stand-in waits meanwhile; the
+# same 40 s cruise keeps the aircraft up through the steps before the close, which
+# a loaded machine has been seen to stretch past the quick flight's own 15 s (a
+# longer cruise would land it too far from Northolt to be approved).
+cruise=(--cruise 40)
+[ -z "$windows" ] && cruise+=(--headwind 200)
 "$standin" --port "$xplane_port_wanted" --profile quick "${cruise[@]}" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 url=
