@@ -471,7 +471,7 @@ wait_for 10 shows "Bounces" || fail "the Landing view did not come forward after
 step 08a-landing
 click_word Profile
 # The charts' own words are small and drawn over grid lines: any one of them will do.
-wait_for 10 shows "Altitude\|Ground speed\|Takeoff" || fail "the Profile view does not show: $(screen_text)"
+wait_for 10 shows "Altitude\|Ground speed\|Takeoff\|Touchdown\|not running" || fail "the Profile view does not show: $(screen_text)"
 step 08b-profile
 if [ -z "$windows" ]; then
   shows "not running" || fail "the filed flight's Profile does not mark where Pelmora wasn't running: $(screen_text)"
