@@ -189,6 +189,8 @@ class DesktopApp {
   // A flight is about to start: the result and phase of the one before go.
   void clear_last_flight();
   void start_route_lookup(const FlightPlan& plan);
+  // The link for a flight from the settings, mendable from them until it delivers.
+  std::unique_ptr<SimLink> mendable_link();
   // Back to idle: the tracker is done with this flight, one way or another.
   void stop_tracking();
   // The start of a flight whose X-Plane PC can't be found would leave it open on the

@@ -47,13 +47,17 @@ void DesktopApp::start_tracking() {
   clear_last_flight();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
 
-  auto link = std::make_unique<RestartableLink>(services_.make_link(settings));
-  link_switch_ = link->control();
-  commands = Tracker::start(plan, std::move(*site), std::move(link), next_tracker_sink(),
+  commands = Tracker::start(plan, std::move(*site), mendable_link(), next_tracker_sink(),
                             services_.tracker_timings, journal_target());
   tracking.active = true;
   tracking.can_file = true;
   start_route_lookup(plan);
+}
+
+std::unique_ptr<SimLink> DesktopApp::mendable_link() {
+  auto link = std::make_unique<RestartableLink>(services_.make_link(settings));
+  link_switch_ = link->control();
+  return link;
 }
 
 // The airports for the distances flown and to go. The tracker looks the departure

@@ -126,10 +126,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
   JournalTarget target = journal_target();
   target.claim = std::move(claim);
-  // Until it delivers, the link can be mended from the Simulator settings, as at a start.
-  auto link = std::make_unique<RestartableLink>(services_.make_link(settings));
-  link_switch_ = link->control();
-  commands = Tracker::resume(std::move(*flight), std::move(*site), std::move(link), next_tracker_sink(),
+  commands = Tracker::resume(std::move(*flight), std::move(*site), mendable_link(), next_tracker_sink(),
                              services_.tracker_timings, std::move(target));
   tracking.active = true;
   tracking.can_file = true;
