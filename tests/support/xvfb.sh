@@ -7,11 +7,17 @@
 # -displayfd skips, and two servers starting at once could otherwise both bind the
 # same display and one lose its socket. The server is ours when the lock names it
 # and the display answers.
+#
+# -noreset: by default the server resets when its last client leaves, and a client
+# that connects during that reset is dropped before its setup is answered, so
+# XOpenDisplay fails ("Failed to open display"). The readiness check's own xdpyinfo
+# is such a last client, and the program under test connects right after it
+# (https://gitlab.freedesktop.org/xorg/xserver/-/issues/1102).
 start_xvfb() {
   local work=$1 size=${2:-1024x800} try pid n
   for try in $(seq 10); do
     n=$((100 + RANDOM % 900))
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp 2>"$work/xvfb.log" &
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset 2>"$work/xvfb.log" &
     pid=$!
     pids+=("$pid")
     export DISPLAY=":$n"
