@@ -10,11 +10,11 @@
 #include <numbers>
 #include <vector>
 
-#include "main/map_track.hpp"
 #include "ui/fonts.hpp"
 #include "ui/map_projection.hpp"
 #include "ui/map_view.hpp"
 #include "ui/mercator.hpp"
+#include "ui/model/map_track.hpp"
 #include "ui/theme.hpp"
 #include "ui/world_map.hpp"
 

@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "main/desktop_app.hpp"
 #include "main/input_queue.hpp"
 #include "main/window_icon.hpp"
 #include "main/window_place.hpp"
 #include "platform/error_box.hpp"
+#include "ui/app/desktop_app.hpp"
 #include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"

@@ -10,7 +10,7 @@ namespace pelmora {
 
 namespace {
 constexpr std::uint8_t icon_png[] = {
-#include "main/window_icon_png.inc"
+#include "window_icon_png.inc"
 };
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/flight_form.hpp"
+#include "ui/model/flight_form.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <imgui.h>
 
-#include "main/logbook_model.hpp"
-#include "main/tracking_model.hpp"
 #include "ui/fonts.hpp"
+#include "ui/model/logbook_model.hpp"
+#include "ui/model/tracking_model.hpp"
 
 namespace pelmora::ui {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/printable.hpp"
-#include "main/flight_picker.hpp"
 #include "ui/layout_probe.hpp"
+#include "ui/model/flight_picker.hpp"
 #include "ui/widgets.hpp"
 
 namespace pelmora::ui {

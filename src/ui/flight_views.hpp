@@ -6,10 +6,10 @@
 
 #include <optional>
 
-#include "main/flight_profile.hpp"
 #include "session/landing.hpp"
 #include "session/touchdown_evidence.hpp"
 #include "ui/fonts.hpp"
+#include "ui/model/flight_profile.hpp"
 
 namespace pelmora::ui {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/printable.hpp"
-#include "main/flight_picker.hpp"
 #include "platform/text_case.hpp"
 #include "ui/flight_row.hpp"
+#include "ui/model/flight_picker.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 

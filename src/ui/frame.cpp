@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/printable.hpp"
-#include "main/flight_picker.hpp"
 #include "ui/keyboard.hpp"
+#include "ui/model/flight_picker.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 

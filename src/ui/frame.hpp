@@ -2,7 +2,7 @@
 // then the dialog. Everything between the toolkit's new frame and its render.
 #pragma once
 
-#include "main/desktop_app.hpp"
+#include "ui/app/desktop_app.hpp"
 #include "ui/fonts.hpp"
 
 namespace pelmora::ui {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "main/map_track.hpp"
+#include "ui/model/map_track.hpp"
 
 namespace pelmora::ui {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "main/map_track.hpp"
 #include "ui/fonts.hpp"
 #include "ui/map_projection.hpp"
+#include "ui/model/map_track.hpp"
 #include "ui/world_map.hpp"
 
 namespace pelmora::ui {

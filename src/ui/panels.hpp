@@ -7,15 +7,15 @@
 #include <cstddef>
 #include <optional>
 
-#include "main/flight_form_model.hpp"
-#include "main/logbook_model.hpp"
-#include "main/pending_dialog.hpp"
-#include "main/preferences.hpp"
-#include "main/simulator_setup.hpp"
-#include "main/site_account.hpp"
-#include "main/todays_flights.hpp"
-#include "main/tracking_model.hpp"
 #include "ui/fonts.hpp"
+#include "ui/model/flight_form_model.hpp"
+#include "ui/model/logbook_model.hpp"
+#include "ui/model/pending_dialog.hpp"
+#include "ui/model/preferences.hpp"
+#include "ui/model/simulator_setup.hpp"
+#include "ui/model/site_account.hpp"
+#include "ui/model/todays_flights.hpp"
+#include "ui/model/tracking_model.hpp"
 
 namespace pelmora::ui {
 

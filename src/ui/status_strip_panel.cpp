@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "main/status_strip.hpp"
 #include "ui/layout_probe.hpp"
+#include "ui/model/status_strip.hpp"
 #include "ui/panels.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"

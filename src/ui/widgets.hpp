@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/rgb.hpp"
 #include "ui/fonts.hpp"
+#include "ui/model/rgb.hpp"
 
 namespace pelmora::ui {
 

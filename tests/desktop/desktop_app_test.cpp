@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "desktop_fixture.hpp"
-#include "main/app_log.hpp"
+#include "ui/model/app_log.hpp"
 
 namespace pelmora::test {
 namespace {

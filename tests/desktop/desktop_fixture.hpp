@@ -19,9 +19,9 @@
 #include <variant>
 #include <vector>
 
-#include "main/desktop_app.hpp"
 #include "support/fake_site_api.hpp"
 #include "support/scripted_link.hpp"
+#include "ui/app/desktop_app.hpp"
 
 namespace pelmora::test {
 

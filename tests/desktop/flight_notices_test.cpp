@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
-#include "main/flight_notices.hpp"
+#include "ui/app/flight_notices.hpp"
 
 namespace pelmora::test {
 namespace {

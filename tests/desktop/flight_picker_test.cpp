@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "desktop_fixture.hpp"
-#include "main/flight_form.hpp"
-#include "main/flight_picker.hpp"
-#include "main/pilot_line.hpp"
+#include "ui/app/pilot_line.hpp"
+#include "ui/model/flight_form.hpp"
+#include "ui/model/flight_picker.hpp"
 
 namespace pelmora::test {
 namespace {

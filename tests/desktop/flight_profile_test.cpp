@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "main/flight_profile.hpp"
+#include "ui/model/flight_profile.hpp"
 
 namespace pelmora {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/text.hpp"
-#include "main/flight_picker.hpp"
+#include "ui/model/flight_picker.hpp"
 
 #include "desktop_fixture.hpp"
 #include "frame_context.hpp"

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "main/map_track.hpp"
 #include "ui/map_projection.hpp"
 #include "ui/mercator.hpp"
+#include "ui/model/map_track.hpp"
 
 namespace pelmora::ui {
 namespace {
@@ -51,7 +51,8 @@ TEST(MapProjection, PlacesPointsAroundTheCentreTheShortWayRoundAndHoldsThePoles)
 TEST(MapProjection, NorthOfTheEquatorPlacesStretchAsMercatorDoes) {
   const MapProjection projection(looking_at(0, 0), view_min, view_size);
   // 60° N is ln(tan(75°)) / 2π of the world's height above the equator.
-  const double expected = 350 - std::log(std::tan(75.0 * std::numbers::pi / 180.0)) / (2 * std::numbers::pi) * 3600.0;
+  const double expected =
+      350 - std::log(std::tan(75.0 * std::numbers::pi / 180.0)) / (2 * std::numbers::pi) * 3600.0;
   EXPECT_NEAR(projection.screen({60, 0}).y, expected, 0.05);
   for (const GeoPoint p : {GeoPoint{51.47, -0.45}, GeoPoint{-33.9, 151.2}, GeoPoint{78.2, 15.5}}) {
     const GeoPoint back = projection.geo(projection.screen(p));

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "main/map_track.hpp"
 #include "session/phase.hpp"
+#include "ui/model/map_track.hpp"
 
 namespace pelmora {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
-#include "main/trip_line.hpp"
+#include "ui/app/trip_line.hpp"
 
 namespace pelmora::test {
 namespace {

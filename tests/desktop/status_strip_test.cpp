@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "main/status_strip.hpp"
-#include "main/tracking_model.hpp"
+#include "ui/model/status_strip.hpp"
+#include "ui/model/tracking_model.hpp"
 
 namespace pelmora {
 namespace {

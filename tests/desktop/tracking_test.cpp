@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
-#include "main/tracking_texts.hpp"
 #include "platform/shell_open.hpp"
+#include "ui/app/tracking_texts.hpp"
 
 namespace pelmora::test {
 namespace {

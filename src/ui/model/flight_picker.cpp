@@ -1,5 +1,5 @@
 // Filtering, counting and wording of today's flights.
-#include "main/flight_picker.hpp"
+#include "ui/model/flight_picker.hpp"
 
 #include <algorithm>
 

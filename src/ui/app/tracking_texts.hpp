@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "api/records.hpp"
-#include "main/tracking_model.hpp"
 #include "session/phase.hpp"
+#include "ui/model/tracking_model.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora {

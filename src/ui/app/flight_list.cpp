@@ -1,9 +1,9 @@
 // Today's flights: loading them, the answer, and picking one.
 #include <algorithm>
 
-#include "main/desktop_app.hpp"
-#include "main/flight_picker.hpp"
-#include "main/site_jobs.hpp"
+#include "ui/app/desktop_app.hpp"
+#include "ui/app/site_jobs.hpp"
+#include "ui/model/flight_picker.hpp"
 
 namespace pelmora {
 

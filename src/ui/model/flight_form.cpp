@@ -1,5 +1,5 @@
 // Texts and ranges of the "Flight" form.
-#include "main/flight_form.hpp"
+#include "ui/model/flight_form.hpp"
 
 #include <algorithm>
 

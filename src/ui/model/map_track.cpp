@@ -1,4 +1,4 @@
-#include "main/map_track.hpp"
+#include "ui/model/map_track.hpp"
 
 #include <cmath>
 #include <cstdlib>

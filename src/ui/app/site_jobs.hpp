@@ -6,8 +6,8 @@
 #include <thread>
 #include <utility>
 
-#include "main/desktop_app.hpp"
 #include "platform/thread_name.hpp"
+#include "ui/app/desktop_app.hpp"
 
 namespace pelmora {
 

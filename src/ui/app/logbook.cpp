@@ -4,8 +4,8 @@
 
 #include "api/report_address.hpp"
 #include "journal/track_export.hpp"
-#include "main/desktop_app.hpp"
 #include "platform/home_folder.hpp"
+#include "ui/app/desktop_app.hpp"
 
 namespace pelmora {
 

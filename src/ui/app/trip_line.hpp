@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "main/tracking_model.hpp"
+#include "ui/model/tracking_model.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora {

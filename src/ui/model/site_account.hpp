@@ -7,7 +7,7 @@
 #include <string>
 
 #include "api/site_address.hpp"
-#include "main/rgb.hpp"
+#include "ui/model/rgb.hpp"
 
 namespace pelmora {
 

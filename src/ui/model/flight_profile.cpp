@@ -1,4 +1,4 @@
-#include "main/flight_profile.hpp"
+#include "ui/model/flight_profile.hpp"
 
 #include <cmath>
 #include <utility>

@@ -1,5 +1,5 @@
 // The flown line of the result card.
-#include "main/flown_summary.hpp"
+#include "ui/app/flown_summary.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // What the status strip says, from the state of the flight alone.
-#include "main/status_strip.hpp"
+#include "ui/model/status_strip.hpp"
 
 #include <array>
 #include <cmath>
 
-#include "main/tracking_model.hpp"
+#include "ui/model/tracking_model.hpp"
 
 namespace pelmora {
 

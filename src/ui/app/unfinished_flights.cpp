@@ -9,10 +9,10 @@
 #include "core/printable.hpp"
 #include "core/text.hpp"
 #include "journal/flight_claim.hpp"
-#include "main/desktop_app.hpp"
-#include "main/site_jobs.hpp"
-#include "main/tracking_texts.hpp"
 #include "platform/thread_name.hpp"
+#include "ui/app/desktop_app.hpp"
+#include "ui/app/site_jobs.hpp"
+#include "ui/app/tracking_texts.hpp"
 #include "worker/resume_state.hpp"
 
 namespace pelmora {

@@ -1,9 +1,9 @@
 // The "Flight" form: filling it from a pick, from a fleet aircraft or from the last
 // plan, and turning it into a FlightPlan.
-#include "main/flight_form_model.hpp"
+#include "ui/model/flight_form_model.hpp"
 
 #include "core/text.hpp"
-#include "main/flight_form.hpp"
+#include "ui/model/flight_form.hpp"
 
 namespace pelmora {
 

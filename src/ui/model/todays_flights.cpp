@@ -1,5 +1,5 @@
 // Today's flights as state: the picked row.
-#include "main/todays_flights.hpp"
+#include "ui/model/todays_flights.hpp"
 
 namespace pelmora {
 

@@ -1,10 +1,10 @@
-#include "main/flight_notices.hpp"
+#include "ui/app/flight_notices.hpp"
 
 #include <cstdlib>
 #include <string>
 
 #include "core/numbers.hpp"
-#include "main/tracking_texts.hpp"
+#include "ui/app/tracking_texts.hpp"
 
 namespace pelmora {
 

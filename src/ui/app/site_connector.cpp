@@ -1,6 +1,6 @@
 // The real website behind the window's jobs and flights: a SiteClient per job or flight.
 #include "api/site_client.hpp"
-#include "main/desktop_site.hpp"
+#include "ui/app/desktop_site.hpp"
 
 namespace pelmora {
 

@@ -1,6 +1,6 @@
 // DesktopApp's creation, the message drain, the log, saving, the close flow and the
 // dialog answers.
-#include "main/desktop_app.hpp"
+#include "ui/app/desktop_app.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -11,13 +11,13 @@
 #include "core/printable.hpp"
 #include "core/text.hpp"
 #include "journal/user_journal.hpp"
-#include "main/app_log.hpp"
 #include "platform/desktop_notice.hpp"
 #include "platform/shell_open.hpp"
 #include "platform/system_theme.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/auto/link_factory.hpp"
 #include "sim/xplane/xplane_link.hpp"
+#include "ui/model/app_log.hpp"
 
 namespace pelmora {
 

@@ -1,5 +1,5 @@
 // Titles, texts and captions of the modal dialogs.
-#include "main/pending_dialog.hpp"
+#include "ui/model/pending_dialog.hpp"
 
 #include "core/numbers.hpp"
 #include "core/overloaded.hpp"

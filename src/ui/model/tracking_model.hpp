@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "api/records.hpp"
-#include "main/app_log.hpp"
-#include "main/flight_profile.hpp"
-#include "main/map_track.hpp"
-#include "main/status_strip.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/touchdown_evidence.hpp"
+#include "ui/model/app_log.hpp"
+#include "ui/model/flight_profile.hpp"
+#include "ui/model/map_track.hpp"
+#include "ui/model/status_strip.hpp"
 
 namespace pelmora {
 

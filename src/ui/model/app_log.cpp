@@ -1,5 +1,5 @@
 // Log lines, their repeats and their bound.
-#include "main/app_log.hpp"
+#include "ui/model/app_log.hpp"
 
 #include <array>
 

@@ -11,7 +11,7 @@
 
 #include "api/records.hpp"
 #include "api/site_error.hpp"
-#include "main/tracking_model.hpp"
+#include "ui/model/tracking_model.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora {

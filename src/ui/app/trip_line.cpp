@@ -1,5 +1,5 @@
 // Time to go, arrival and fuel on arrival for the "Now" box.
-#include "main/trip_line.hpp"
+#include "ui/app/trip_line.hpp"
 
 #include <cmath>
 #include <cstdint>

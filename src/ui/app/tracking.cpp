@@ -7,12 +7,12 @@
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
-#include "main/desktop_app.hpp"
-#include "main/flown_summary.hpp"
-#include "main/tracking_texts.hpp"
 #include "platform/local_time.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/sim_table.hpp"
+#include "ui/app/desktop_app.hpp"
+#include "ui/app/flown_summary.hpp"
+#include "ui/app/tracking_texts.hpp"
 #include "worker/plan_check.hpp"
 
 namespace pelmora {

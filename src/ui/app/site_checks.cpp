@@ -4,9 +4,9 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
-#include "main/desktop_app.hpp"
-#include "main/pilot_line.hpp"
-#include "main/site_jobs.hpp"
+#include "ui/app/desktop_app.hpp"
+#include "ui/app/pilot_line.hpp"
+#include "ui/app/site_jobs.hpp"
 
 namespace pelmora {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/text.hpp"
-#include "main/desktop_app.hpp"
-#include "main/site_jobs.hpp"
+#include "ui/app/desktop_app.hpp"
+#include "ui/app/site_jobs.hpp"
 
 namespace pelmora {
 

@@ -1,5 +1,5 @@
 // The texts of the "Now" box.
-#include "main/tracking_texts.hpp"
+#include "ui/app/tracking_texts.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "journal/logbook.hpp"
-#include "main/flight_profile.hpp"
-#include "main/map_track.hpp"
+#include "ui/model/flight_profile.hpp"
+#include "ui/model/map_track.hpp"
 
 namespace pelmora {
 
