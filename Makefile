@@ -71,6 +71,12 @@ test-fuzz: deps
 fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh run
 
+# Draws every picture README.md and docs/ show, from the window's own frame at fixed
+# data, into docs/screenshots; the desktop_doc_pictures test fails when one is stale.
+screenshots: configure
+	cmake --build $(BUILD) --target desktop_doc_pictures
+	PELMORA_WRITE_DOC_PICTURES=1 $(BUILD)/bin/desktop_doc_pictures
+
 bench: build
 	$(BUILD)/bin/pelmora-bench
 
