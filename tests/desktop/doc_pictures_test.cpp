@@ -195,9 +195,9 @@ TouchdownEvidence smooth_landing(double t0) {
                                         .ias_kts = 136.0 - (ground ? dt * 3.0 : dt * 0.4),
                                         .gs_kts = 132.0 - (ground ? dt * 3.0 : dt * 0.4),
                                         .pitch = dt < -6.0 ? 2.4 : 4.1,
-                                        .g = dt == 0.0               ? 1.18
-                                             : dt > -6.0 && dt < 0.0 ? 1.04
-                                                                     : 1.0,
+                                        .g = ground && dt < 0.5     ? 1.18
+                                             : dt > -6.0 && !ground ? 1.04
+                                                                    : 1.0,
                                         .on_ground = ground});
   }
   ev.touchdowns = {Touchdown{.t = t0, .vs_fpm = -142, .g = 1.18}};
