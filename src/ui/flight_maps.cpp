@@ -23,6 +23,16 @@ void departure_from_track(MapScene& scene, const MapTrack& track, const std::str
   if (!scene.departure && !track.points.empty()) scene.departure = MapAirport{code, track.points.front()};
 }
 
+// A new flight starts with an empty track, its route and the place it starts from:
+// the view starts over with it, not at the zoom and place the pilot left the last
+// one (which may have left from the same stand).
+std::string live_flight_key(const TrackingModel& tracking, const MapTrack& track) {
+  if (track.empty()) return "";
+  const auto code = [](const std::optional<AirportInfo>& a) { return a ? a->icao : std::string("?"); };
+  return "flying " + code(tracking.route.departure) + "-" + code(tracking.route.arrival) + " from " +
+         std::to_string(track.points.front().lat) + "," + std::to_string(track.points.front().lon);
+}
+
 }  // namespace
 
 bool live_map_has_something(const TrackingModel& tracking) {
@@ -35,8 +45,7 @@ void draw_live_map(const char* id, const TrackingModel& tracking, ImVec2 size, c
   MapScene scene{.track = &track,
                  .departure = airport_of(tracking.route.departure),
                  .arrival = airport_of(tracking.route.arrival),
-                 // A new flight starts with an empty track: the view starts over with it.
-                 .flight_key = track.empty() ? "" : "flying",
+                 .flight_key = live_flight_key(tracking, track),
                  .live = true};
   departure_from_track(scene, track, "");
   draw_map_view(id, scene, size, fonts);

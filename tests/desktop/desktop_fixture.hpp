@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,7 @@ struct DesktopFixture {
         .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
         .system_prefers_dark = [this] { return system_dark; },
         .key_protection_failed = [this] { return no_keyring; },
+        .now = now,
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -188,6 +190,8 @@ struct DesktopFixture {
   // The system could not protect the key at the last save.
   bool no_keyring = false;
   TrackerTimings tracker_timings;
+  // The wall clock of the log's times; the system's unless the test gives one.
+  std::function<std::time_t()> now;
   // No journal unless the test gives one.
   std::function<JournalResult<OpenedJournal>()> open_journal;
   std::unique_ptr<DesktopApp> app;

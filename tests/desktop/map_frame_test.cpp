@@ -244,6 +244,47 @@ TEST_F(MapFrameTest, DraggingPansAndTheButtonFollowsAgainAndTheWheelZooms) {
   save("map-zoomed-760x600");
 }
 
+// The next flight, even from the same stand, starts with a map of its own: following
+// its aircraft at its own zoom, not where the pilot had dragged the last one's.
+TEST_F(MapFrameTest, TheNextFlightsMapStartsOverWhereverTheLastOneWasLeft) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking.active = app.tracking.can_file = true;
+  app.tracking.route = {transatlantic.departure, transatlantic.arrival};
+  fly(app, transatlantic);
+  frames(app);
+  pick_map_tab(app);
+  const auto map = map_item("map");
+  ASSERT_TRUE(map);
+  const std::string ocean_scale = scale_text();
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(map->min.x + 50, map->min.y + 50);
+  frames(app, 1);
+  io.MouseDown[0] = true;
+  frames(app, 1);
+  io.MousePos = ImVec2(map->min.x + 150, map->min.y + 120);
+  frames(app, 1);
+  io.MouseDown[0] = false;
+  io.MousePos = ImVec2(-1, -1);
+  frames(app);
+  ASSERT_TRUE(button(ui::follow_caption)) << "dragged away from the aircraft";
+
+  // As a new flight starts: the track of the last one goes.
+  app.tracking.map_track.clear();
+  const Route next{"next", transatlantic.departure, {"LFPG", "Paris", 49.0097, 2.5479}, 0.5};
+  app.tracking.route = {next.departure, next.arrival};
+  fly(app, next);
+  frames(app);
+  EXPECT_FALSE(button(ui::follow_caption)) << "the new flight's aircraft is followed";
+  const auto aircraft = map_item("aircraft");
+  ASSERT_TRUE(aircraft);
+  EXPECT_NEAR(aircraft->min.x, (map->min.x + map->max.x) / 2, 1.0f);
+  EXPECT_NEAR(aircraft->min.y, (map->min.y + map->max.y) / 2, 1.0f);
+  EXPECT_NE(scale_text(), ocean_scale) << "zoomed to the new route";
+  save("map-next-flight-760x600");
+}
+
 // A flight of the logbook opens with its map, the whole track in view.
 TEST_F(MapFrameTest, ALoggedFlightOpensWithItsWholeTrackInView) {
   for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {

@@ -68,6 +68,7 @@ DesktopServices real_desktop_services() {
                     DesktopNotice notice) { notifier->show(std::move(notice)); },
       .system_prefers_dark = system_prefers_dark,
       .key_protection_failed = user_key_protection_failed,
+      .now = [] { return std::time(nullptr); },
   };
 }
 
@@ -125,7 +126,11 @@ void DesktopApp::handle(AppMessage message) {
 // Log lines carry texts of the site and the simulator; a line break in one would
 // show a line of its own that looks like ours.
 void DesktopApp::push_log(std::string_view text) {
-  append_log_text(tracking.log, tracking.log_repeat, std::time(nullptr), printable(text));
+  append_log_text(tracking.log, tracking.log_repeat, wall_now(), printable(text));
+}
+
+std::time_t DesktopApp::wall_now() const {
+  return services_.now ? services_.now() : std::time(nullptr);
 }
 
 Settings DesktopApp::settings_with_current_values() const {

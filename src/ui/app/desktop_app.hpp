@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ struct DesktopServices {
   std::function<std::optional<bool>()> system_prefers_dark;
   // True when the last save found no keyring to protect the key; none when left empty.
   std::function<bool()> key_protection_failed;
+  // The clock the log's times and "not answering since" are told by; the system's
+  // when left empty.
+  std::function<std::time_t()> now;
 };
 
 DesktopServices real_desktop_services();
@@ -186,6 +190,7 @@ class DesktopApp {
   void apply_assignment();
   void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);
+  std::time_t wall_now() const;
   // A flight is about to start: the result and phase of the one before go.
   void clear_last_flight();
   void start_route_lookup(const FlightPlan& plan);

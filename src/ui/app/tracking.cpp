@@ -274,7 +274,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (e.accepted) {
                      tracking.waits.site_down_since.reset();
                    } else if (!tracking.waits.site_down_since) {
-                     tracking.waits.site_down_since = hours_minutes(std::time(nullptr));
+                     tracking.waits.site_down_since = hours_minutes(wall_now());
                    }
                    show_notice(notices_.on_site_answer(e.accepted, FlightNotices::Clock::now()));
                  },
