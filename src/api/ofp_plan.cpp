@@ -50,10 +50,8 @@ std::optional<std::int32_t> ofp_planned_minutes(const Ofp& ofp) {
 
 FlightPlan plan_with_ofp(FlightPlan plan, const Ofp& ofp, OfpFields take) {
   if (take.flight_number) plan.FlightNumber = ofp_flight_number(ofp);
-  if (take.route) {
-    plan.Departure = to_upper_full(ofp.origin.icao);
-    plan.Arrival = to_upper_full(ofp.destination.icao);
-  }
+  if (take.departure) plan.Departure = to_upper_full(ofp.origin.icao);
+  if (take.arrival) plan.Arrival = to_upper_full(ofp.destination.icao);
   if (take.aircraft) plan.Aircraft = ofp_aircraft(ofp);
   if (take.load) {
     plan.Cargo = ofp_cargo(ofp);
@@ -84,7 +82,13 @@ std::string ofp_taken_line(const Ofp& ofp, const FlightPlan& plan, OfpFields tak
   if (!taken.any()) return "Nothing taken from " + which + ": the command line gives the whole plan.";
   std::string parts;
   if (taken.flight_number) add(parts, plan.FlightNumber);
-  if (taken.route) add(parts, plan.Departure + " to " + plan.Arrival);
+  if (taken.departure && taken.arrival) {
+    add(parts, plan.Departure + " to " + plan.Arrival);
+  } else if (taken.departure) {
+    add(parts, "from " + plan.Departure);
+  } else if (taken.arrival) {
+    add(parts, "to " + plan.Arrival);
+  }
   if (taken.aircraft) add(parts, plan.Aircraft);
   if (taken.load) {
     add(parts, plan.Cargo ? format_thousands(plan.CargoKg) + " kg cargo"

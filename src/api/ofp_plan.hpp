@@ -17,11 +17,12 @@ namespace pelmora {
 // The plan's fields an OFP fills: all of them, unless the pilot gave some already.
 struct OfpFields {
   bool flight_number = true;
-  bool route = true;
+  bool departure = true;
+  bool arrival = true;
   bool aircraft = true;
   bool load = true;
   bool minutes = true;
-  bool any() const { return flight_number || route || aircraft || load || minutes; }
+  bool any() const { return flight_number || departure || arrival || aircraft || load || minutes; }
 };
 
 // "CEF007": the airline's code and the number.
