@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "api/ofp_plan.hpp"
 #include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "core/utf8.hpp"
@@ -157,6 +158,24 @@ std::vector<std::string> plan_table_lines(const std::vector<PlanRow>& rows) {
   std::vector<std::string> lines{line("", "Planned", "Flown", "Difference")};
   for (const PlanRow& r : rows) lines.push_back(line(r.label, r.planned, r.flown, r.difference));
   return lines;
+}
+
+std::string plan_differences_text(const std::vector<PlanRow>& rows) {
+  std::string text;
+  for (const PlanRow& r : rows) {
+    if (r.difference == unknown) continue;
+    std::string label = r.label;
+    if (!label.empty()) label[0] = static_cast<char>(label[0] - 'A' + 'a');
+    text += (text.empty() ? "Against the plan: " : " · ") + label + " " + r.difference;
+  }
+  return text;
+}
+
+std::string planned_against_heading(const Ofp& ofp) {
+  std::string heading = "Planned against flown, SimBrief OFP";
+  if (!ofp.id.empty()) heading += " " + ofp.id;
+  if (ofp.generated_at) heading += " of " + utc_minute_text(*ofp.generated_at);
+  return heading;
 }
 
 std::string landing_fuel_note(const Ofp& ofp, double fuel_at_arrival_kg) {

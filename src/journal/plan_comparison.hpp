@@ -61,6 +61,13 @@ std::vector<PlanRow> plan_rows(const Ofp& ofp, const FlownFigures& flown);
 // "Block time        0:51      0:48    -3 min".
 std::vector<std::string> plan_table_lines(const std::vector<PlanRow>& rows);
 
+// The differences alone, for where the table has no room: "Against the plan: block
+// time -11 min · fuel burned -210 kg · landing fuel +190 kg"; empty when none is known.
+std::string plan_differences_text(const std::vector<PlanRow>& rows);
+
+// "Planned against flown, SimBrief OFP 171093551 of 2026-05-01 07:42 UTC".
+std::string planned_against_heading(const Ofp& ofp);
+
 // "Planned landing fuel 2,722 kg (+68 kg)": the fuel expected at arrival against the plan.
 std::string landing_fuel_note(const Ofp& ofp, double fuel_at_arrival_kg);
 

@@ -75,7 +75,7 @@ std::string description(const LogbookFlight& flight) {
   const auto lines = plan_table_lines(plan_rows(*flight.ofp, flown_figures(flight)));
   if (lines.empty()) return text;
   if (!text.empty()) text += "\n";
-  text += "Planned against flown (SimBrief OFP" + (flight.ofp->id.empty() ? "" : " " + flight.ofp->id) + "):";
+  text += planned_against_heading(*flight.ofp) + ":";
   for (const std::string& line : lines) text += "\n" + line;
   return text;
 }

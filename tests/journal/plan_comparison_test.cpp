@@ -112,6 +112,22 @@ TEST(PlanComparison, TheTrackAddsUpAsFlown) {
   EXPECT_NEAR(across.distance_nm(), 40.9, 0.1) << "180° is crossed the short way";
 }
 
+TEST(PlanComparison, TheDifferencesAloneWhereTheTableHasNoRoom) {
+  EXPECT_EQ(plan_differences_text(plan_rows(planned(), flown(48.4, 1190.4, 2789.6))),
+            "Against the plan: block time -3 min · fuel burned -67 kg · landing fuel +68 kg");
+  EXPECT_EQ(plan_differences_text(plan_rows(planned(), flown(none))), "");
+}
+
+TEST(PlanComparison, TheHeadingNamesTheOfp) {
+  Ofp ofp = planned();
+  EXPECT_EQ(planned_against_heading(ofp), "Planned against flown, SimBrief OFP 171093551");
+  ofp.generated_at = 1777621339;
+  EXPECT_EQ(planned_against_heading(ofp),
+            "Planned against flown, SimBrief OFP 171093551 of 2026-05-01 07:42 UTC");
+  ofp.id.clear();
+  EXPECT_EQ(planned_against_heading(ofp), "Planned against flown, SimBrief OFP of 2026-05-01 07:42 UTC");
+}
+
 TEST(PlanComparison, LandingFuelAgainstThePlan) {
   EXPECT_EQ(landing_fuel_note(planned(), 2650.4), "Planned landing fuel 2,722 kg (-72 kg)");
   EXPECT_EQ(landing_fuel_note(planned(), 2800.0), "Planned landing fuel 2,722 kg (+78 kg)");

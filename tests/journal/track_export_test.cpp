@@ -189,7 +189,7 @@ TEST(TrackExport, ThePlannedRouteAndTheComparisonGoAlong) {
     EXPECT_EQ(lint.status, 0);
     EXPECT_TRUE(lint.err.empty()) << testing::PrintToString(lint.err);
     const std::string text = track_document(flight, format);
-    EXPECT_NE(text.find("Planned against flown (SimBrief OFP 171094002):"), std::string::npos);
+    EXPECT_NE(text.find("Planned against flown, SimBrief OFP 171094002:"), std::string::npos);
     EXPECT_NE(text.find("Block time       1:00       1:00       0 min"), std::string::npos) << text;
     EXPECT_NE(text.find("Cruise      35,000 ft  37,000 ft   +2,000 ft"), std::string::npos);
     const auto waypoints = gpsbabel_read(file, reader, "-w");

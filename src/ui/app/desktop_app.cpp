@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "api/simbrief_client.hpp"
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
@@ -68,6 +69,8 @@ DesktopServices real_desktop_services() {
                     DesktopNotice notice) { notifier->show(std::move(notice)); },
       .system_prefers_dark = system_prefers_dark,
       .key_protection_failed = user_key_protection_failed,
+      .fetch_ofp = [](const std::string& fetcher,
+                      const std::string& user) { return SimbriefClient(fetcher).latest_ofp(user); },
   };
 }
 
@@ -93,6 +96,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   preferences.compact_map = settings.CompactMap;
   if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
+  form.simbrief_user = settings.SimBriefUser;
   window = settings.Window;
   tracking.compact = settings.Window.compact_view;
   if (loaded.notice) push_log(*loaded.notice);
@@ -118,6 +122,7 @@ void DesktopApp::handle(AppMessage message) {
                  [this](ReportNotOpened& m) { on_report_not_opened(m); },
                  [this](JournaledFlightCancelled& m) { on_journaled_flight_cancelled(m); },
                  [this](RouteFound& m) { on_route_found(m); },
+                 [this](OfpLoaded& m) { on_ofp_loaded(std::move(m.result)); },
              },
              message);
 }
@@ -140,6 +145,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.BridgePort = simulator.bridge_port;
   s.BridgeCode = simulator.bridge_code;
   s.LastPlan = plan_from_form();
+  s.SimBriefUser = trim(form.simbrief_user);
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;
   s.Theme = std::string(theme_option(preferences.theme).key);

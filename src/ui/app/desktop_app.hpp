@@ -61,6 +61,10 @@ struct DesktopServices {
   std::function<std::optional<bool>()> system_prefers_dark;
   // True when the last save found no keyring to protect the key; none when left empty.
   std::function<bool()> key_protection_failed;
+  // The latest OFP of a SimBrief user from the fetcher at that address; blocks, so
+  // it runs on a job thread.
+  std::function<std::expected<Ofp, std::string>(const std::string& fetcher, const std::string& user)>
+      fetch_ofp;
 };
 
 DesktopServices real_desktop_services();
@@ -100,6 +104,8 @@ class DesktopApp {
   void start_assignments_load();
   void start_fleet_load();
   void start_travel(const std::string& icao);
+  // "Load from SimBrief": the latest OFP of the user typed, asked for once.
+  void load_from_simbrief();
 
   // --- handlers ---
   void on_pilot_loaded(JobOutcome<PilotInfo> result);
@@ -111,6 +117,7 @@ class DesktopApp {
   void on_report_not_opened(const ReportNotOpened& failure);
   void on_journaled_flight_cancelled(const JournaledFlightCancelled& answer);
   void on_route_found(const RouteFound& found);
+  void on_ofp_loaded(JobOutcome<Ofp> result);
 
   // --- unfinished flights ---
   // The newest unfinished flight of the signed-in pilot on this site, in a dialog;
@@ -204,6 +211,10 @@ class DesktopApp {
   void show_notice(std::optional<DesktopNotice> notice);
   // The rule warnings and the trip line of a progress snapshot.
   void show_rules_and_trip(const FlightProgress& progress);
+  // The flight's figures as flown so far, for holding it against its OFP.
+  void tally_flown(const FlightProgress& progress);
+  // The OFP goes with the flight that starts now when it plans its route.
+  std::optional<Ofp> ofp_for(const FlightPlan& plan);
   // The sink of the next tracker, which gets the next number.
   EventSink next_tracker_sink();
   // Carries a journaled flight on with the tracker; with `file_now` its report goes
