@@ -86,10 +86,11 @@ std::vector<PlannedFlight> standin_flights() {
       .air_distance_nm = 10,
       .initial_altitude_ft = 2000,
       .route = "DCT WU601 DCT WU602 DCT",
-      .navlog = {{"TOC", "ltlg", 51.4861, -0.5098, 2000, "CLB", "DCT"},
-                 {"WU601", "wpt", 51.5302, -0.5291, 2000, "CRZ", "DCT"},
-                 {"TOD", "ltlg", 51.5389, -0.4897, 2000, "CRZ", "DCT"},
-                 {"WU602", "wpt", 51.5423, -0.4702, 1500, "DSC", "DCT"},
+      // Out to the west, then round to the final of Northolt's runway 07.
+      .navlog = {{"TOC", "ltlg", 51.4830, -0.5000, 2000, "CLB", "DCT"},
+                 {"WU601", "wpt", 51.5100, -0.4950, 2000, "CRZ", "DCT"},
+                 {"TOD", "ltlg", 51.5330, -0.4800, 2000, "CRZ", "DCT"},
+                 {"WU602", "wpt", 51.5430, -0.4680, 1500, "DSC", "DCT"},
                  {"EGWU", "apt", 51.553, -0.418167, 124, "DSC", "DCT"}},
   };
   PlannedFlight pacific{
