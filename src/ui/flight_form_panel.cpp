@@ -2,8 +2,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <string>
 
+#include "core/printable.hpp"
+#include "ui/layout_probe.hpp"
 #include "ui/model/flight_form.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
@@ -36,6 +39,32 @@ std::optional<std::optional<std::size_t>> draw_fleet_combo(const FlightFormModel
   return pick;
 }
 
+constexpr const char* load_ofp_caption = "Load from SimBrief";
+constexpr const char* simbrief_user_hint = "Navigraph alias or pilot ID";
+
+// The SimBrief user and the button that fills the form from the latest OFP, with
+// the line saying what it filled, from which OFP, or why nothing came.
+bool draw_simbrief_row(FlightFormModel& form, const GroupBox& group) {
+  group.row_label("SimBrief");
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  ImGui::SetNextItemWidth(std::max(1.0f, group.rest_width() - button_width(load_ofp_caption) - spacing));
+  // Enter in the field loads, as in the site's fields it tests.
+  const bool entered = ImGui::InputTextWithHint("##simbrief_user", simbrief_user_hint, &form.simbrief_user,
+                                                ImGuiInputTextFlags_EnterReturnsTrue);
+  ImGui::SameLine();
+  ImGui::BeginDisabled(form.ofp_busy);
+  const bool load = ImGui::Button(load_ofp_caption) || (entered && !form.ofp_busy);
+  report_last_item(LaidOutKind::Button, load_ofp_caption);
+  ImGui::EndDisabled();
+  if (!form.ofp_line.empty()) {
+    group.row_label("");
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.rest_width());
+    dimmed_text(printable(form.ofp_line));
+    ImGui::PopTextWrapPos();
+  }
+  return load;
+}
+
 }  // namespace
 
 FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, float width,
@@ -45,6 +74,8 @@ FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, 
   const bool flight_locked = locks.flight_picked;
   const bool aircraft_locked = form.aircraft_locked(locks.flight_picked);
   ImGui::BeginDisabled(locks.locked);
+
+  clicks.load_ofp = draw_simbrief_row(form, group);
 
   group.row_label("Flight number");
   ImGui::SetNextItemWidth(group.rest_width());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/ofp_plan.hpp"
 #include "ui/map_view.hpp"
 
 namespace pelmora::ui {
@@ -33,11 +34,20 @@ std::string live_flight_key(const TrackingModel& tracking, const MapTrack& track
          std::to_string(track.points.front().lat) + "," + std::to_string(track.points.front().lon);
 }
 
+// The planned route and alternate of the flight's OFP; nothing without one.
+void add_plan(MapScene& scene, const std::optional<Ofp>& ofp) {
+  if (!ofp) return;
+  for (const OfpFix& fix : planned_route(*ofp)) scene.planned.push_back(GeoPoint{fix.at.lat, fix.at.lon});
+  if (ofp->alternate && ofp->alternate->at)
+    scene.alternate =
+        MapAirport{ofp->alternate->icao, GeoPoint{ofp->alternate->at->lat, ofp->alternate->at->lon}};
+}
+
 }  // namespace
 
 bool live_map_has_something(const TrackingModel& tracking) {
   return !tracking.map_track.track().empty() || tracking.map_track.track().aircraft ||
-         tracking.route.departure || tracking.route.arrival;
+         tracking.route.departure || tracking.route.arrival || tracking.ofp;
 }
 
 void draw_live_map(const char* id, const TrackingModel& tracking, ImVec2 size, const UiFonts& fonts) {
@@ -48,6 +58,7 @@ void draw_live_map(const char* id, const TrackingModel& tracking, ImVec2 size, c
                  .flight_key = live_flight_key(tracking, track),
                  .live = true};
   departure_from_track(scene, track, "");
+  add_plan(scene, tracking.ofp);
   draw_map_view(id, scene, size, fonts);
 }
 
@@ -63,6 +74,7 @@ void draw_logbook_map(const LogbookModel& logbook, ImVec2 size, const UiFonts& f
   // A logged flight ended where its track does: that stands in for an arrival the site didn't place.
   if (!scene.arrival && !logbook.map_track.points.empty())
     scene.arrival = MapAirport{flight.entry.arrival, logbook.map_track.points.back()};
+  add_plan(scene, flight.ofp);
   draw_map_view("##logbook map", scene, size, fonts);
 }
 

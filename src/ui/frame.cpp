@@ -90,6 +90,7 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
         .locked = locked, .flight_picked = app.flight_locked(), .picked = app.flights.selected_record()};
     const FlightFormClicks form = draw_flight_form(app.form, form_locks, groups, fonts);
     if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
+    if (form.load_ofp) app.load_from_simbrief();
     if (form.from_left && !app.flight_locked()) app.start_fleet_load();
   }
 }

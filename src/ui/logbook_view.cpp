@@ -129,6 +129,14 @@ void draw_details(const LogbookModel& logbook, LogbookClicks& clicks, ImVec2 siz
       draw_profile_view(logbook.profile, chart);
       ImGui::EndTabItem();
     }
+    if (!logbook.plan_rows.empty() && ImGui::BeginTabItem("Plan")) {
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x);
+      bold_text(printable(logbook.plan_heading), fonts.bold);
+      ImGui::PopTextWrapPos();
+      ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
+      draw_plan_table(logbook.plan_rows, std::min(size.x, dp(420.0f)));
+      ImGui::EndTabItem();
+    }
     ImGui::EndTabBar();
   }
 }

@@ -179,6 +179,48 @@ void draw_path(ImDrawList& draw, const MapProjection& projection, std::vector<Im
   }
 }
 
+// The same, in dashes: `dash` of line, then as much of a gap, along the whole path.
+void draw_dashed_path(ImDrawList& draw, const MapProjection& projection, const std::vector<ImVec2>& points,
+                      ImU32 colour, float thickness, float dash) {
+  if (points.size() < 2) return;
+  const auto world = static_cast<float>(projection.camera().zoom);
+  for (const float shift : {0.0f, -world, world}) {
+    float min_x = std::numeric_limits<float>::max();
+    float max_x = std::numeric_limits<float>::lowest();
+    for (const ImVec2& p : points) {
+      min_x = std::min(min_x, p.x + shift);
+      max_x = std::max(max_x, p.x + shift);
+    }
+    if (max_x < projection.min().x || min_x > projection.max().x) continue;
+    // Where in the pattern of dash and gap the next segment starts.
+    float phase = 0.0f;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const ImVec2 a(points[i - 1].x + shift, points[i - 1].y);
+      const ImVec2 b(points[i].x + shift, points[i].y);
+      const float length = std::hypot(b.x - a.x, b.y - a.y);
+      if (!(length > 0.0f) || !std::isfinite(length)) continue;
+      const float ux = (b.x - a.x) / length;
+      const float uy = (b.y - a.y) / length;
+      // A leg far beyond the view is skipped whole rather than cut into dashes.
+      const bool seen = std::max(a.x, b.x) >= projection.min().x &&
+                        std::min(a.x, b.x) <= projection.max().x &&
+                        std::max(a.y, b.y) >= projection.min().y && std::min(a.y, b.y) <= projection.max().y;
+      float along = 0.0f;
+      while (seen && along < length && room_for(draw, 8)) {
+        const bool on = phase < dash;
+        const float step = std::min(length - along, (on ? dash : 2 * dash) - phase);
+        if (on) {
+          draw.AddLine(ImVec2(a.x + ux * along, a.y + uy * along),
+                       ImVec2(a.x + ux * (along + step), a.y + uy * (along + step)), colour, thickness);
+        }
+        along += step;
+        phase = std::fmod(phase + step, 2 * dash);
+      }
+      if (!seen) phase = std::fmod(phase + length, 2 * dash);
+    }
+  }
+}
+
 // A code beside its dot, on the left where the right would run out of the map.
 void draw_label(ImDrawList& draw, ImVec2 at, std::string_view text, float right_edge, const MapColours& c,
                 ImFont* font) {
@@ -203,6 +245,16 @@ void draw_airport(ImDrawList& draw, const MapProjection& projection, const MapAi
   draw.AddCircleFilled(at, dp(4.5f), c.label_bg);
   draw.AddCircleFilled(at, dp(3.0f), c.route);
   if (!airport.code.empty()) draw_label(draw, at, airport.code, projection.max().x, c, fonts.bold);
+}
+
+// The alternate as a ring, so it reads apart from where the flight goes.
+void draw_alternate(ImDrawList& draw, const MapProjection& projection, const MapAirport& airport,
+                    const MapColours& c, const UiFonts& fonts) {
+  const ImVec2 at = projection.screen(airport.at);
+  draw.AddCircle(at, dp(4.5f), c.label_bg, 0, dp(3.0f));
+  draw.AddCircle(at, dp(4.0f), c.route, 0, dp(1.5f));
+  // Under its ring: the alternate lies near the destination, whose code is beside its own dot.
+  draw_label(draw, ImVec2(at.x, at.y + dp(13.0f)), airport.code + " altn", projection.max().x, c, fonts.bold);
 }
 
 void draw_track(ImDrawList& draw, const MapProjection& projection, const MapTrack& track) {
@@ -285,6 +337,7 @@ std::vector<GeoPoint> whole_flight(const MapScene& scene) {
   if (scene.track && scene.track->aircraft) points.push_back(*scene.track->aircraft);
   if (scene.departure) points.push_back(scene.departure->at);
   if (scene.arrival) points.push_back(scene.arrival->at);
+  points.insert(points.end(), scene.planned.begin(), scene.planned.end());
   return points;
 }
 
@@ -361,11 +414,15 @@ void draw_map_layers(ImDrawList& draw, const MapProjection& projection, const Ma
     draw_lines(draw, projection, lines, lines.borders, c.border, dp(1.0f));
     draw_lines(draw, projection, lines, lines.coast, c.coast, dp(1.0f));
   }
-  if (scene.departure && scene.arrival)
+  if (scene.planned.size() >= 2) {
+    draw_dashed_path(draw, projection, projection.path(scene.planned), c.route, dp(2.0f), dp(6.0f));
+  } else if (scene.departure && scene.arrival) {
     draw_path(draw, projection, projection.path(great_circle(scene.departure->at, scene.arrival->at)),
               c.route, dp(1.5f));
+  }
   if (scene.track) draw_track(draw, projection, *scene.track);
   if (scene.track && scene.track->touchdown) draw_touchdown(draw, projection, *scene.track->touchdown, c);
+  if (scene.alternate) draw_alternate(draw, projection, *scene.alternate, c, fonts);
   if (scene.departure) draw_airport(draw, projection, *scene.departure, c, fonts);
   if (scene.arrival) draw_airport(draw, projection, *scene.arrival, c, fonts);
   if (scene.track && scene.track->aircraft)

@@ -40,6 +40,7 @@ FlightsPanelClicks draw_flights_panel(TodaysFlights& flights, bool locked, float
 struct FlightFormClicks {
   bool from_left = false;  // "From (ICAO)" lost the keyboard focus
   std::optional<std::optional<std::size_t>> fleet_pick;
+  bool load_ofp = false;  // "Load from SimBrief"
 };
 // `flight_picked`: a flight of today's list fixes the route and the aircraft.
 struct FlightFormLocks {

@@ -1,4 +1,5 @@
 // The right column: the simulator status, the "Now" box and the "Log".
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@
 namespace pelmora::ui {
 
 namespace {
+
+// The card holds the whole table of planned against flown in a window this tall.
+constexpr float plan_table_from_height = 720.0f;
 
 // The figures text holds altitude, speeds and vertical speed first; what
 // follows them (landing, warnings) runs the width of the box.
@@ -98,6 +102,16 @@ void draw_result_card(const TrackingModel& tracking, const FinishResult& result,
   text(card_figures(result));
   if (!tracking.flown_summary.empty()) ImGui::TextWrapped("%s", tracking.flown_summary.c_str());
   ImGui::PopFont();
+  if (!tracking.plan_rows.empty()) {
+    // A small window keeps its room for the views under the card: the differences
+    // alone then, the whole table in the "Plan" view.
+    if (ImGui::GetMainViewport()->WorkSize.y >= dp(plan_table_from_height)) {
+      ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
+      draw_plan_table(tracking.plan_rows, inner_width - 2 * pad);
+    } else {
+      ImGui::TextWrapped("%s", plan_differences_text(tracking.plan_rows).c_str());
+    }
+  }
   for (const std::string& reason : result.reasons) {
     const std::string line = "• " + printable(reason);
     ImGui::TextWrapped("%s", line.c_str());
@@ -177,6 +191,16 @@ bool newly_there(const char* key, bool there) {
   return there && !was;
 }
 
+// The flight against its OFP: as flown so far, and as filed once it is.
+void draw_plan_view(const TrackingModel& tracking, float width, const UiFonts& fonts) {
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  bold_text(printable(planned_against_heading(*tracking.ofp)), fonts.bold);
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
+  draw_plan_table(tracking.plan_rows.empty() ? plan_rows(*tracking.ofp, tracking.flown) : tracking.plan_rows,
+                  std::min(width, dp(420.0f)));
+}
+
 // The log with the flight's views beside it as tabs: "Landing" from the first
 // touchdown on, "Profile" from the first figures on.
 void draw_log_and_views(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
@@ -184,7 +208,7 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
   const bool profile = !tracking.profile.profile().empty();
   const bool show_landing = newly_there("##landing there", landing);
   const bool map = live_map_has_something(tracking);
-  if (!landing && !profile && !map) {
+  if (!landing && !profile && !map && !tracking.ofp) {
     draw_log(tracking.log, width, height, fonts);
     return;
   }
@@ -215,6 +239,10 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
     }
     if (profile && ImGui::BeginTabItem("Profile")) {
       draw_profile_view(tracking.profile.profile(), ImVec2(inner.x, content));
+      ImGui::EndTabItem();
+    }
+    if (tracking.ofp && ImGui::BeginTabItem("Plan")) {
+      draw_plan_view(tracking, inner.x, fonts);
       ImGui::EndTabItem();
     }
     ImGui::EndTabBar();

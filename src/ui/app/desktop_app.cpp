@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "api/simbrief_client.hpp"
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
@@ -69,6 +70,8 @@ DesktopServices real_desktop_services() {
       .system_prefers_dark = system_prefers_dark,
       .key_protection_failed = user_key_protection_failed,
       .now = [] { return std::time(nullptr); },
+      .fetch_ofp = [](const std::string& fetcher,
+                      const std::string& user) { return SimbriefClient(fetcher).latest_ofp(user); },
   };
 }
 
@@ -94,6 +97,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   preferences.compact_map = settings.CompactMap;
   if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
+  form.simbrief_user = settings.SimBriefUser;
   window = settings.Window;
   tracking.compact = settings.Window.compact_view;
   if (loaded.notice) push_log(*loaded.notice);
@@ -119,6 +123,7 @@ void DesktopApp::handle(AppMessage message) {
                  [this](ReportNotOpened& m) { on_report_not_opened(m); },
                  [this](JournaledFlightCancelled& m) { on_journaled_flight_cancelled(m); },
                  [this](RouteFound& m) { on_route_found(m); },
+                 [this](OfpLoaded& m) { on_ofp_loaded(std::move(m.result)); },
              },
              message);
 }
@@ -145,6 +150,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.BridgePort = simulator.bridge_port;
   s.BridgeCode = simulator.bridge_code;
   s.LastPlan = plan_from_form();
+  s.SimBriefUser = trim(form.simbrief_user);
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;
   s.Theme = std::string(theme_option(preferences.theme).key);

@@ -65,6 +65,10 @@ struct DesktopServices {
   // The clock the log's times and "not answering since" are told by; the system's
   // when left empty.
   std::function<std::time_t()> now;
+  // The latest OFP of a SimBrief user from the fetcher at that address; blocks, so
+  // it runs on a job thread.
+  std::function<std::expected<Ofp, std::string>(const std::string& fetcher, const std::string& user)>
+      fetch_ofp;
 };
 
 DesktopServices real_desktop_services();
@@ -104,6 +108,8 @@ class DesktopApp {
   void start_assignments_load();
   void start_fleet_load();
   void start_travel(const std::string& icao);
+  // "Load from SimBrief": the latest OFP of the user typed, asked for once.
+  void load_from_simbrief();
 
   // --- handlers ---
   void on_pilot_loaded(JobOutcome<PilotInfo> result);
@@ -115,6 +121,7 @@ class DesktopApp {
   void on_report_not_opened(const ReportNotOpened& failure);
   void on_journaled_flight_cancelled(const JournaledFlightCancelled& answer);
   void on_route_found(const RouteFound& found);
+  void on_ofp_loaded(JobOutcome<Ofp> result);
 
   // --- unfinished flights ---
   // The newest unfinished flight of the signed-in pilot on this site, in a dialog;
@@ -209,6 +216,10 @@ class DesktopApp {
   void show_notice(std::optional<DesktopNotice> notice);
   // The rule warnings and the trip line of a progress snapshot.
   void show_rules_and_trip(const FlightProgress& progress);
+  // The flight's figures as flown so far, for holding it against its OFP.
+  void tally_flown(const FlightProgress& progress);
+  // The OFP goes with the flight that starts now when it plans its route.
+  std::optional<Ofp> ofp_for(const FlightPlan& plan);
   // The sink of the next tracker, which gets the next number.
   EventSink next_tracker_sink();
   // Carries a journaled flight on with the tracker; with `file_now` its report goes

@@ -1,4 +1,6 @@
 // Starting a flight from the window, and what the running tracker's events do to it.
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -46,9 +48,12 @@ void DesktopApp::start_tracking() {
   }
   clear_last_flight();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
+  JournalTarget target = journal_target();
+  target.ofp = ofp_for(plan);
+  tracking.ofp = target.ofp;
 
   commands = Tracker::start(plan, std::move(*site), mendable_link(), next_tracker_sink(),
-                            services_.tracker_timings, journal_target());
+                            services_.tracker_timings, std::move(target));
   tracking.active = true;
   tracking.can_file = true;
   start_route_lookup(plan);
@@ -144,6 +149,10 @@ void DesktopApp::clear_last_flight() {
   tracking.phase.reset();
   tracking.waits = {};
   tracking.flown_summary.clear();
+  tracking.ofp.reset();
+  tracking.tally.clear();
+  tracking.flown = {};
+  tracking.plan_rows.clear();
 }
 
 void DesktopApp::stop_tracking() {
@@ -192,6 +201,29 @@ void DesktopApp::show_rules_and_trip(const FlightProgress& progress) {
   burn_.add(progress.sample.t, progress.sample.fuel_kg);
   const auto trip = trip_figures(progress, tracking.route, burn_.kg_per_hour());
   tracking.trip_line = trip ? trip_line_text(*trip, local_time_hm) : std::string();
+  if (trip && trip->fuel_at_arrival_kg && tracking.ofp) {
+    if (const std::string note = landing_fuel_note(*tracking.ofp, *trip->fuel_at_arrival_kg); !note.empty())
+      tracking.trip_line += " · " + note;
+  }
+}
+
+void DesktopApp::tally_flown(const FlightProgress& p) {
+  if (!tracking.ofp) return;
+  const FlightSample& s = p.sample;
+  tracking.tally.add(s.lat, s.lon, s.alt_ft);
+  FlownFigures flown;
+  if (p.block_off && std::isfinite(s.t - *p.block_off))
+    flown.block_minutes = std::max(0.0, s.t - *p.block_off) / 60.0;
+  if (p.fuel_at_block_off && std::isfinite(*p.fuel_at_block_off - s.fuel_kg)) {
+    // fuel taken on in flight is no fuel burned
+    flown.burn_kg = std::max(0.0, *p.fuel_at_block_off - s.fuel_kg);
+    flown.landing_fuel_kg = s.fuel_kg;
+  }
+  if (!tracking.tally.empty()) {
+    flown.distance_nm = tracking.tally.distance_nm();
+    flown.cruise_ft = tracking.tally.highest_ft();
+  }
+  tracking.flown = flown;
 }
 
 void DesktopApp::send_file_report() {
@@ -230,6 +262,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.landing = e.progress.landing;
                    tracking.profile.add(e.progress);
                    tracking.map_track.add(e.progress);
+                   tally_flown(e.progress);
                    show_notice(notices_.on_progress(e.progress, FlightNotices::Clock::now()));
                    show_rules_and_trip(e.progress);
                  },
@@ -253,6 +286,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.headline = filed_result_text(*e.result);
                    tracking.result = *e.result;
                    tracking.report_url = e.result->report_url;
+                   if (tracking.ofp) tracking.plan_rows = plan_rows(*tracking.ofp, tracking.flown);
                    start_next_leg(trim(form.to));
                    start_assignments_load();
                    start_pilot_refresh();
@@ -326,6 +360,9 @@ void DesktopApp::start_next_leg(const std::string& arrival) {
   if (arrival.empty()) return;
   flights.selected.reset();
   form.pending_assignment_id.reset();
+  // The OFP was this flight's.
+  form.ofp.reset();
+  form.ofp_line.clear();
   form.from = arrival;
   form.to.clear();
   account.airport = arrival;
