@@ -43,10 +43,12 @@ TEST(NextLeg, AFiledFlightLeavesTheFormAtTheArrivalWithNoDestination) {
   DesktopApp& app = *f.app;
   app.flights.assignments = {flight(7, "EGLL", "EGWU", "Cadet")};
   app.pick_assignment(0);
+  app.form.flight_number = "NWV101";
   const std::string aircraft = app.form.aircraft;
   f.fly_and_file();
   EXPECT_EQ(app.form.from, "EGWU");
   EXPECT_EQ(app.form.to, "");
+  EXPECT_EQ(app.form.flight_number, "") << "the number was the last flight's";
   EXPECT_EQ(app.form.aircraft, aircraft) << "the pilot sits in the same aircraft";
   EXPECT_FALSE(app.flights.selected) << "the flight flown is no longer picked";
   EXPECT_FALSE(app.plan_from_form().AssignmentId);

@@ -178,12 +178,13 @@ void DesktopApp::show_notice(std::optional<DesktopNotice> notice) {
 
 void DesktopApp::show_rules_and_trip(const FlightProgress& progress) {
   RuleWatch next = watch_rules(rules_, progress);
-  // A pilot flying full-screen learns of it outside the window; one looking at
-  // the window sees it in the "Now" box.
-  if (!toolkit->in_front()) {
-    for (const RuleWarning& warning : started_warnings(rules_, next)) {
-      show_notice(DesktopNotice{"Counting against your flight", warning.text});
-    }
+  // Each stretch of counting is kept in the log, as the console prints it; a pilot
+  // flying full-screen learns of it outside the window, one looking at the window
+  // sees it in the "Now" box.
+  const bool in_front = toolkit->in_front();
+  for (const RuleWarning& warning : started_warnings(rules_, next)) {
+    push_log(warning.text);
+    if (!in_front) show_notice(DesktopNotice{"Counting against your flight", warning.text});
   }
   rules_ = std::move(next);
   tracking.rule_warnings.clear();
@@ -326,6 +327,8 @@ void DesktopApp::start_next_leg(const std::string& arrival) {
   if (arrival.empty()) return;
   flights.selected.reset();
   form.pending_assignment_id.reset();
+  // The number was the flight's own; the next leg gets one of its own or none.
+  form.flight_number.clear();
   form.from = arrival;
   form.to.clear();
   account.airport = arrival;
