@@ -1,8 +1,8 @@
 // Window, fonts, icon and the event loop. The loop sleeps in the toolkit's wait until
 // input arrives or another thread asks for a repaint, then draws a few frames so
-// the immediate-mode layout settles; an idle window draws nothing, also when the
-// system wakes it with messages that change nothing (Wine's hover timer posts
-// three a second while the pointer rests inside).
+// the immediate-mode layout settles (FramePacer); an idle window draws nothing,
+// also when the system wakes it with messages that change nothing (Wine's hover
+// timer posts three a second while the pointer rests inside).
 #include "main/glfw_shell.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/frame_pacer.hpp"
 #include "main/input_queue.hpp"
 #include "main/window_icon.hpp"
 #include "main/window_place.hpp"
@@ -47,10 +48,6 @@ constexpr int compact_width = 420;
 constexpr int compact_height = 330;
 constexpr int compact_min_width = 320;
 constexpr int compact_min_height = 240;
-// Frames drawn after the one that handled an event: ImGui settles hover, sizes of
-// auto-sized windows and popups one or two frames late.
-constexpr int settle_frames = 2;
-constexpr int max_appearing_frames = 3;
 
 class GlfwContext final : public ToolkitContext {
  public:
@@ -361,21 +358,19 @@ void rescale(GLFWwindow* window, ui::UiFonts& fonts, bool compact) {
 
 void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::UiFonts& fonts,
                 InputActivity& activity, WindowMode& mode) {
-  int frames_left = settle_frames;  // the first frames come without waiting
+  FramePacer pacer;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
-  int appearing_frames = 0;
   std::optional<std::uint64_t> on_screen;  // the fingerprint of the frame last drawn
   for (;;) {
-    if (frames_left > 0) {
+    bool changed = false;
+    if (pacer.draw_without_waiting()) {
       glfwPollEvents();
-      --frames_left;
     } else {
       glfwWaitEvents();
-      const bool asked = context.take_repaint_request();
-      if (!asked && activity.count == seen) continue;  // a wake-up that changes nothing
-      frames_left = settle_frames;
+      changed = context.take_repaint_request();
+      if (!changed && activity.count == seen) continue;  // a wake-up that changes nothing
     }
-    if (activity.count != seen) frames_left = settle_frames;
+    pacer.frame_begins(changed || activity.count != seen);
     seen = activity.count;
     if (std::exchange(activity.scale_changed, false)) {
       rescale(window, fonts, mode.compact);
@@ -388,6 +383,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    const bool took_input = !activity.queue.empty();
     activity.queue.feed(ImGui::GetIO());
     ImGui::NewFrame();
     const bool close_requested = glfwWindowShouldClose(window) != 0;
@@ -402,11 +398,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
       render(window);
       on_screen = fingerprint;
     }
-    if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
-    // A few frames at most, so a window that stays hidden can't keep the loop busy.
-    appearing_frames = windows_still_appearing() ? appearing_frames + 1 : 0;
-    if (appearing_frames > 0 && appearing_frames <= max_appearing_frames)
-      frames_left = std::max(frames_left, 1);
+    pacer.frame_done(took_input, windows_still_appearing());
   }
 }
 
