@@ -193,22 +193,18 @@ float content_scale(GLFWwindow* window) {
   return x > 0.0f ? x : 1.0f;
 }
 
-void set_size_limits(GLFWwindow* window, float scale, bool compact) {
-  const int width = compact ? compact_min_width : min_width;
-  const int height = compact ? compact_min_height : min_height;
-  glfwSetWindowSizeLimits(window, static_cast<int>(width * scale), static_cast<int>(height * scale),
-                          GLFW_DONT_CARE, GLFW_DONT_CARE);
-}
-
-// The monitors' work areas, the primary one first (GLFW lists it first).
-std::vector<ScreenArea> work_areas() {
+// The monitors' work areas, the primary one first (GLFW lists it first), less the
+// window's frame: the room for the window's inside.
+std::vector<ScreenArea> work_areas(GLFWwindow* window) {
+  WindowFrame frame;
+  glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
   int count = 0;
   GLFWmonitor** monitors = glfwGetMonitors(&count);
   std::vector<ScreenArea> areas;
   for (int i = 0; monitors && i < count; ++i) {
     ScreenArea a;
     glfwGetMonitorWorkarea(monitors[i], &a.x, &a.y, &a.width, &a.height);
-    if (a.width > 0 && a.height > 0) areas.push_back(a);
+    if (a.width > 0 && a.height > 0) areas.push_back(inside_frame(a, frame));
   }
   return areas;
 }
@@ -220,14 +216,31 @@ WindowPlace current_place(GLFWwindow* window) {
   return place;
 }
 
+// The least size of the view, but no more than the monitor the window is on shows:
+// a window taller than a small screen would hide its foot below the screen's edge.
+void set_size_limits(GLFWwindow* window, float scale, bool compact) {
+  int width = static_cast<int>((compact ? compact_min_width : min_width) * scale);
+  int height = static_cast<int>((compact ? compact_min_height : min_height) * scale);
+  const std::vector<ScreenArea> areas = work_areas(window);
+  if (const ScreenArea* area = area_of(current_place(window), areas)) {
+    width = std::min(width, area->width);
+    height = std::min(height, area->height);
+  }
+  glfwSetWindowSizeLimits(window, width, height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+void move_window(GLFWwindow* window, const WindowPlace& place) {
+  glfwSetWindowSize(window, place.width, place.height);
+  glfwSetWindowPos(window, place.x, place.y);
+}
+
 // A remembered place, on a monitor that still shows it.
 void put_window(GLFWwindow* window, const WindowPlace& remembered, bool compact) {
   const float scale = content_scale(window);
   const int least_width = static_cast<int>((compact ? compact_min_width : min_width) * scale);
   const int least_height = static_cast<int>((compact ? compact_min_height : min_height) * scale);
-  const WindowPlace place = place_on_screen(remembered, work_areas(), least_width, least_height);
-  glfwSetWindowSize(window, place.width, place.height);
-  glfwSetWindowPos(window, place.x, place.y);
+  move_window(window, place_on_screen(remembered, work_areas(window), least_width, least_height));
+  set_size_limits(window, scale, compact);
 }
 
 // The view shown, and the full window's place and state while the compact view
@@ -269,7 +282,12 @@ void show_mode(GLFWwindow* window, WindowMode& mode, bool compact) {
 // view over it when that was showing.
 void restore_window(GLFWwindow* window, WindowMode& mode, const WindowMemory& memory, bool compact) {
   mode.compact_place = memory.compact;
-  if (memory.full) put_window(window, *memory.full, false);
+  if (memory.full) {
+    put_window(window, *memory.full, false);
+  } else {
+    move_window(window, first_place(current_place(window), work_areas(window)));
+    set_size_limits(window, content_scale(window), false);
+  }
   show_mode(window, mode, compact);
   mode.full_maximized = memory.full_maximized;
 }
