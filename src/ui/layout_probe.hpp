@@ -12,7 +12,9 @@
 
 namespace pelmora::ui {
 
-enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map, StripText };
+// Field: a field or a choice, labelled with the text it shows.
+// AxisLabel: a chart's value or time label, labelled with the chart's name and its text.
+enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map, StripText, Field, AxisLabel };
 
 struct LaidOut {
   LaidOutKind kind;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "ui/model/flight_form.hpp"
 #include "ui/model/flight_picker.hpp"
 
 #include "desktop_fixture.hpp"
@@ -525,6 +526,48 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
       }
       save_png(paint(*ImGui::GetDrawData()),
                std::filesystem::path(PELMORA_FRAME_SHOTS) / (file_name(name) + ".png"));
+    }
+  }
+}
+
+// The form's figures whole at the smallest window and a full screen: the narrow
+// column once showed "12" for a load of 120.
+TEST_F(FrameTest, TheFormsFiguresShowWholeAtTheSmallestAndAFullScreen) {
+  struct Case {
+    std::string_view name;
+    bool cargo;
+    std::int32_t load;
+  };
+  const Case cases[] = {{"passengers", false, 120}, {"cargo", true, max_load}};
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    for (const Case& c : cases) {
+      const std::string name = "form-" + std::string(c.name) + "-" +
+                               std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y));
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = size;
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      fill_form(app);
+      app.form.cargo = c.cargo;
+      app.form.load = c.load;
+      app.form.planned_minutes = max_planned_minutes;
+      frames(app);
+      ImGuiWindow* left = window_named("##left");
+      ASSERT_NE(left, nullptr);
+      ImGui::SetScrollY(left, left->ScrollMax.y);  // the form is at the foot of the groups
+      frames(app);
+      const auto fields = laid_out_as(ui::LaidOutKind::Field);
+      ASSERT_EQ(fields.size(), 2u);
+      EXPECT_EQ(fields[0].label, std::to_string(c.load));
+      for (const auto& field : fields) {
+        SCOPED_TRACE(field.label);
+        EXPECT_GE(field.max.x - field.min.x,
+                  ui::text_width(ImGui::GetFont(), field.label) + 2 * ImGui::GetStyle().FramePadding.x)
+            << "the figure is cut";
+        EXPECT_TRUE(inside(field.min, field.max, field.clip_min, field.clip_max)) << "scrolled away";
+      }
+      save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
     }
   }
 }
