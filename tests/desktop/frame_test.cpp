@@ -898,6 +898,13 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     frames(app);
     const auto rows = rows_of(laid_out);
     ASSERT_EQ(rows.size(), 3u);
+    // Each text inside its row, none over another: a narrow list once cut the
+    // aircraft in the middle of a letter at the row's edge.
+    expect_rows_apart(rows);
+    for (const auto& row : rows) {
+      EXPECT_THAT(row.joined(), ::testing::HasSubstr("APPROVED")) << row.row.label;
+      EXPECT_THAT(row.joined(), ::testing::HasSubstr("Airbus A320 G-NWVA")) << row.row.label;
+    }
     expect_buttons_in_view({"Back to tracking", "Open flight report", "Export…"}, size);
     // The flight opens with its map; the landing is the next tab.
     ImGuiWindow* details = window_named("##logbook flight");
