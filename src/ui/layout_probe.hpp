@@ -13,7 +13,8 @@
 namespace pelmora::ui {
 
 // Field: a field or a choice, labelled with the text it shows.
-// AxisLabel: a chart's value or time label, labelled with the chart's name and its text.
+// AxisLabel: a label along a chart's axis, labelled "{chart}|value|{text}" or
+// "{chart}|time|{text}".
 enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map, StripText, Field, AxisLabel };
 
 struct LaidOut {

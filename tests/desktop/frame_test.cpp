@@ -699,6 +699,31 @@ std::vector<ui::LaidOut> charts_of(const ui::LayoutProbe& probe, ui::LaidOutKind
   return found;
 }
 
+// The labels along each chart's axes keep a line of room between neighbours, and
+// the lowest value label stays clear of the first time label: a short chart with
+// six value labels read as one column of figures.
+void expect_axis_labels_apart(const ui::LayoutProbe& probe) {
+  const float line = ImGui::GetTextLineHeight();
+  std::vector<ui::LaidOut> labels = charts_of(probe, ui::LaidOutKind::AxisLabel);
+  ASSERT_FALSE(labels.empty());
+  // "{chart}|value" or "{chart}|time"
+  const auto axis_of = [](const ui::LaidOut& l) { return l.label.substr(0, l.label.rfind('|')); };
+  const auto chart_of = [](const ui::LaidOut& l) { return l.label.substr(0, l.label.find('|')); };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (std::size_t j = i + 1; j < labels.size(); ++j) {
+      const ui::LaidOut& a = labels[i];
+      const ui::LaidOut& b = labels[j];
+      if (chart_of(a) != chart_of(b)) continue;
+      const float gap_x = std::max(a.min.x - b.max.x, b.min.x - a.max.x);
+      const float gap_y = std::max(a.min.y - b.max.y, b.min.y - a.max.y);
+      const bool time_axis = axis_of(a).ends_with("|time");
+      const float gap = axis_of(a) != axis_of(b) ? std::max(gap_x, gap_y) : time_axis ? gap_x : gap_y;
+      const float least = axis_of(a) != axis_of(b) ? 2.0f : line - 0.5f;
+      EXPECT_GE(gap, least) << "\"" << a.label << "\" crowds \"" << b.label << "\"";
+    }
+  }
+}
+
 // The tracked flight's views: "Landing" comes to the front at the touchdown, both
 // charts sit inside the window, and the pointer over one reads both out.
 TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutThePointer) {
@@ -727,6 +752,9 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
       EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
       EXPECT_GT(c.max.y - c.min.y, 40.0f) << c.label << " is readable";
     }
+    // One time axis: beside the figures, as under them.
+    EXPECT_FLOAT_EQ(charts[0].min.x, charts[1].min.x);
+    EXPECT_FLOAT_EQ(charts[0].max.x, charts[1].max.x);
     ImGui::GetIO().MousePos =
         ImVec2((charts[0].min.x + charts[0].max.x) / 2, (charts[0].min.y + charts[0].max.y) / 2);
     frames(app);
@@ -734,6 +762,7 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
     ASSERT_EQ(readouts.size(), 2u) << "both charts read out the time under the pointer";
     EXPECT_THAT(readouts[0].label, ::testing::HasSubstr(" fpm at "));
     EXPECT_THAT(readouts[1].label, ::testing::HasSubstr(" G at "));
+    expect_axis_labels_apart(laid_out);
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("landing-" + at_size + ".png"));
 
@@ -750,6 +779,7 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
         ImVec2(charts[1].min.x + (charts[1].max.x - charts[1].min.x) * 0.6f, charts[1].min.y + 10);
     frames(app);
     EXPECT_THAT(charts_of(laid_out, ui::LaidOutKind::ChartReadout)[0].label, ::testing::HasSubstr(" ft at "));
+    expect_axis_labels_apart(laid_out);
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("profile-" + at_size + ".png"));
   }
@@ -915,6 +945,7 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     const auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
     ASSERT_EQ(charts.size(), 2u);
     for (const auto& c : charts) EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
+    expect_axis_labels_apart(laid_out);
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("logbook-" + at_size + ".png"));
 
