@@ -240,9 +240,10 @@ std::optional<std::size_t> status_line_with_buttons(const std::string& status,
   for (const char* caption : captions) buttons += button_width(caption) + ImGui::GetStyle().ItemSpacing.x;
   const float x = ImGui::GetCursorPosX();
   ImGui::AlignTextToFramePadding();
-  ImGui::PushTextWrapPos(x + std::max(0.0f, width - buttons));
-  text(status);
-  ImGui::PopTextWrapPos();
+  // One line, whatever the link says: a long text would push the "Now" box down.
+  const std::string shown = shortened(ImGui::GetFont(), status, std::max(0.0f, width - buttons));
+  text(shown);
+  if (shown != status && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", status.c_str());
   ImGui::SameLine(x + std::max(0.0f, width - buttons + ImGui::GetStyle().ItemSpacing.x));
   std::optional<std::size_t> pressed;
   std::size_t i = 0;
@@ -358,7 +359,7 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
   const float top = ImGui::GetCursorScreenPos().y;
   StatusColumnClicks clicks;
   const auto pressed =
-      status_line_with_buttons(tracking.sim_status, {logbook_caption, compact_caption}, width);
+      status_line_with_buttons(status_line_text(tracking), {logbook_caption, compact_caption}, width);
   clicks.logbook = pressed == 0u;
   clicks.compact = pressed == 1u;
   draw_now_box(tracking, width, fonts);
@@ -375,7 +376,7 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
                        const UiFonts& fonts, bool map) {
   const float top = ImGui::GetCursorPosY();
-  const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
+  const bool full = status_line_with_buttons(status_line_text(tracking), {full_caption}, size.x).has_value();
   // Without the form, starting is the full window's; the compact view steers the
   // flight that runs.
   const float buttons = tracking_buttons_height(tracking, size.x, fonts, false);

@@ -1869,7 +1869,7 @@ TEST_F(FrameTest, TheStatusStripSaysWhatTheFlightWaitsForInEveryView) {
          app.handle(TrackerUpdate{0, tracker_event::Filed{std::unexpected(SiteError{"Down.", 503})}});
          app.handle(TrackerUpdate{0, tracker_event::FilingWait{12.0}});
        },
-       "Filing the report… next try in 12 s", "File report now"},
+       "Filing failed: Down. Next try in 12 s", "File report now"},
       {"strip filed",
        [&](DesktopApp& app) {
          flying(app);
@@ -1906,6 +1906,38 @@ TEST_F(FrameTest, TheStatusStripSaysWhatTheFlightWaitsForInEveryView) {
   ui::apply_style(false, 1.0f);
 }
 
+// The link's long hint is told once, in the strip: the line above the "Now" box
+// once repeated it over four to six lines and pushed the box and the log down.
+TEST_F(FrameTest, ALongWordFromTheLinkIsToldOnceInTheStrip) {
+  const std::string hint =
+      "No answer from X-Plane at 127.0.0.1:49001: check that X-Plane is running on that PC and port, and in "
+      "X-Plane 12 turn on \"Accept incoming connections\" in the Network settings.";
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string name = "strip-long-hint-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(name);
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.tracking.active = app.tracking.can_file = true;
+    const auto log_top = [&](const std::string& status) {
+      app.handle(TrackerUpdate{0, tracker_event::SimStatus{status}});
+      frames(app);
+      const ImGuiWindow* log = window_named("##log");
+      return log ? log->Pos.y : -1.0f;
+    };
+    const float short_top = log_top("Looking for X-Plane at 127.0.0.1:49001…");
+    const float long_top = log_top(hint);
+    EXPECT_GT(short_top, 0.0f);
+    EXPECT_EQ(long_top, short_top) << "the log moved down for the hint";
+    const auto strips = laid_out_as(ui::LaidOutKind::StripText);
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].label, hint);
+    EXPECT_TRUE(inside(strips[0].min, strips[0].max, ImVec2(0, 0), size));
+    save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+  }
+}
+
 TEST_F(FrameTest, TheStripsFileReportNowFilesAtOnceAfterArrival) {
   ImGui::GetIO().DisplaySize = ImVec2(760, 600);
   DesktopFixture f;
@@ -1931,7 +1963,7 @@ TEST_F(FrameTest, TheStripsFileReportNowFilesAtOnceAfterArrival) {
   const auto [status, command] = rx.try_recv();
   ASSERT_EQ(status, RecvStatus::Value);
   EXPECT_EQ(*command, TrackerCommand::FileReport);
-  EXPECT_EQ(status_strip(app.tracking).text, "Filing the report…");
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, "Filing the report…");
 }
 
 }  // namespace

@@ -248,6 +248,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (!e.result) {
                      // The tracker has logged the failure; the pilot may file again.
                      tracking.can_file = true;
+                     tracking.waits.filing_refusal = printable(e.result.error().message);
                      return;
                    }
                    stop_tracking();
