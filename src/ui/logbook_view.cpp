@@ -24,6 +24,8 @@ namespace {
 constexpr const char* back_caption = "Back to tracking";
 constexpr const char* export_caption = "Export…";
 constexpr const char* report_caption = "Open flight report";
+constexpr const char* gpx_caption = "GPX (GPS programs)";
+constexpr const char* kml_caption = "KML (Google Earth)";
 constexpr float list_share = 0.38f;
 
 std::string utc_date(std::optional<double> t) {
@@ -190,9 +192,11 @@ void draw_export_popup(LogbookModel& logbook, LogbookClicks& clicks) {
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
   if (ImGui::InputText("##export file", buffer, sizeof buffer)) logbook.export_path = buffer;
   int format = logbook.export_kml ? 1 : 0;
-  const bool gpx = ImGui::RadioButton("GPX (GPS programs)", &format, 0);
+  const bool gpx = ImGui::RadioButton(gpx_caption, &format, 0);
+  report_last_item(LaidOutKind::Choice, gpx_caption);
   ImGui::SameLine();
-  const bool kml = ImGui::RadioButton("KML (Google Earth)", &format, 1);
+  const bool kml = ImGui::RadioButton(kml_caption, &format, 1);
+  report_last_item(LaidOutKind::Choice, kml_caption);
   if (gpx || kml) clicks.format_kml = format == 1;
   ImGui::Spacing();
   if (ImGui::Button("  Export  ") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {

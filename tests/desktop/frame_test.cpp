@@ -62,7 +62,7 @@ class FrameTest : public ::testing::Test, protected FrameContext {
     io.KeyMap[ImGuiKey_End] = end_key;
     io.KeyMap[ImGuiKey_Enter] = enter_key;
     io.KeyMap[ImGuiKey_Tab] = tab_key;
-    ImGui::StyleColorsLight();
+    ui::apply_style(false, 1.0f);
   }
 
   // One frame as the shell runs it; true when the window would close.
@@ -952,6 +952,66 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     click(app, button(app, "Back to tracking"));
     EXPECT_FALSE(app.logbook.open);
   }
+}
+
+// A radio button or check box that is not chosen still shows its circle or box, in
+// both themes: on a dialog's white the empty "KML" circle could not be seen.
+TEST_F(FrameTest, EmptyChoicesShowTheirCircleOrBox) {
+  const auto pixel = [](const Picture& p, int x, int y) {
+    const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+    return ImVec4(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1.0f);
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(DesktopApp&)> set;
+    std::string_view choice;
+  };
+  const Case cases[] = {
+      {"export-kml",
+       [](DesktopApp& app) {
+         app.logbook.open = true;
+         app.logbook.entries = {logged(1, "EGLL", "EGWU", 1'781'000'000, true)};
+         app.logbook.selected = 0;
+         app.logbook.flight = LogbookFlight{.entry = app.logbook.entries[0]};
+         app.ask_logbook_export();
+       },
+       "KML (Google Earth)"},
+      {"preferences-small-map", [](DesktopApp&) {}, "Small map in the compact view"},
+  };
+  for (const bool dark : {false, true}) {
+    for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+      for (const Case& c : cases) {
+        const std::string name = "choice-" + std::string(c.name) + (dark ? "-dark-" : "-") +
+                                 std::to_string(static_cast<int>(size.x)) + "x" +
+                                 std::to_string(static_cast<int>(size.y));
+        SCOPED_TRACE(name);
+        ui::apply_style(dark, 1.0f);
+        ImGui::GetIO().DisplaySize = size;
+        DesktopFixture f;
+        DesktopApp& app = f.make();
+        c.set(app);
+        frames(app, 4);
+        const auto choices = laid_out_as(ui::LaidOutKind::Choice);
+        const auto found =
+            std::ranges::find_if(choices, [&](const ui::LaidOut& x) { return x.label == c.choice; });
+        ASSERT_NE(found, choices.end());
+        const Picture picture = paint(*ImGui::GetDrawData());
+        // The circle or box is the square at the left of the item; what is behind it
+        // shows just left of it.
+        const int side = static_cast<int>(found->max.y - found->min.y);
+        const int x0 = static_cast<int>(found->min.x);
+        const int y0 = static_cast<int>(found->min.y);
+        const ImVec4 behind = pixel(picture, x0 - 3, y0 + side / 2);
+        float most = 1.0f;
+        for (int y = y0; y < y0 + side; ++y)
+          for (int x = x0; x < x0 + side; ++x)
+            most = std::max(most, ui::contrast(pixel(picture, x, y), behind));
+        EXPECT_GE(most, 1.4f) << "the empty choice doesn't show";
+        save_png(picture, std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+      }
+    }
+  }
+  ui::apply_style(false, 1.0f);
 }
 
 TEST_F(FrameTest, FlightRowsKeepApartAndWholeAtEveryWidth) {
