@@ -159,6 +159,10 @@ bool draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
 
 // The same rules as the buttons they stand for: what is disabled stays so.
 void act_on_shortcut(DesktopApp& app) {
+  if (help_pressed()) {
+    app.dialog = dialog::Keys{};
+    return;
+  }
   const auto shortcut = pressed_shortcut();
   if (!shortcut) return;
   TrackingModel& t = app.tracking;

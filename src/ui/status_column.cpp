@@ -131,31 +131,35 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 
 namespace {
 
-// Long lines wrap at the width of the log, so none is cut off; only the lines in
-// view are drawn, the others only measured.
+// Long lines wrap at the width of the log, so none is cut off, and only at spaces,
+// so an address stays whole; only the lines in view are drawn, the others only
+// measured.
 void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
   ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_NavFlattened);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
+  ImFont* font = ImGui::GetFont();
   const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
   const float view_top = ImGui::GetScrollY();
   const float view_bottom = view_top + ImGui::GetWindowHeight();
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   float skipped = 0.0f;
   for (const std::string& line : log) {
     const float y = ImGui::GetCursorPosY() + skipped;
-    const float h = ImGui::CalcTextSize(line.c_str(), nullptr, false, wrap).y;
+    // Only a line that may wrap is broken up; most fit as they are.
+    const bool fits = text_width(font, line) <= wrap;
+    const std::string rows = fits ? std::string() : wrapped_at_spaces(font, line, wrap);
+    const std::string& shown = fits ? line : rows;
+    const float h = fits ? ImGui::GetTextLineHeight() : ImGui::CalcTextSize(shown.c_str()).y;
     if (y + h < view_top || y > view_bottom) {
       skipped += h + spacing;
       continue;
     }
     if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
     skipped = 0.0f;
-    ImGui::TextUnformatted(line.c_str());
+    ImGui::TextUnformatted(shown.c_str());
   }
   if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
-  ImGui::PopTextWrapPos();
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
@@ -328,6 +332,8 @@ bool draw_preferences(Preferences& preferences, float width) {
   return changed;
 }
 
+constexpr const char* keys_hint = "F1  Keys";
+
 // Which Pelmora this is, small and out of the way at the foot of the column, for
 // the pilot who is asked by a helper.
 float version_line_height(const UiFonts& fonts) {
@@ -335,10 +341,13 @@ float version_line_height(const UiFonts& fonts) {
                    : ImGui::GetTextLineHeightWithSpacing();
 }
 
+// Beside it, where the pilot who works the window by keyboard finds the keys.
 void draw_version_line(float width, const UiFonts& fonts) {
   if (fonts.log) ImGui::PushFont(fonts.log);
   const std::string line = "Pelmora " + std::string(program_version);
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, width - ImGui::CalcTextSize(line.c_str()).x));
+  const float x = ImGui::GetCursorPosX();
+  dimmed_text(keys_hint);
+  ImGui::SameLine(x + std::max(0.0f, width - ImGui::CalcTextSize(line.c_str()).x));
   dimmed_text(line);
   if (fonts.log) ImGui::PopFont();
 }

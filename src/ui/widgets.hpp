@@ -59,6 +59,11 @@ float text_width(ImFont* font, std::string_view s);
 // after it.
 std::string shortened(ImFont* font, const std::string& s, float max_width);
 
+// `s` broken into lines of at most `max_width` at its spaces only, joined by line
+// breaks: ImGui also breaks after a full stop, which cuts an address such as
+// "127.0.0.1:8080" in two. A word longer than a line is broken where it must be.
+std::string wrapped_at_spaces(ImFont* font, std::string_view s, float max_width);
+
 // A text field that upper-cases what is typed; with max_chars > 0 it refuses
 // characters beyond that many. True when the text changed.
 bool upper_case_field(const char* id, std::string* text, std::size_t max_chars = 0);

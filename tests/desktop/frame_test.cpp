@@ -27,6 +27,7 @@
 #include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/keyboard.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
@@ -1129,6 +1130,52 @@ TEST_F(FrameTest, ShortenedTextsFitWithWholeLetters) {
   }
 }
 
+// The log breaks its lines at spaces only: an address stays on one line.
+TEST_F(FrameTest, LogLinesBreakAtSpacesOnly) {
+  frames(DesktopFixture().make());
+  ImFont* font = ImGui::GetFont();
+  const std::string address = "http://127.0.0.1:8080/flights/7";
+  const std::string line = "09:50:13  Couldn't open a browser. The report is at " + address;
+  const std::string long_word(120, 'w');
+  struct Case {
+    const char* name;
+    std::string text;
+    float room;
+    bool at_spaces;  // every break where a space was
+  };
+  const Case cases[] = {
+      {"fits", line, 2000.0f, true},
+      {"the address at the end of a narrow line", line, ui::text_width(font, line) * 0.6f, true},
+      {"narrower than the address", line, ui::text_width(font, address) * 0.5f, false},
+      {"a word longer than the line", "x " + long_word + " y", ui::text_width(font, long_word) / 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wrapped = ui::wrapped_at_spaces(font, c.text, c.room);
+    std::size_t start = 0;
+    for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
+      end = wrapped.find('\n', start);
+      const std::string row =
+          wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      EXPECT_LE(ui::text_width(font, row), c.room + 0.5f) << row;
+      EXPECT_TRUE(is_valid_utf8(row));
+    }
+    if (c.at_spaces) {
+      std::string joined = wrapped;
+      std::ranges::replace(joined, '\n', ' ');
+      EXPECT_EQ(joined, c.text);
+      EXPECT_THAT(wrapped, ::testing::HasSubstr(address)) << "the address in one piece";
+    } else {
+      std::string joined;
+      std::ranges::copy_if(wrapped, std::back_inserter(joined),
+                           [](char ch) { return ch != '\n' && ch != ' '; });
+      std::string original;
+      std::ranges::copy_if(c.text, std::back_inserter(original), [](char ch) { return ch != ' '; });
+      EXPECT_EQ(joined, original) << "nothing lost";
+    }
+  }
+}
+
 TEST_F(FrameTest, TheBuiltInFontServesWhenNoSystemFontIsThere) {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
@@ -1279,6 +1326,39 @@ TEST_F(FrameTest, TheUnfinishedFlightsChoicesSitInOneRow) {
   ASSERT_EQ(app.tracking.log.size(), 1u);
   EXPECT_THAT(app.tracking.log[0],
               ::testing::EndsWith("  The unfinished flight #12 is offered again at the next start."));
+}
+
+// Where no browser opens, the report's address stands on one line in a dialog, and
+// "Copy address" puts it on the clipboard: in the log it wrapped in the middle
+// ("127.0.0. 1:8080").
+TEST_F(FrameTest, AReportAddressWithoutABrowserIsShownWholeToCopy) {
+  const char* url = "http://127.0.0.1:8080/flights/7";
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string name = "report-address-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(name);
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    f.browser_opens = false;
+    DesktopApp& app = f.make();
+    app.account.site_address = "http://127.0.0.1:8080";
+    app.tracking.report_url = "/flights/7";
+    app.open_report();
+    ASSERT_TRUE(settle(app, [&] { return app.dialog.has_value(); }));
+    frames(app);
+    const auto fields = laid_out_as(ui::LaidOutKind::Field);
+    const auto field = std::ranges::find_if(fields, [&](const ui::LaidOut& x) { return x.label == url; });
+    ASSERT_NE(field, fields.end());
+    EXPECT_NEAR(field->max.y - field->min.y, ImGui::GetFrameHeight(), 0.5f) << "on one line";
+    EXPECT_GE(field->max.x - field->min.x,
+              ui::text_width(ImGui::GetFont(), url) + 2 * ImGui::GetStyle().FramePadding.x)
+        << "whole";
+    EXPECT_TRUE(inside(field->min, field->max, ImVec2(0, 0), size));
+    save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+    click(app, button(app, "Copy address"));
+    EXPECT_STREQ(ImGui::GetClipboardText(), url);
+    EXPECT_FALSE(app.dialog);
+  }
 }
 
 TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
@@ -1792,6 +1872,46 @@ TEST_F(KeyboardFrameTest, ShortcutsDoWhatTheirButtonsDo) {
   press_with(app, key_a + ('R' - 'A'), false, true);
   ASSERT_TRUE(app.dialog);
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
+}
+
+// The keys are shown where a keyboard user looks: beside the button Tab reaches, and
+// all of them in a list F1 opens from anywhere.
+TEST_F(KeyboardFrameTest, TheKeysShowOnTheFocusedButtonAndInTheListOfF1) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string at_size =
+        std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(at_size);
+    fresh_window();
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.account.site_address = "https://va.example";
+    app.account.api_key = "key-1";
+    fill_form(app);
+    frames(app, 3);
+    const ImGuiWindow* buttons = window_named("##buttons");
+    ASSERT_NE(buttons, nullptr);
+    const ImGuiID start = id_in(buttons, {"  Start tracking  "});
+    for (int i = 0; i < 100 && focused() != start; ++i) tab(app);
+    ASSERT_EQ(focused(), start);
+    EXPECT_NE(window_named("##Tooltip"), nullptr) << "no keys beside the focused button";
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("keys-focus-" + at_size + ".png"));
+
+    press(app, ui::help_key_code);
+    ASSERT_TRUE(app.dialog);
+    ASSERT_TRUE(std::holds_alternative<dialog::Keys>(*app.dialog));
+    frames(app);
+    const ImGuiWindow* modal = window_named("###pelmora_dialog");
+    ASSERT_NE(modal, nullptr);
+    EXPECT_THAT(modal->Name, ::testing::StartsWith("Keys"));
+    EXPECT_TRUE(inside(modal->Rect().Min, modal->Rect().Max, ImVec2(0, 0), size));
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("keys-" + at_size + ".png"));
+    press_escape(app);
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.tracking.active) << "the keys list starts nothing";
+  }
 }
 
 TEST_F(KeyboardFrameTest, ADialogsButtonsAreTabbedAndEnterPressesTheFocusedOne) {

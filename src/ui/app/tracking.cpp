@@ -351,6 +351,7 @@ void DesktopApp::open_report() {
 
 void DesktopApp::on_report_not_opened(const ReportNotOpened& failure) {
   push_log("Couldn't open a browser. The report is at " + failure.url);
+  dialog = dialog::ReportAddress{failure.url};
 }
 
 }  // namespace pelmora
