@@ -347,7 +347,8 @@ void draw_version_line(float width, const UiFonts& fonts) {
   const std::string line = "Pelmora " + std::string(program_version);
   const float x = ImGui::GetCursorPosX();
   dimmed_text(keys_hint);
-  ImGui::SameLine(x + std::max(0.0f, width - ImGui::CalcTextSize(line.c_str()).x));
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x + width - ImGui::CalcTextSize(line.c_str()).x));
   dimmed_text(line);
   if (fonts.log) ImGui::PopFont();
 }
