@@ -120,7 +120,8 @@ TEST(StatusStrip, TheCountdownRunsOnTheSamplesClock) {
 // the sign-in first.
 TEST(StatusStrip, BetweenFlightsAsksForTheSignInFirst) {
   const std::string sign_in =
-      "Sign in first: your airline's site address and API key under \"Airline website\", then \"Test\".";
+      "Sign in first: type your airline's site address and API key under \"Airline website\" and press "
+      "\"Test\".";
   struct Case {
     std::string_view name;
     std::function<void(SiteAccount&)> set;

@@ -25,8 +25,8 @@ StatusStrip between_flights(const TrackingModel& tracking, const SiteAccount& ac
     // A refused key is said in red under "Airline website"; the strip says what to do.
     const bool refused = account.pilot_line_colour == pilot_failed_colour;
     return {
-        "Sign in first: your airline's site address and API key under \"Airline website\", then "
-        "\"Test\".",
+        "Sign in first: type your airline's site address and API key under \"Airline website\" and "
+        "press \"Test\".",
         refused ? StripTone::Trouble : StripTone::Quiet};
   }
   return {"No flight tracked. Pick a flight or fill one in, then press \"Start tracking\".",
