@@ -285,7 +285,10 @@ void restore_window(GLFWwindow* window, WindowMode& mode, const WindowMemory& me
   if (memory.full) {
     put_window(window, *memory.full, false);
   } else {
-    move_window(window, first_place(current_place(window), work_areas(window)));
+    // Left alone where it fits, so the window manager places it as it shows.
+    const WindowPlace opened = current_place(window);
+    const WindowPlace place = first_place(opened, work_areas(window));
+    if (place != opened) move_window(window, place);
     set_size_limits(window, content_scale(window), false);
   }
   show_mode(window, mode, compact);

@@ -29,15 +29,21 @@ bool holds(const ScreenArea& area, int x, int y) {
   return overlap(x, 1, area.x, area.width) == 1 && overlap(y, 1, area.y, area.height) == 1;
 }
 
-// No larger than the area, moved onto it where it was larger.
+// No larger than the area and inside it, moved as little as that takes.
+WindowPlace onto(const WindowPlace& place, const ScreenArea& area) {
+  WindowPlace moved = place;
+  moved.width = std::min(place.width, area.width);
+  moved.height = std::min(place.height, area.height);
+  moved.x = std::clamp(place.x, area.x, area.x + area.width - moved.width);
+  moved.y = std::clamp(place.y, area.y, area.y + area.height - moved.height);
+  return moved;
+}
+
+// Where the pilot left it, even partly off the screen, unless it is larger than
+// the area now.
 WindowPlace kept_on(const WindowPlace& place, const ScreenArea& area) {
   if (place.width <= area.width && place.height <= area.height) return place;
-  WindowPlace kept = place;
-  kept.width = std::min(place.width, area.width);
-  kept.height = std::min(place.height, area.height);
-  kept.x = std::clamp(place.x, area.x, area.x + area.width - kept.width);
-  kept.y = std::clamp(place.y, area.y, area.y + area.height - kept.height);
-  return kept;
+  return onto(place, area);
 }
 
 WindowPlace centred_on(const ScreenArea& area, int width, int height) {
@@ -77,7 +83,7 @@ WindowPlace place_on_screen(const WindowPlace& saved, std::span<const ScreenArea
 
 WindowPlace first_place(const WindowPlace& place, std::span<const ScreenArea> areas) {
   const ScreenArea* area = area_of(place, areas);
-  return area ? centred_on(*area, place.width, place.height) : place;
+  return area ? onto(place, *area) : place;
 }
 
 }  // namespace pelmora

@@ -1,7 +1,7 @@
 // Where the window opens: on a monitor, never larger than what the monitor shows.
 // A remembered window opens where it was, unless no monitor shows enough of it any
-// more (a monitor unplugged, another resolution); a first one in the middle of the
-// monitor it would open on.
+// more (a monitor unplugged, another resolution); a first one where the system puts
+// it, as far as the monitor shows it.
 #pragma once
 
 #include <span>
@@ -42,7 +42,8 @@ WindowPlace place_on_screen(const WindowPlace& saved, std::span<const ScreenArea
                             int least_height);
 
 // A window opened for the first time at `place` (where the system put it, the size
-// it asked for): that size at most, centred on the area it is on.
+// it asked for): no larger than the area it is on, and moved onto it as far as it
+// reaches out of it.
 WindowPlace first_place(const WindowPlace& place, std::span<const ScreenArea> areas);
 
 }  // namespace pelmora

@@ -58,7 +58,7 @@ TEST(WindowPlace, StaysWhereAMonitorShowsItsTopElseComesBackToTheFirst) {
 }
 
 // A first start: the size the window asks for, no more than the screen it opens on
-// shows, in the middle of it.
+// shows, where the system put it as far as the screen shows it.
 TEST(WindowPlace, AFirstWindowFitsTheScreenItOpensOn) {
   const std::vector<ScreenArea> laptop{{0, 0, 1920, 1050}};
   const std::vector<ScreenArea> two{{0, 0, 1920, 1050}, {1920, 0, 2560, 1410}};
@@ -71,10 +71,11 @@ TEST(WindowPlace, AFirstWindowFitsTheScreenItOpensOn) {
     WindowPlace expected;
   };
   const Case cases[] = {
-      {"a laptop", {0, 0, 940, 760}, laptop, {490, 145, 940, 760}},
+      {"a laptop", {200, 100, 940, 760}, laptop, {200, 100, 940, 760}},
       {"a 760 by 600 screen", {0, 0, 940, 760}, {{0, 0, 760, 600}}, {0, 0, 760, 600}},
-      {"a netbook, under its panel and inside the title bar", {0, 0, 940, 760}, netbook, {42, 52, 940, 548}},
-      {"put on the second monitor by the system", {2000, 100, 940, 760}, two, {2730, 325, 940, 760}},
+      {"a netbook, under its panel and inside the title bar", {0, 0, 940, 760}, netbook, {0, 52, 940, 548}},
+      {"put on the second monitor by the system", {2000, 100, 940, 760}, two, {2000, 100, 940, 760}},
+      {"reaching out of the right and the bottom", {1500, 500, 940, 760}, laptop, {980, 290, 940, 760}},
       {"no monitor known", {10, 10, 940, 760}, {}, {10, 10, 940, 760}},
   };
   for (const Case& c : cases) {
