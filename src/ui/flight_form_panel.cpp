@@ -79,9 +79,9 @@ FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, 
   ImGui::EndDisabled();
 
   group.row_label("Load");
-  if (ImGui::RadioButton("Passengers", !form.cargo)) form.cargo = false;
+  if (radio_button("Passengers", !form.cargo)) form.cargo = false;
   ImGui::SameLine();
-  if (ImGui::RadioButton("Cargo (kg)", form.cargo)) form.cargo = true;
+  if (radio_button("Cargo (kg)", form.cargo)) form.cargo = true;
   ImGui::SameLine();
   // Where the choice leaves too little room for the largest load, the figure goes
   // under it: a field narrower than its figure shows "12" for 120.

@@ -191,13 +191,11 @@ void draw_export_popup(LogbookModel& logbook, LogbookClicks& clicks) {
   buffer[n] = '\0';
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
   if (ImGui::InputText("##export file", buffer, sizeof buffer)) logbook.export_path = buffer;
-  int format = logbook.export_kml ? 1 : 0;
-  const bool gpx = ImGui::RadioButton(gpx_caption, &format, 0);
+  if (radio_button(gpx_caption, !logbook.export_kml)) clicks.format_kml = false;
   report_last_item(LaidOutKind::Choice, gpx_caption);
   ImGui::SameLine();
-  const bool kml = ImGui::RadioButton(kml_caption, &format, 1);
+  if (radio_button(kml_caption, logbook.export_kml)) clicks.format_kml = true;
   report_last_item(LaidOutKind::Choice, kml_caption);
-  if (gpx || kml) clicks.format_kml = format == 1;
   ImGui::Spacing();
   if (ImGui::Button("  Export  ") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
     clicks.export_now = true;

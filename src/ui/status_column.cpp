@@ -325,9 +325,9 @@ bool draw_preferences(Preferences& preferences, float width) {
     ImGui::EndCombo();
   }
   if (preferences_in_one_line(width)) ImGui::SameLine(0.0f, checkbox_gap());
-  changed |= ImGui::Checkbox(notifications_caption, &preferences.notifications);
+  changed |= check_box(notifications_caption, &preferences.notifications);
   if (compact_map_beside_notices(width)) ImGui::SameLine(0.0f, checkbox_gap());
-  changed |= ImGui::Checkbox(compact_map_caption, &preferences.compact_map);
+  changed |= check_box(compact_map_caption, &preferences.compact_map);
   report_last_item(LaidOutKind::Choice, compact_map_caption);
   return changed;
 }

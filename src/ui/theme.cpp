@@ -10,9 +10,6 @@ void apply_style(bool dark, float scale) {
     ImGui::StyleColorsDark(&style);
   } else {
     ImGui::StyleColorsLight(&style);
-    // The light frames are white: on the white of a dialog an empty radio circle or
-    // check box would not show, and on the window's grey it barely does.
-    style.FrameBorderSize = 1.0f;
   }
   style.ScaleAllSizes(scale);
   ImGui::GetStyle() = style;

@@ -241,6 +241,41 @@ float button_width(const char* caption) {
   return ImGui::CalcTextSize(caption, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
 
+namespace {
+
+// The square at the left of the item just drawn, where its box or circle is.
+ImRect choice_square() {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const float side = ImGui::GetFrameHeight();
+  return ImRect(min, ImVec2(min.x + side, min.y + side));
+}
+
+ImU32 outline_colour() {
+  return ImGui::GetColorU32(ImGuiCol_Border);
+}
+
+}  // namespace
+
+bool check_box(const char* label, bool* value) {
+  const bool clicked = ImGui::Checkbox(label, value);
+  const ImRect square = choice_square();
+  ImGui::GetWindowDrawList()->AddRect(square.Min, square.Max, outline_colour(),
+                                      ImGui::GetStyle().FrameRounding);
+  return clicked;
+}
+
+bool radio_button(const char* label, bool active) {
+  const bool clicked = ImGui::RadioButton(label, active);
+  // As ImGui lays its circle out.
+  const ImRect square = choice_square();
+  ImVec2 centre = square.GetCenter();
+  centre.x = IM_ROUND(centre.x);
+  centre.y = IM_ROUND(centre.y);
+  const float radius = (square.GetHeight() - 1.0f) * 0.5f;
+  ImGui::GetWindowDrawList()->AddCircle(centre, radius, outline_colour(), 16);
+  return clicked;
+}
+
 bool upper_case_field(const char* id, std::string* value, std::size_t max_chars) {
   FieldLimit limit{max_chars};
   return ImGui::InputText(id, value, ImGuiInputTextFlags_CallbackEdit, upper_case_edit, &limit);
