@@ -20,6 +20,12 @@ constexpr float cargo_kg_per_point = 20.0f;
 constexpr float pax_per_point = 0.2f;
 constexpr float minutes_per_point = 0.5f;
 
+// A number field that shows `largest` whole.
+float figure_field_width(std::int32_t largest) {
+  return ImGui::CalcTextSize(std::to_string(largest).c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f +
+         dp(4.0f);
+}
+
 std::optional<std::optional<std::size_t>> draw_fleet_combo(const FlightFormModel& form,
                                                            const Assignment* picked) {
   std::optional<std::optional<std::size_t>> pick;
@@ -103,19 +109,27 @@ FlightFormClicks draw_flight_form(FlightFormModel& form, FlightFormLocks locks, 
   ImGui::EndDisabled();
 
   group.row_label("Load");
-  if (ImGui::RadioButton("Passengers", !form.cargo)) form.cargo = false;
+  if (radio_button("Passengers", !form.cargo)) form.cargo = false;
   ImGui::SameLine();
-  if (ImGui::RadioButton("Cargo (kg)", form.cargo)) form.cargo = true;
+  if (radio_button("Cargo (kg)", form.cargo)) form.cargo = true;
   ImGui::SameLine();
+  // Where the choice leaves too little room for the largest load, the figure goes
+  // under it: a field narrower than its figure shows "12" for 120.
+  if (group.rest_width() < figure_field_width(max_load)) {
+    ImGui::NewLine();
+    group.row_label("");
+  }
   ImGui::SetNextItemWidth(group.rest_width());
   ImGui::DragInt("##load", &form.load, form.cargo ? cargo_kg_per_point : pax_per_point, 0, max_load, "%d",
                  ImGuiSliderFlags_AlwaysClamp);
+  report_last_item(LaidOutKind::Field, std::to_string(form.load));
 
   group.row_label("Planned (min)");
   const float optional_width = ImGui::CalcTextSize("optional").x + ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetNextItemWidth(group.rest_width() - optional_width);
   ImGui::DragInt("##planned", &form.planned_minutes, minutes_per_point, 0, max_planned_minutes, "%d",
                  ImGuiSliderFlags_AlwaysClamp);
+  report_last_item(LaidOutKind::Field, std::to_string(form.planned_minutes));
   ImGui::SameLine();
   dimmed_text("optional");
 

@@ -131,9 +131,12 @@ void draw_stacked(ChartLayout upper, ChartLayout lower, ImVec2 size) {
   upper.label_width = lower.label_width = std::max(value_label_width(upper), value_label_width(lower));
   upper.hover_t = hover_before;
   lower.hover_t = hover_before;
+  // In a group, so the lower chart lines up under the upper one beside the figures.
+  ImGui::BeginGroup();
   const auto a = draw_chart(upper);
   ImGui::Dummy(ImVec2(0.0f, gap - ImGui::GetStyle().ItemSpacing.y));
   const auto b = draw_chart(lower);
+  ImGui::EndGroup();
   const std::optional<double> now = a ? a : b;
   storage->SetFloat(hover_id, now ? static_cast<float>(*now) : NAN);
 }

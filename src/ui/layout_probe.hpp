@@ -12,7 +12,22 @@
 
 namespace pelmora::ui {
 
-enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map, StripText };
+// Field: a field, labelled with the text it shows. Choice: a radio button or a
+// check box, labelled with its caption.
+// AxisLabel: a label along a chart's axis, labelled "{chart}|value|{text}" or
+// "{chart}|time|{text}".
+enum class LaidOutKind {
+  Button,
+  Row,
+  RowText,
+  Chart,
+  ChartReadout,
+  Map,
+  StripText,
+  Field,
+  Choice,
+  AxisLabel
+};
 
 struct LaidOut {
   LaidOutKind kind;

@@ -83,8 +83,9 @@ float preferences_block_height(float width, const UiFonts& fonts);
 
 // The strip across the foot of the window: what the flight waits for and the one
 // button that helps; the action pressed, if any.
-std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, float width);
-float status_strip_height(const TrackingModel& tracking, float width);
+std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, const SiteAccount& account,
+                                             float width);
+float status_strip_height(const TrackingModel& tracking, const SiteAccount& account, float width);
 
 // The "Now" box: the phase and the figures during a flight, the result card after it.
 void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fonts);

@@ -145,31 +145,35 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 
 namespace {
 
-// Long lines wrap at the width of the log, so none is cut off; only the lines in
-// view are drawn, the others only measured.
+// Long lines wrap at the width of the log, so none is cut off, and only at spaces,
+// so an address stays whole; only the lines in view are drawn, the others only
+// measured.
 void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
   ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_NavFlattened);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
+  ImFont* font = ImGui::GetFont();
   const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
   const float view_top = ImGui::GetScrollY();
   const float view_bottom = view_top + ImGui::GetWindowHeight();
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   float skipped = 0.0f;
   for (const std::string& line : log) {
     const float y = ImGui::GetCursorPosY() + skipped;
-    const float h = ImGui::CalcTextSize(line.c_str(), nullptr, false, wrap).y;
+    // Only a line that may wrap is broken up; most fit as they are.
+    const bool fits = text_width(font, line) <= wrap;
+    const std::string rows = fits ? std::string() : wrapped_at_spaces(font, line, wrap);
+    const std::string& shown = fits ? line : rows;
+    const float h = fits ? ImGui::GetTextLineHeight() : ImGui::CalcTextSize(shown.c_str()).y;
     if (y + h < view_top || y > view_bottom) {
       skipped += h + spacing;
       continue;
     }
     if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
     skipped = 0.0f;
-    ImGui::TextUnformatted(line.c_str());
+    ImGui::TextUnformatted(shown.c_str());
   }
   if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
-  ImGui::PopTextWrapPos();
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
@@ -268,9 +272,10 @@ std::optional<std::size_t> status_line_with_buttons(const std::string& status,
   for (const char* caption : captions) buttons += button_width(caption) + ImGui::GetStyle().ItemSpacing.x;
   const float x = ImGui::GetCursorPosX();
   ImGui::AlignTextToFramePadding();
-  ImGui::PushTextWrapPos(x + std::max(0.0f, width - buttons));
-  text(status);
-  ImGui::PopTextWrapPos();
+  // One line, whatever the link says: a long text would push the "Now" box down.
+  const std::string shown = shortened(ImGui::GetFont(), status, std::max(0.0f, width - buttons));
+  text(shown);
+  if (shown != status && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", status.c_str());
   ImGui::SameLine(x + std::max(0.0f, width - buttons + ImGui::GetStyle().ItemSpacing.x));
   std::optional<std::size_t> pressed;
   std::size_t i = 0;
@@ -348,11 +353,14 @@ bool draw_preferences(Preferences& preferences, float width) {
     ImGui::EndCombo();
   }
   if (preferences_in_one_line(width)) ImGui::SameLine(0.0f, checkbox_gap());
-  changed |= ImGui::Checkbox(notifications_caption, &preferences.notifications);
+  changed |= check_box(notifications_caption, &preferences.notifications);
   if (compact_map_beside_notices(width)) ImGui::SameLine(0.0f, checkbox_gap());
-  changed |= ImGui::Checkbox(compact_map_caption, &preferences.compact_map);
+  changed |= check_box(compact_map_caption, &preferences.compact_map);
+  report_last_item(LaidOutKind::Choice, compact_map_caption);
   return changed;
 }
+
+constexpr const char* keys_hint = "F1  Keys";
 
 // Which Pelmora this is, small and out of the way at the foot of the column, for
 // the pilot who is asked by a helper.
@@ -361,10 +369,14 @@ float version_line_height(const UiFonts& fonts) {
                    : ImGui::GetTextLineHeightWithSpacing();
 }
 
+// Beside it, where the pilot who works the window by keyboard finds the keys.
 void draw_version_line(float width, const UiFonts& fonts) {
   if (fonts.log) ImGui::PushFont(fonts.log);
   const std::string line = "Pelmora " + std::string(program_version);
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, width - ImGui::CalcTextSize(line.c_str()).x));
+  const float x = ImGui::GetCursorPosX();
+  dimmed_text(keys_hint);
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x + width - ImGui::CalcTextSize(line.c_str()).x));
   dimmed_text(line);
   if (fonts.log) ImGui::PopFont();
 }
@@ -386,7 +398,7 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
   const float top = ImGui::GetCursorScreenPos().y;
   StatusColumnClicks clicks;
   const auto pressed =
-      status_line_with_buttons(tracking.sim_status, {logbook_caption, compact_caption}, width);
+      status_line_with_buttons(status_line_text(tracking), {logbook_caption, compact_caption}, width);
   clicks.logbook = pressed == 0u;
   clicks.compact = pressed == 1u;
   draw_now_box(tracking, width, fonts);
@@ -403,7 +415,7 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
                        const UiFonts& fonts, bool map) {
   const float top = ImGui::GetCursorPosY();
-  const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
+  const bool full = status_line_with_buttons(status_line_text(tracking), {full_caption}, size.x).has_value();
   // Without the form, starting is the full window's; the compact view steers the
   // flight that runs.
   const float buttons = tracking_buttons_height(tracking, size.x, fonts, false);

@@ -516,6 +516,12 @@ TEST(Report, ABrowserThatCantBeOpenedIsSaidWithTheAddress) {
       ASSERT_EQ(app.tracking.log.size(), 1u);
       EXPECT_THAT(app.tracking.log[0],
                   EndsWith("  Couldn't open a browser. The report is at https://va.example/flights/7"));
+      // and in a dialog, to copy from
+      ASSERT_TRUE(app.dialog);
+      const auto* shown = std::get_if<dialog::ReportAddress>(&*app.dialog);
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->url, "https://va.example/flights/7");
+      EXPECT_THAT(dialog_buttons(*app.dialog), ElementsAre("Copy address", "  OK  "));
     }
   }
 }

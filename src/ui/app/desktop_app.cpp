@@ -235,6 +235,9 @@ void DesktopApp::answer_dialog(bool yes) {
   std::visit(Overloaded{
                  [](const dialog::Notice&) {},
                  [](const dialog::UnfinishedFlight&) {},
+                 // The panel has put the address on the clipboard.
+                 [](const dialog::ReportAddress&) {},
+                 [](const dialog::Keys&) {},
                  [this](const dialog::ConfirmFileEarly&) { send_file_report(); },
                  [this](const dialog::ConfirmCancel&) { send_command(TrackerCommand::Cancel); },
                  [this](const dialog::ConfirmClose&) {

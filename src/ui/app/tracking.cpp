@@ -187,12 +187,13 @@ void DesktopApp::show_notice(std::optional<DesktopNotice> notice) {
 
 void DesktopApp::show_rules_and_trip(const FlightProgress& progress) {
   RuleWatch next = watch_rules(rules_, progress);
-  // A pilot flying full-screen learns of it outside the window; one looking at
-  // the window sees it in the "Now" box.
-  if (!toolkit->in_front()) {
-    for (const RuleWarning& warning : started_warnings(rules_, next)) {
-      show_notice(DesktopNotice{"Counting against your flight", warning.text});
-    }
+  // Each stretch of counting is kept in the log, as the console prints it; a pilot
+  // flying full-screen learns of it outside the window, one looking at the window
+  // sees it in the "Now" box.
+  const bool in_front = toolkit->in_front();
+  for (const RuleWarning& warning : started_warnings(rules_, next)) {
+    push_log(warning.text);
+    if (!in_front) show_notice(DesktopNotice{"Counting against your flight", warning.text});
   }
   rules_ = std::move(next);
   tracking.rule_warnings.clear();
@@ -280,6 +281,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (!e.result) {
                      // The tracker has logged the failure; the pilot may file again.
                      tracking.can_file = true;
+                     tracking.waits.filing_refusal = printable(e.result.error().message);
                      return;
                    }
                    stop_tracking();
@@ -363,6 +365,8 @@ void DesktopApp::start_next_leg(const std::string& arrival) {
   // The OFP was this flight's.
   form.ofp.reset();
   form.ofp_line.clear();
+  // The number was the flight's own; the next leg gets one of its own or none.
+  form.flight_number.clear();
   form.from = arrival;
   form.to.clear();
   account.airport = arrival;
@@ -384,6 +388,7 @@ void DesktopApp::open_report() {
 
 void DesktopApp::on_report_not_opened(const ReportNotOpened& failure) {
   push_log("Couldn't open a browser. The report is at " + failure.url);
+  dialog = dialog::ReportAddress{failure.url};
 }
 
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 namespace pelmora {
 
 struct TrackingModel;
+struct SiteAccount;
 
 // What the flight waits for, kept from the tracker's events.
 struct FlightWaits {
@@ -23,6 +24,8 @@ struct FlightWaits {
   std::optional<std::string> link_problem;
   // Local "%H:%M" of the first refused upload of an outage.
   std::optional<std::string> site_down_since;
+  // What the site said when it last refused the report.
+  std::optional<std::string> filing_refusal;
 };
 
 enum class StripAction { None, FileReportNow, OpenReport };
@@ -42,7 +45,12 @@ inline constexpr std::string_view open_report_caption = "Open flight report";
 // The caption of the strip's button; empty for none.
 std::string_view strip_action_caption(StripAction action);
 
-StatusStrip status_strip(const TrackingModel& tracking);
+// Between flights the strip asks for the sign-in first, while nobody is signed in.
+StatusStrip status_strip(const TrackingModel& tracking, const SiteAccount& account);
+
+// The simulator's words for the line above the "Now" box: none while the strip says
+// them, so that what went wrong is told in one place.
+std::string status_line_text(const TrackingModel& tracking);
 
 // "14:02" in local time.
 std::string hours_minutes(std::time_t at);
