@@ -533,6 +533,64 @@ TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
     EXPECT_TRUE(on_site.contains(p.position.t)) << "point at " << p.position.t;
 }
 
+// Killed in the cruise, then one byte of the log's header changed (salt-1, which
+// SQLite checks before it reads a frame): the resume copies the file and its log
+// aside, rebuilds the header from the frames and flies the flight on with every point
+// it had, instead of finding nothing to resume and deleting the log.
+TEST_F(CliFlight, ADamagedLogHeaderIsRebuiltAndTheFlightResumed) {
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  ASSERT_TRUE(killed_at("Phase: cruise", env));
+  const auto folder = state.path() / "Pelmora";
+  const auto wal = folder / "flights.db-wal";
+  ASSERT_GT(std::filesystem::file_size(wal), 32u);
+
+  // What the journal holds, read from a copy so the files stay as the kill left them.
+  std::size_t kept_points = 0;
+  {
+    TempFolder copy("pelmora-state-");
+    std::filesystem::copy_file(folder / "flights.db", copy.path() / "flights.db");
+    std::filesystem::copy_file(wal, copy.path() / "flights.db-wal");
+    auto journal = Journal::open(copy.path() / "flights.db");
+    ASSERT_TRUE(journal.has_value()) << journal.error().message;
+    auto flight = journal->journal->load_flight(1);
+    ASSERT_TRUE(flight.has_value()) << flight.error().message;
+    kept_points = flight->points.size();
+  }
+  ASSERT_GT(kept_points, 0u);
+  {
+    std::fstream log(wal, std::ios::in | std::ios::out | std::ios::binary);
+    log.seekg(16);
+    const char was = static_cast<char>(log.get());
+    log.seekp(16);
+    log.put(static_cast<char>(was ^ 0x5a));
+  }
+
+  const auto resumed = start_resume(env);
+  ASSERT_EQ(resumed->wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(resumed->out_lines()) << testing::PrintToString(resumed->err_lines());
+  const auto err = resumed->err_lines();
+  ASSERT_EQ(err.size(), 1u) << testing::PrintToString(err);
+  EXPECT_TRUE(err[0].starts_with("The log of the flight journal " + (folder / "flights.db").string() +
+                                 " had a damaged header; both were copied to flights.db.damaged-"))
+      << err[0];
+  EXPECT_TRUE(err[0].ends_with(
+      " as they were, the header was rebuilt from the log's own frames, and the journal goes on with all the "
+      "log held."))
+      << err[0];
+  const auto out = resumed->out_lines();
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[1],
+            "Resuming flight #1: EGLL to EGLL, " + std::to_string(kept_points) + " track points kept.");
+  EXPECT_EQ(site_.received().started.size(), 1u);
+  EXPECT_EQ(site_.received().finished.size(), 1u);
+
+  std::size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("flights.db.damaged-")) ++copies;
+  EXPECT_EQ(copies, 2u) << "the file and its log, kept as they were";
+}
+
 // The quick flight with a long cruise at 90 kt, so that the aircraft is still in
 // the air after flying on for most of a minute with nobody watching.
 class CliLongCruise : public CliFlight {
