@@ -28,22 +28,54 @@ void FlightRecorder::opened(const SessionState& state) {
   if (!target_.journal || local_id_) return;
   row_owed_ = true;
   make_row(state);
+  claim_tried_ = true;
 }
 
 bool FlightRecorder::make_row(const SessionState& state) {
-  auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state);
+  FlightClaim claim;
+  std::optional<LockHeld> refused;
+  auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state, [&](std::int64_t row) {
+    auto taken = claim_flight(*target_.journal, row);
+    if (taken) {
+      claim = std::move(*taken);
+      return Journal::Claimed::Yes;
+    }
+    refused = taken.error();
+    return refused->problem ? Journal::Claimed::No : Journal::Claimed::NumberHeld;
+  });
   if (!id) {
-    failed(id.error());
+    // The row never came: its lock file goes with the claim.
+    if (claim) claim->release_and_remove();
+    if (refused) {
+      refuse(state, *refused);
+    } else {
+      failed(id.error());
+    }
     return false;
   }
   local_id_ = *id;
   row_owed_ = false;
-  // Nobody else knows the row yet, so the claim is there to take; without it the
-  // flight is still tracked, just not kept from a second program.
-  if (!target_.claim) {
-    if (auto claim = claim_flight(*target_.journal, *local_id_)) target_.claim = std::move(*claim);
-  }
+  target_.claim = std::move(claim);
   return true;
+}
+
+// Another program may hold the claim of a row of this number (one of a journal
+// moved aside since), or the lock file can't be made: a row made without the claim
+// could be resumed by a second program while this one flies it, so none is made,
+// and nothing more is journaled for the flight.
+// Refused as the site opens the flight, the tracker stops it; refused later (the
+// row couldn't be written until now), the flight is in the air and goes on.
+void FlightRecorder::refuse(const SessionState& state, const LockHeld& held) {
+  const bool flying = claim_tried_;
+  claim_refused_ = held;
+  row_owed_ = false;
+  target_.journal.reset();
+  points_.clear();
+  lines_.clear();
+  if (flying && !told_)
+    problem_ = new_flight_unclaimed_text(state.flight_id.value_or(0), held) +
+               " The flight goes on without the journal.";
+  told_ = told_ || flying;
 }
 
 void FlightRecorder::resumed(std::int64_t local_id, const JournaledTrack& track) {

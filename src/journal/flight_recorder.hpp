@@ -29,7 +29,7 @@ struct JournalTarget {
   std::string site;
   std::int32_t pilot_id = 0;
   // The flight's claim, when the front end took it to resume the flight; a new
-  // flight is claimed as its row is made.
+  // flight is claimed before its row is committed.
   FlightClaim claim = nullptr;
 };
 
@@ -54,8 +54,12 @@ class FlightRecorder {
   // Without a journal every call does nothing.
   explicit FlightRecorder(JournalTarget target = {}, RecorderTimings timings = {});
 
-  // The site opened the flight: its row is made with the session's first state.
+  // The site opened the flight: its row is made with the session's first state,
+  // under the flight's claim.
   void opened(const SessionState& state);
+  // Set when the claim of a new flight's row was refused: no row was made and
+  // nothing more is journaled. Refused at `opened`, the flight is not to be flown.
+  const std::optional<LockHeld>& claim_refused() const { return claim_refused_; }
   // Carries on a flight already in the journal: new points and log lines are
   // numbered on from where it stopped, and the first sample closes the downtime.
   void resumed(std::int64_t local_id, const JournaledTrack& track);
@@ -101,6 +105,7 @@ class FlightRecorder {
   // False when the journal refused the batch; it stays for the next try.
   bool commit(const SessionState& state, std::optional<double> t);
   void failed(const JournalError& e);
+  void refuse(const SessionState& state, const LockHeld& held);
   // The flight is finished: its lock file goes with the claim.
   void release_claim();
 
@@ -130,6 +135,9 @@ class FlightRecorder {
     std::optional<RouteAirports> filed_at;  // the route's airports when filed, else closed
   };
   std::optional<End> owed_end_;
+  std::optional<LockHeld> claim_refused_;
+  // The first try at the row, as the site opened the flight, is over.
+  bool claim_tried_ = false;
 };
 
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -127,9 +128,14 @@ class Journal {
   static JournalResult<OpenedJournal> open(const std::filesystem::path& file);
 
   // --- writing ---
+  // Called with a new row's id before the row is committed, so that no other
+  // program sees the row before its claim is held. A number another program holds
+  // a claim on (a flight of a journal moved aside since) is passed over.
+  enum class Claimed { Yes, NumberHeld, No };
+  using RowClaim = std::function<Claimed(std::int64_t local_id)>;
   // The row of a flight the site has just opened; its local id.
   JournalResult<std::int64_t> add_flight(std::string_view site, std::int32_t pilot_id,
-                                         const SessionState& state);
+                                         const SessionState& state, const RowClaim& claim = {});
   // One transaction: a point that is already there is replaced, so a batch can be
   // written again after a failure.
   JournalResult<void> write(const JournalBatch& batch);
@@ -164,7 +170,7 @@ class Journal {
  private:
   struct Statements {
     Statement begin, commit, rollback;
-    Statement insert_flight, insert_point, mark_sent, save_state, set_status;
+    Statement insert_flight, delete_flight, insert_point, mark_sent, save_state, set_status;
     Statement insert_log_line, trim_log, insert_downtime;
     Statement unfinished, load_flight, load_points, load_log, load_downtimes;
   };
@@ -173,6 +179,10 @@ class Journal {
   static JournalResult<std::shared_ptr<Journal>> from_database(const std::filesystem::path& file,
                                                                Database db);
   JournalResult<void> set_status(std::int64_t flight, FlightStatus status);
+  JournalResult<std::int64_t> insert_flight_locked(std::string_view site, std::int32_t pilot_id,
+                                                   const SessionState& state, const RowClaim& claim);
+  // Ends the transaction `begin` started: committed when `done`, else rolled back.
+  JournalResult<void> end_transaction(bool done, std::string_view doing);
   JournalResult<void> write_locked(const JournalBatch& batch);
   JournalResult<JournaledFlight> load_locked(std::int64_t flight);
   JournalResult<void> write_log_locked(const JournalBatch& batch);

@@ -133,11 +133,28 @@ class TrackerRun {
     }
     session_->opened(*opened);
     recorder_.opened(session_->state());
+    if (const auto& refused = recorder_.claim_refused()) {
+      refuse_unclaimed(*opened, *refused);
+      return false;
+    }
     send_journal_problem();
     emit(ev::Log{"Flight #" + std::to_string(*opened) + " started: " + plan().Departure + " to " +
                  plan().Arrival + "."});
     emit(ev::Started{*opened});
     return true;
+  }
+
+  // A flight whose row can't be made under its claim isn't flown: nothing would
+  // keep a second program from resuming it meanwhile. It goes from the site too, so
+  // that it can be started again.
+  void refuse_unclaimed(std::int32_t id, const LockHeld& held) {
+    auto cancelled = site_->call([id](SiteApi& site) { return site.cancel_flight(id); })
+                         .value_or(std::unexpected(dropped_call()));
+    const std::string text =
+        new_flight_unclaimed_text(id, held) +
+        (cancelled ? " It was cancelled on the site; start it again."
+                   : " It couldn't be cancelled on the site either: " + cancelled.error().message);
+    emit(ev::StartFailed{SiteError{text, 0}});
   }
 
   bool resume_flight() {

@@ -1042,6 +1042,45 @@ TEST_F(TrackerTest, StartFailedNeverStartsTheLink) {
   EXPECT_TRUE(site_->airport_calls().empty());
 }
 
+// A new flight whose row can't be made under its claim isn't flown: the link never
+// starts, no row is left behind, and the flight goes from the site so it can be
+// started again.
+TEST_F(TrackerTest, ANewFlightThatCantBeClaimedIsNotFlown) {
+  struct Case {
+    std::string_view name;
+    SiteResult<NoRecord> cancel;
+    std::string_view then;
+  };
+  const Case cases[] = {
+      {"cancelled on the site", NoRecord{}, " It was cancelled on the site; start it again."},
+      {"the site refusing the cancel", std::unexpected(SiteError{"The site took too long to answer.", 0}),
+       " It couldn't be cancelled on the site either: The site took too long to answer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    const auto file = folder.path() / "flights.db";
+    auto opened = Journal::open(file);
+    ASSERT_TRUE(opened.has_value());
+    std::filesystem::create_directory(file.string() + ".lock-1");
+    TrackerRig t;
+    t.journal_ = {opened->journal, "https://va.example/", 9};
+    t.site_->script_cancel(c.cancel);
+    t.start();
+    t.expect_ended_last();
+    const auto failed = t.log_.all<ev::StartFailed>();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0].error.message.starts_with(
+        "Flight #42 couldn't be claimed in the flight journal: its lock file can't be used ("))
+        << failed[0].error.message;
+    EXPECT_TRUE(failed[0].error.message.ends_with(c.then)) << failed[0].error.message;
+    EXPECT_TRUE(t.log_.all<ev::Started>().empty());
+    EXPECT_FALSE(t.link_->started());
+    EXPECT_EQ(t.site_->cancel_calls(), std::vector<std::int32_t>{42});
+    EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
+  }
+}
+
 TEST_F(TrackerTest, DepartureWarningOnceWhileAwayFromFollowsTheAircraft) {
   start_running();
   Flight f;
