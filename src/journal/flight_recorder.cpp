@@ -136,13 +136,19 @@ void FlightRecorder::flush(const SessionState& state) {
 
 void FlightRecorder::filed(const SessionState& state, const RouteAirports& airports) {
   if (!active()) return;
-  owed_end_ = End{.state = state, .filed_at = airports};
+  owed_end_ = End{.state = state, .kind = EndKind::Filed, .airports = airports};
+  settle();
+}
+
+void FlightRecorder::filed_on_site(const SessionState& state, const RouteAirports& airports) {
+  if (!active()) return;
+  owed_end_ = End{.state = state, .kind = EndKind::FiledOnSite, .airports = airports};
   settle();
 }
 
 void FlightRecorder::cancelled(const SessionState& state) {
   if (!active()) return;
-  owed_end_ = End{.state = state, .filed_at = std::nullopt};
+  owed_end_ = End{.state = state, .kind = EndKind::Closed, .airports = {}};
   settle();
 }
 
@@ -153,15 +159,23 @@ bool FlightRecorder::settle() {
   if (!commit(owed_end_->state, last_commit_t_)) return false;
   // Committed apart from the state: a filed flight's line lost to a crash in
   // between is entered from the filed state when the journal is next opened.
-  auto ended = owed_end_->filed_at
-                   ? target_.journal->add_to_logbook(*local_id_, owed_end_->state, *owed_end_->filed_at)
-                   : target_.journal->mark_cancelled(*local_id_);
+  const End& end = *owed_end_;
+  auto ended = [&] {
+    switch (end.kind) {
+      case EndKind::Filed: return target_.journal->add_to_logbook(*local_id_, end.state, end.airports);
+      case EndKind::FiledOnSite:
+        return target_.journal->add_unjudged_to_logbook(*local_id_, end.state, end.airports);
+      case EndKind::Closed: break;
+    }
+    return target_.journal->mark_cancelled(*local_id_);
+  }();
   if (!ended) {
     failed(ended.error());
     return false;
   }
-  // Nothing more is written for a flight closed without a report.
-  if (!owed_end_->filed_at) local_id_.reset();
+  // Nothing more is written for a flight closed without the site's answer: its
+  // state would make the row open again.
+  if (end.kind != EndKind::Filed) local_id_.reset();
   owed_end_.reset();
   release_claim();
   return true;

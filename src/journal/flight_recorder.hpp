@@ -77,6 +77,11 @@ class FlightRecorder {
   // The site took the report (the state holds its answer): the state is committed
   // and the flight entered in the logbook with the route's airports where known.
   void filed(const SessionState& state, const RouteAirports& airports);
+  // The site says the flight is already filed, but the journal never had its
+  // answer (the report went up while the journal couldn't be written): the flight
+  // is entered in the logbook as it is, without a verdict, and nothing more is
+  // written.
+  void filed_on_site(const SessionState& state, const RouteAirports& airports);
   // The flight ended without a report, cancelled or no longer known to the site:
   // its row is closed, so it isn't offered for resuming, its track stays, and
   // nothing more is written.
@@ -130,9 +135,11 @@ class FlightRecorder {
   std::optional<std::string> problem_;
   bool told_ = false;
   // The flight's end, kept until the journal has taken it.
+  enum class EndKind { Filed, FiledOnSite, Closed };
   struct End {
     SessionState state;
-    std::optional<RouteAirports> filed_at;  // the route's airports when filed, else closed
+    EndKind kind = EndKind::Closed;
+    RouteAirports airports;  // when filed
   };
   std::optional<End> owed_end_;
   std::optional<LockHeld> claim_refused_;

@@ -162,6 +162,16 @@ JournalResult<void> Journal::end_transaction(bool done, std::string_view doing) 
 
 JournalResult<void> Journal::write(const JournalBatch& batch) {
   std::lock_guard lock(mutex_);
+  auto written = write_transaction(batch);
+  if (written) return written;
+  // A full disk may be full of the log itself: until a checkpoint every commit
+  // adds whole pages to it, a flight's worth of megabytes. Folded into the file
+  // they take a fraction of that, and the log starts again from nothing.
+  if (!db_.exec("PRAGMA wal_checkpoint(TRUNCATE)")) return written;
+  return write_transaction(batch);
+}
+
+JournalResult<void> Journal::write_transaction(const JournalBatch& batch) {
   {
     Using using_it(st_.begin);
     if (auto r = st_.begin.run(); !r) return std::unexpected(error("be written", r.error()));

@@ -111,6 +111,16 @@ PRAGMA user_version = 4;
 COMMIT;
 )sql";
 
+// Version 5: whether a logbook line holds the site's verdict. A flight the site
+// filed while the journal couldn't be written is entered all the same, with the
+// track it has and no verdict (score, revenue, reasons and report unknown).
+constexpr const char* verdict_kept_sql = R"sql(
+BEGIN IMMEDIATE;
+ALTER TABLE logbook ADD COLUMN verdict_kept INTEGER NOT NULL DEFAULT 1;
+PRAGMA user_version = 5;
+COMMIT;
+)sql";
+
 // Each step brings a file of an older version up by one and sets the version it
 // makes in the same transaction; a new file is made as version 1 and brought up
 // like any older one. The last step's version is Journal::schema_version.
@@ -118,7 +128,8 @@ struct Migration {
   std::int64_t makes = 0;
   const char* sql = nullptr;
 };
-constexpr Migration migrations[] = {{1, schema_sql}, {2, logbook_sql}, {3, log_sql}, {4, landing_pitch_sql}};
+constexpr Migration migrations[] = {
+    {1, schema_sql}, {2, logbook_sql}, {3, log_sql}, {4, landing_pitch_sql}, {5, verdict_kept_sql}};
 static_assert(std::end(migrations)[-1].makes == Journal::schema_version);
 
 enum class Refusal { None, Damaged, Newer };
@@ -148,7 +159,7 @@ bool log_without_database(const std::filesystem::path& file) {
   return !ec && log_size > 0;
 }
 
-std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& file) {
+std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& file, std::int64_t log_pages) {
   if (auto problem = create_private_file(file)) return std::unexpected(OpenFailure{Refusal::None, *problem});
   if (log_without_database(file))
     return std::unexpected(OpenFailure{Refusal::Damaged, "it is empty but its log isn't"});
@@ -181,6 +192,8 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
   // cost is one sync per batch, and batches are seconds apart.
   if (auto r = db->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !r)
     return std::unexpected(failure_of(r.error()));
+  const std::string checkpoint = "PRAGMA wal_autocheckpoint = " + std::to_string(log_pages);
+  if (auto r = db->exec(checkpoint.c_str()); !r) return std::unexpected(failure_of(r.error()));
   for (const Migration& step : migrations) {
     if (*version >= step.makes) continue;
     if (auto made = db->exec(step.sql); !made) {
@@ -315,9 +328,9 @@ std::optional<std::string> keep_damaged_log(const std::filesystem::path& file) {
 
 }  // namespace
 
-JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
+JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file, std::int64_t log_pages) {
   std::optional<std::string> notice = keep_damaged_log(file);
-  auto db = open_checked(file);
+  auto db = open_checked(file, log_pages);
   if (!db && db.error().refusal != Refusal::None) {
     const std::string refused = refusal_text(file, db.error());
     auto aside = move_aside(file, db.error().refusal);
@@ -325,7 +338,7 @@ JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
       return std::unexpected(JournalError{refused + " and couldn't be moved aside: " + aside.error() + "."});
     notice = (notice ? *notice + " " : std::string()) + refused + "; it was kept as " +
              aside->filename().string() + " and a new journal was started.";
-    db = open_checked(file);
+    db = open_checked(file, log_pages);
   }
   if (!db) {
     return std::unexpected(JournalError{"The flight journal " + file.string() +

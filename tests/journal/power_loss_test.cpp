@@ -63,7 +63,10 @@ class PowerLoss : public ::testing::Test {
       filed_ = fly(earlier->journal, flight, flight.samples().size());
       ASSERT_TRUE(earlier->journal->mark_filed(filed_.local_id).has_value());
     }
-    auto opened = Journal::open(file);
+    // Checkpointed as seldom as SQLite does by default, so the whole of the second
+    // flight is in one long log.
+    constexpr std::int64_t sqlite_default_pages = 1000;
+    auto opened = Journal::open(file, sqlite_default_pages);
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
     open_ = fly(opened->journal, flight, flight.samples().size() / 2);
     while_open_ = take_snapshot(file);

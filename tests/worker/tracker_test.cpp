@@ -931,28 +931,41 @@ TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
 }
 
 // Before a resumed flight is followed again, the points the site doesn't have go
-// up, and the site's answer says whether it still has the flight open.
+// up, and the site's answer says whether it still has the flight open. Closed
+// there (409), it was filed as a rule, by a run whose journal couldn't be written:
+// the journal files it too and the logbook keeps it, with no verdict. Gone (410)
+// or unknown (404), it is closed without a report.
 TEST_F(TrackerTest, AResumedFlightTheSiteHasClosedIsNotFlownAgain) {
   struct Case {
     std::string_view name;
     SiteError answer;
     bool flown_on;
     std::optional<std::string> line;
+    FlightStatus status;
   };
   const Case cases[] = {
       {"filed there",
        {"Flight #42 is already filed.", 409},
        false,
-       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is already filed. "
-       "Its "
-       "track is kept in the flight journal."},
+       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is already filed. It "
+       "goes into the logbook as filed, with the {points} track points the flight journal kept and without "
+       "the site's verdict.",
+       FlightStatus::Filed},
+      {"gone there",
+       {"Flight #42 is gone.", 410},
+       false,
+       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is gone. Its track "
+       "is "
+       "kept in the flight journal.",
+       FlightStatus::Cancelled},
       {"unknown there",
        {"No flight 42 on this site.", 404},
        false,
        "Tracking stopped: the site no longer knows flight #42, so it can't be filed. Its track is kept in "
        "the "
-       "flight journal."},
-      {"not answering", {"The site took too long to answer.", 0}, true, std::nullopt},
+       "flight journal.",
+       FlightStatus::Cancelled},
+      {"not answering", {"The site took too long to answer.", 0}, true, std::nullopt, FlightStatus::Open},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -977,15 +990,27 @@ TEST_F(TrackerTest, AResumedFlightTheSiteHasClosedIsNotFlownAgain) {
     const auto lost = t.log_.all<ev::FlightLost>();
     auto after = first.journal->load_flight(kept.local_id);
     ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->status, c.status);
+    EXPECT_EQ(after->points.size(), kept.points.size());
+    auto logbook = first.journal->logbook_flight(kept.local_id);
+    ASSERT_TRUE(logbook.has_value());
+    EXPECT_EQ(logbook->has_value(), c.status == FlightStatus::Filed);
+    if (*logbook) {
+      EXPECT_FALSE((*logbook)->entry.verdict_kept);
+      EXPECT_EQ((*logbook)->entry.flight_id, 42);
+      EXPECT_EQ((*logbook)->track.size(), kept.points.size());
+    }
     if (c.line) {
+      std::string line = *c.line;
+      if (const auto at = line.find("{points}"); at != std::string::npos)
+        line.replace(at, 8, std::to_string(kept.points.size()));
       ASSERT_EQ(lost.size(), 1u);
-      EXPECT_EQ(lost[0].text, *c.line);
-      EXPECT_EQ(after->status, FlightStatus::Cancelled);
+      EXPECT_EQ(lost[0].text, line);
     } else {
       EXPECT_TRUE(lost.empty());
-      EXPECT_EQ(after->status, FlightStatus::Open);
       EXPECT_TRUE(has_line_starting(t.log_.logs(), "Upload failed, will retry: "));
     }
+    EXPECT_TRUE(first.journal->unfinished_flights("https://va.example/", 9)->empty() || c.flown_on);
   }
 }
 
