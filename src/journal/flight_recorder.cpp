@@ -59,10 +59,9 @@ bool FlightRecorder::make_row(const SessionState& state) {
   return true;
 }
 
-// Another program may hold the claim of a row of this number (one of a journal
-// moved aside since), or the lock file can't be made: a row made without the claim
-// could be resumed by a second program while this one flies it, so none is made,
-// and nothing more is journaled for the flight.
+// The lock file can't be made, or other programs hold the claims of every number
+// tried: a row made without the claim could be resumed by a second program while
+// this one flies it, so none is made, and nothing more is journaled for the flight.
 // Refused as the site opens the flight, the tracker stops it; refused later (the
 // row couldn't be written until now), the flight is in the air and goes on.
 void FlightRecorder::refuse(const SessionState& state, const LockHeld& held) {
