@@ -20,6 +20,7 @@ symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 [ -x "$symbolizer" ] || symbolizer=$(command -v addr2line || true)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:external_symbolizer_path=$symbolizer}
 targets=(site_answer ofp_answer rref_reply simconnect_record bridge_datagram settings_text api_key_redirect cli_options)
+targets+=(wal_check)
 
 # Longest input each target tries: a site answer must be able to nest deep.
 max_len_of() {

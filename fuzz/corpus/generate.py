@@ -321,6 +321,45 @@ def command_lines():
         write("cli_options", name, "\0".join(args))
 
 
+# wal_check: the first byte picks the page size the check is told (0: none; else 256 << (byte % 10)),
+# the rest is a write-ahead log, here with 512-byte pages.
+WAL_PAGE = 512
+
+
+def wal_sum(data, s0=0, s1=0):
+    for i in range(0, len(data), 8):
+        x0, x1 = struct.unpack_from("<II", data, i)
+        s0 = (s0 + x0 + s1) & 0xFFFFFFFF
+        s1 = (s1 + x1 + s0) & 0xFFFFFFFF
+    return s0, s1
+
+
+def wal_log(pages, salts=(0x1234, 0x5678), sequence=3, generation_break=None):
+    header = struct.pack(">IIIIII", 0x377F0682, 3007000, WAL_PAGE, sequence, *salts)
+    s0, s1 = wal_sum(header)
+    out = header + struct.pack(">II", s0, s1)
+    for n, page in enumerate(pages):
+        frame_salts = salts if generation_break is None or n < generation_break else (salts[0] - 1, 9)
+        head = struct.pack(">II", n + 1, len(pages) if n == len(pages) - 1 else 0)
+        s0, s1 = wal_sum(head + page, s0, s1)
+        out += head + struct.pack(">IIII", *frame_salts, s0, s1) + page
+    return out
+
+
+def wal_logs():
+    pages = [bytes([n + 1]) * WAL_PAGE for n in range(3)]
+    sound = wal_log(pages)
+    write("wal_check", "sound", bytes([1]) + sound)
+    write("wal_check", "sound_no_page_size", bytes([0]) + sound)
+    write("wal_check", "salt_changed", bytes([1]) + sound[:16] + bytes([sound[16] ^ 0x5A]) + sound[17:])
+    write("wal_check", "header_zeroed", bytes([0]) + bytes(32) + sound[32:])
+    middle = 32 + 24 + WAL_PAGE + 24 + 10
+    write("wal_check", "frame_damaged", bytes([1]) + sound[:middle] + b"\xff" + sound[middle + 1:])
+    write("wal_check", "earlier_generation_after", bytes([1]) + wal_log(pages, generation_break=2))
+    write("wal_check", "hole_then_frame", bytes([1]) + sound + bytes(2 * (24 + WAL_PAGE)) + sound[32:32 + 24 + WAL_PAGE])
+    write("wal_check", "cut_short", bytes([1]) + sound[:-100])
+
+
 if __name__ == "__main__":
     site_answers()
     ofp_answers()
@@ -330,3 +369,4 @@ if __name__ == "__main__":
     settings_texts()
     redirects()
     command_lines()
+    wal_logs()
