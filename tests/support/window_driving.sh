@@ -16,30 +16,51 @@
 #   click_at X Y            clicks there
 #   type_text TEXT          types TEXT
 #   ask_to_close WINDOW     sends WINDOW the message of its close button
-#   wait_for SECONDS CMD…   runs CMD until it holds, false after SECONDS; fails
-#                           when pelmora (`pelmora_pid`) has ended
+#   wait_for CMD…           runs CMD until it holds; false once the test's time is
+#                           up; fails when pelmora (`pelmora_pid`) has ended
+#   wait_for_ending PID     waits for the process to end, false once time is up
+#   settled                 waits until two screenshots in a row are the same
 #   end_test                ends the programs in `pids` and removes `work`
+#
+# Every wait waits for something the test can see, and all of them share one
+# generous limit, the test's time (PELMORA_TEST_SECONDS, 600 unless set): a wait
+# ends as soon as what it waits for is there, so a slow machine only takes longer,
+# and the limit only tells a broken run from a slow one.
 
 pids=()
 pelmora_pid=
+test_deadline=$((SECONDS + ${PELMORA_TEST_SECONDS:-600}))
 end_test() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
-# Wall time rather than a count of tries: reading the screen takes a second or two,
-# which a count would stretch; but at least three looks, as on a loaded machine one
-# reading alone can take most of a short wait.
 wait_for() {
-  local deadline=$((SECONDS + $1)) looks=0
-  shift
-  while ((SECONDS < deadline || looks < 3)); do
-    "$@" && return 0
-    looks=$((looks + 1))
-    kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
+  until "$@"; do
+    ((SECONDS < test_deadline)) || return 1
+    [ -z "$pelmora_pid" ] || kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
     sleep 0.2
   done
+}
+wait_for_ending() {
+  while kill -0 "$1" 2>/dev/null; do
+    ((SECONDS < test_deadline)) || return 1
+    sleep 0.1
+  done
+}
+# The window has drawn what it had to: nothing changes from one screenshot to the
+# next (a frame is drawn only when something changed).
+same_twice() {
+  shot "$work/settle.png"
+  local now
+  now=$(md5sum <"$work/settle.png")
+  [ "$now" = "${last_settle:-}" ] && return 0
+  last_settle=$now
   return 1
+}
+settled() {
+  last_settle=
+  wait_for same_twice
 }
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
@@ -132,15 +153,14 @@ topmost_word() {
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   echo "$at"
 }
+# The window takes input in order, a frame at a time, the pointer's moves included
+# (so a click lands where the pointer was moved before it), and the test waits for
+# what the input does, not for a while after it.
 click_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.3
+  xdotool mousemove "$1" "$2" click 1
 }
 type_text() {
   xdotool type --delay 15 "$1"
-  sleep 0.3
 }
 
 # Sends the window the message a window manager sends for its close button (no
