@@ -136,6 +136,12 @@ void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
     queue_input(w, InputEvent{.kind = Kind::pointer, .x = static_cast<float>(x), .y = static_cast<float>(y)});
   });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+    // Where the button went: some systems tell of the move to it only afterwards
+    // (Wine), and the press must come after the hover there.
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(w, &x, &y);
+    queue_input(w, InputEvent{.kind = Kind::pointer, .x = static_cast<float>(x), .y = static_cast<float>(y)});
     queue_input(w, InputEvent{.kind = Kind::mouse_button, .code = button, .down = action == GLFW_PRESS});
   });
   glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {

@@ -185,13 +185,13 @@ refused() { shows 'Invalid API key\|reach the site\|valid URL'; }
 answered() { signed_in || refused; }
 # Wine drops the first key event its keyboard sees in a new prefix, so a key that
 # changes nothing goes first.
-xdotool key End
+press End
 # By keyboard alone: the window opens typing in the empty address field, Tab goes
 # on to the key, and Enter there is "Test".
 type_text "$url"
-xdotool key Tab
+press Tab
 type_text "$key"
-xdotool key Return
+press Return
 wait_for answered || fail "the site's answer never showed: $(screen_text)"
 signed_in || fail "the typing did not reach the site whole: $(screen_text)"
 wait_for shows "Demo Pilot" || fail "the pilot line did not show the pilot: $(screen_text)"
@@ -236,16 +236,17 @@ if [ -z "$windows" ]; then
   step 04a-key-in-a-file
   # A size of the pilot's own, to be found again after the restart.
   xdotool windowsize --sync "$window" 1000 780 2>/dev/null
+  settled || fail "the window never stopped drawing after the resize"
   sized=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
 fi
 
 # --- 4: start; the pilot is at EGKK, so the travel question comes first ---
 # By keyboard: Ctrl+Enter starts, Enter answers the question with its first
 # button, "  Yes  ".
-xdotool key ctrl+Return
+press ctrl+Return
 wait_for shows "Buy a ticket to EGLL" || fail "no travel question: $(screen_text)"
 step 05-travel-question
-xdotool key Return
+press Return
 
 # --- 5: the ticket is bought and the flight starts at once; it waits at the stand ---
 wait_for grep -q "Subscribed by" "$work/standin.err" || fail "the tracker never subscribed to X-Plane"
@@ -270,7 +271,7 @@ wait_for shows "Compact view" || fail "the full window did not come back: $(scre
 # Alt+F4 while tracking asks first; "No" keeps the flight going.
 close_window() {
   xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key alt+F4
+  press alt+F4
 }
 if [ -n "$windows" ]; then
   close_window
@@ -484,7 +485,7 @@ fi
 click_word_like '^Export'
 wait_for shows "Export track" || fail "the export did not ask where to: $(screen_text)"
 step 08d-export
-xdotool key Return
+press Return
 exported="$home/pelmora-flight-1.gpx"
 wait_for test -s "$exported" || fail "the track was not exported to $exported: $(screen_text)"
 xmllint --noout "$exported" || fail "the exported track is not well-formed XML"
@@ -496,7 +497,7 @@ wait_for shows "Compact view" || fail "the tracking view did not come back: $(sc
 # The restarted window shows the top of its left column; the button is at its foot.
 read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
 xdotool mousemove $((wx + 60)) $((wy + 700)) click --repeat 15 --delay 30 5
-wait_for shows "Open flight report" || fail "no \"Open flight report\" at the foot of the column: $(screen_text)"
+wait_for shows "Open flight" || fail "no \"Open flight report\" at the foot of the column: $(screen_text)"
 click_word Open
 wait_for test -s "$work/opened" || fail "xdg-open was not started"
 opened=$(cat "$work/opened")

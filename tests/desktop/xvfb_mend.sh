@@ -117,7 +117,7 @@ click_word EGWU
 wait_for shows "Flying EGLL to EGWU" || fail "the flight was not picked: $(screen_text)"
 # Ctrl+Enter starts.
 started() { [ "$(requests_like '^POST /api/v1/flights ')" -ge 1 ]; }
-xdotool key ctrl+Return
+press ctrl+Return
 wait_for started || fail "the flight did not start: $(screen_text)"
 wait_for shows "Flight #1 started" || fail "the window does not show the started flight: $(screen_text)"
 wait_for shows "X-Plane at 127.0.0.1:$wrong_port" ||
@@ -134,9 +134,9 @@ port_field=($((port_x + 50)) "$port_y")
 # from the settings file, which leaving a field of the group saves.
 type_over() {
   click_at "$1" "$2"
-  xdotool key ctrl+a
+  press ctrl+a
   type_text "$3"
-  xdotool key Tab
+  press Tab
 }
 saved() { grep -q "\"$1\": $2\(,\|\$\)" "$settings"; }
 # SETTING SAVED_AS TEXT X Y

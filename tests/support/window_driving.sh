@@ -15,6 +15,7 @@
 #   topmost_word WORD       "x y" of the topmost word equal to WORD
 #   click_at X Y            clicks there
 #   type_text TEXT          types TEXT
+#   press CHORD…            presses keys in turn: Tab, Return, ctrl+Return, alt+F4
 #   ask_to_close WINDOW     sends WINDOW the message of its close button
 #   wait_for CMD…           runs CMD until it holds; false once the test's time is
 #                           up; fails when pelmora (`pelmora_pid`) has ended
@@ -155,12 +156,18 @@ topmost_word() {
 }
 # The window takes input in order, a frame at a time, the pointer's moves included
 # (so a click lands where the pointer was moved before it), and the test waits for
-# what the input does, not for a while after it.
+# what the input does, not for a while after it. Keys go through xkeys.py, which
+# has the X server stamp each one apart (GLFW drops a key press stamped like the
+# one before, as keys sent at once or held up by a busy server are).
 click_at() {
   xdotool mousemove "$1" "$2" click 1
 }
+xkeys=$(dirname "${BASH_SOURCE[0]}")/xkeys.py
 type_text() {
-  xdotool type --delay 15 "$1"
+  python3 "$xkeys" type "$1"
+}
+press() {
+  python3 "$xkeys" press "$@"
 }
 
 # Sends the window the message a window manager sends for its close button (no

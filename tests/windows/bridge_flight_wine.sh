@@ -54,7 +54,7 @@ XDG_STATE_HOME="$work/state" "$native_bin/pelmora-cli" "${plan[@]}" --sim msfs-b
   >"$work/bridged.out" 2>"$work/bridged.err" &
 bridged_pid=$!
 pids+=("$bridged_pid")
-wait_for "$work/bridged.out" 100 "Waiting for the MSFS bridge on port $port…" || fail "pelmora-cli never listened"
+wait_for "$work/bridged.out" "Waiting for the MSFS bridge on port $port…" || fail "pelmora-cli never listened"
 
 start_bridge() {
   "${windows[@]}" "$bridge" --port "$port" --keep-stdin >"$work/bridge-$1.out" 2>"$work/bridge-$1.err" &
@@ -65,33 +65,30 @@ start_bridge() {
 # started in the background of a script ignores SIGINT, so it is simply ended.
 stop_bridge() { if [ -n "$runner" ]; then kill -INT "$bridge_pid"; else kill -TERM "$bridge_pid"; fi; }
 start_bridge 1
-wait_for "$work/bridge-1.out" 150 "^Sending to 127.0.0.1:$port\.$" || fail "the bridge did not say where it sends"
-wait_for "$work/bridged.out" 150 '^\[sim\] Connected to the MSFS bridge\.$' || fail "pelmora-cli never heard the bridge"
-wait_for "$work/bridged.out" 150 '^\[sim\] Connected to MSFS\.$' || fail "the bridge never connected to MSFS"
-wait_for "$work/direct.out" 150 '^\[sim\] Connected to MSFS\.$' || fail "pelmora-cli.exe never connected to MSFS"
+wait_for "$work/bridge-1.out" "^Sending to 127.0.0.1:$port\.$" || fail "the bridge did not say where it sends"
+wait_for "$work/bridged.out" '^\[sim\] Connected to the MSFS bridge\.$' || fail "pelmora-cli never heard the bridge"
+wait_for "$work/bridged.out" '^\[sim\] Connected to MSFS\.$' || fail "the bridge never connected to MSFS"
+wait_for "$work/direct.out" '^\[sim\] Connected to MSFS\.$' || fail "pelmora-cli.exe never connected to MSFS"
 # both see the aircraft parked before it moves, or the flights couldn't be alike
-wait_for "$holds/status" 1200 "^reached parked$" 2 || fail "the flights never waited at the stand: $(hold_status)"
+wait_for "$holds/status" "^reached parked$" 2 || fail "the flights never waited at the stand: $(hold_status)"
 release parked
 echo "both programs read the stand-in's flight: pelmora-cli.exe directly, pelmora-cli through the bridge"
 
-wait_for "$holds/status" 1200 "^reached cruise$" 2 || fail "the flights never reached the cruise: $(hold_status)"
-wait_for "$work/bridged.out" 600 "Phase: climb" || fail "the flight through the bridge never climbed"
+wait_for "$holds/status" "^reached cruise$" 2 || fail "the flights never reached the cruise: $(hold_status)"
+wait_for "$work/bridged.out" "Phase: climb" || fail "the flight through the bridge never climbed"
 stop_bridge
-wait_for "$work/bridged.out" 100 '^\[sim\] Lost the MSFS bridge, waiting…$' || fail "the lost bridge was not noticed"
+wait_for "$work/bridged.out" '^\[sim\] Lost the MSFS bridge, waiting…$' || fail "the lost bridge was not noticed"
 start_bridge 2
-wait_for "$work/bridged.out" 200 '^\[sim\] Connected to the MSFS bridge\.$' 2 || fail "the restarted bridge was not heard"
+wait_for "$work/bridged.out" '^\[sim\] Connected to the MSFS bridge\.$' 2 || fail "the restarted bridge was not heard"
 lines_of "$work/bridged.out" | sed -n '/Lost the MSFS bridge/,$p' | grep -q "Touchdown" &&
   fail "the bridge came back only after the landing"
 release cruise
 echo "the bridge stopped in the air and started again: lost, then heard again"
 
-# Waits up to 3 minutes for process $1 (named $2) to end with 0, or fails.
+# Waits for process $1 (named $2) to end with 0, or fails.
 finish() {
   local pid=$1 name=$2
-  for _ in $(seq 1800); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < test_deadline)); do sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "$name did not end after the flight"
   local status=0
   wait "$pid" || status=$?
