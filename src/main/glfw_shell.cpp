@@ -396,6 +396,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    const bool input_taken = !activity.queue.empty();
     activity.queue.feed(ImGui::GetIO());
     ImGui::NewFrame();
     const bool close_requested = glfwWindowShouldClose(window) != 0;
@@ -410,7 +411,9 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
       render(window);
       on_screen = fingerprint;
     }
-    if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
+    // Input queued for later frames keeps them coming, and what the last of it did
+    // (a click taken on its release, a row picked) settles in the frames after.
+    if (input_taken) frames_left = std::max(frames_left, settle_frames);
     // A few frames at most, so a window that stays hidden can't keep the loop busy.
     appearing_frames = windows_still_appearing() ? appearing_frames + 1 : 0;
     if (appearing_frames > 0 && appearing_frames <= max_appearing_frames)

@@ -130,8 +130,8 @@ click_word() {
   at=$(word_where '$3 == w' "$1")
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   read -r x y <<<"$at"
-  # The pointer rests on the word a moment first, as a hand's does: a tab takes a
-  # press only once it has been hovered in a frame before.
+  # A tab takes a press only once it has been hovered in a frame before: the
+  # window takes the move to the word in a frame before the click.
   click_at $((x + ${2:-0})) "$y"
 }
 click_word_like() {
