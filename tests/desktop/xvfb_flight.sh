@@ -3,7 +3,7 @@
 # the local airline site (pilot at EGKK) and the X-Plane stand-in run on 127.0.0.1;
 # the pilot signs in by keyboard alone (the window opens typing in the address
 # field; Tab, the key, Enter), the site's answer showing that the typing arrived
-# (else it is typed again, once, by clicks), keeps the key in a file as no keyring
+# (the settings file holds the address once it did), keeps the key in a file as no keyring
 # runs, gives the window a size of its own, searches for the EGLL → EGWU flight,
 # picks it, starts with Ctrl+Enter, answers the travel question with Enter, and the
 # stand-in flies the quick flight. In the cruise pelmora is killed (SIGKILL, after
@@ -167,8 +167,12 @@ start_pelmora() {
 # --- 1: the window opens, nobody signed in ---
 started=$(now_ms)
 start_pelmora
+# As fast as screenshots go, as it is a figure too.
 drawn() { shot "$work/first.png" && ! blank "$work/first.png"; }
-wait_for drawn || fail "the window stayed blank"
+until drawn; do
+  ((SECONDS < test_deadline)) || fail "the window stayed blank"
+  kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
+done
 first_frame=$(($(now_ms) - started))
 wait_for shows "Not checked yet" || fail "the window did not show the sign-in line"
 window=$(xdotool search --name '^Pelmora$' | head -n1)

@@ -61,8 +61,12 @@ env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME=
 pelmora_pid=$!
 pids+=("$pelmora_pid")
 
+# As fast as screenshots go, as it is a figure too.
 drawn() { shot "$work/first.png" && ! blank "$work/first.png"; }
-wait_for drawn || fail "the window stayed blank: $(cat "$work/pelmora.out")"
+until drawn; do
+  ((SECONDS < test_deadline)) || fail "the window stayed blank"
+  kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended: $(cat "$work/pelmora.out")"
+done
 first_frame=$(($(now_ms) - started))
 
 # A successful sign-in saves the settings with "From" set to the pilot's airport.
