@@ -30,6 +30,10 @@
 
 pids=()
 pelmora_pid=
+# tesseract reads with OpenMP threads, whose spinning on a busy machine turned a
+# one-second reading into minutes (one took 324 s of wall and 258 s of CPU time
+# while other builds ran); one thread reads the screen in about a second anyway.
+export OMP_THREAD_LIMIT=1
 test_deadline=$((SECONDS + ${PELMORA_TEST_SECONDS:-600}))
 end_test() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
