@@ -465,8 +465,6 @@ step 08c-logbook
 map_shown "$shots/pelmora-flight-08c-logbook.png" ||
   fail "the logbook's flight did not open with its map (map $(map_share "$shots/pelmora-flight-08c-logbook.png"))"
 if [ -z "$windows" ]; then
-  # The logbook's views show their tabs once the pointer has moved over the window.
-  xdotool mousemove_relative 5 5
   wait_for shows "Profile" || fail "the logbook's flight has no Profile tab: $(screen_text)"
   click_word Profile
   wait_for shows "not running" || fail "the logbook's Profile does not mark where Pelmora wasn't running: $(screen_text)"
