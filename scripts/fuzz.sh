@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh build         configure and build the targets
 #   scripts/fuzz.sh run [TARGET]  fuzz each target for FUZZ_SECONDS (default 300)
-#   scripts/fuzz.sh test          each target over its corpus plus 20 s of new inputs
+#   scripts/fuzz.sh test          each target over its corpus plus 20 s of new inputs,
+#                                 FUZZ_JOBS (2 unless set) of them at once
 #
 # Each run works on a scratch copy of fuzz/corpus/<target>/ in the build folder, so
 # the seeds in the repository never change; what a run finds (crash-*, timeout-*,
@@ -72,6 +73,30 @@ fuzz_all() {
   return $failed
 }
 
+# The same, up to FUZZ_JOBS targets at once: each run is its own process with its own
+# work folder, and the 20 s are wall time, so a wide machine finishes sooner. The
+# results are printed in the targets' order.
+fuzz_side_by_side() {
+  local seconds=$1
+  shift
+  local failed=0 target
+  mkdir -p "$build/fuzz-work"
+  for target in "$@"; do
+    while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+    {
+      status=0
+      fuzz_one "$target" "$seconds" >"$build/fuzz-work/$target.result" 2>&1 || status=$?
+      echo "$status" >"$build/fuzz-work/$target.status"
+    } &
+  done
+  wait
+  for target in "$@"; do
+    cat "$build/fuzz-work/$target.result"
+    [ "$(cat "$build/fuzz-work/$target.status")" = 0 ] || failed=1
+  done
+  return $failed
+}
+
 case ${1:-} in
   build) build_targets ;;
   run)
@@ -81,7 +106,7 @@ case ${1:-} in
     ;;
   test)
     build_targets
-    fuzz_all 20 "${targets[@]}"
+    fuzz_side_by_side 20 "${targets[@]}"
     ;;
   *)
     sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'

@@ -154,9 +154,20 @@ class XPlaneLinkTest : public testing::Test {
   }
 
   // Every dataref once, in the table's order, with consecutive indices from the
-  // run's base; remembers each path's index for the replies.
+  // run's base; remembers each path's index for the replies. The tail of a round
+  // sent before (a repeat still on its way) is passed over: a round starts with the
+  // table's first path.
   void expect_subscription(std::int32_t frequency) {
-    const auto requests = peer->receive_requests(request_count, wait_limit);
+    std::vector<tools::RrefRequestSeen> requests;
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+    while (requests.size() < request_count && std::chrono::steady_clock::now() < deadline) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      for (auto& request : peer->receive_requests(request_count - requests.size(), left)) {
+        if (requests.empty() && request.path != expected_paths[0]) continue;
+        requests.push_back(std::move(request));
+      }
+    }
     ASSERT_EQ(requests.size(), request_count);
     const std::int32_t base = requests[0].index;
     for (std::size_t i = 0; i < request_count; ++i) {

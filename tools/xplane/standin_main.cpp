@@ -5,6 +5,7 @@
 //   pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]
 //                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
 //                          [--hold-parked S] [--cruise S] [--headwind KT]
+//                          [--hold-at POINT,... --holds FOLDER]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -15,7 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "holds/hold_folder.hpp"
 #include "xplane/flight_script.hpp"
 #include "xplane/standin_server.hpp"
 #include "xplane/xplane_peer.hpp"
@@ -40,6 +43,8 @@ struct Options {
   double hold_parked_s = 5.0;
   std::optional<double> cruise_s;
   std::optional<double> headwind_kts;
+  std::vector<HoldPoint> hold_at;
+  std::optional<std::string> holds;
 };
 
 template <typename T>
@@ -85,6 +90,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
       double kts = 0.0;
       if (!parse_number(value, kts) || !(kts >= 0.0) || kts > 400.0) return std::nullopt;
       options.headwind_kts = kts;
+    } else if (arg == "--hold-at") {
+      auto points = hold_points_from(value);
+      if (!points) return std::nullopt;
+      options.hold_at = std::move(*points);
+    } else if (arg == "--holds") {
+      if (value.empty()) return std::nullopt;
+      options.holds = std::string(value);
     } else if (arg == "--hold-parked") {
       if (!parse_number(value, options.hold_parked_s) || !(options.hold_parked_s >= 0.0) ||
           options.hold_parked_s > 86400.0) {
@@ -94,6 +106,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  // a hold nobody can release would keep the flight for good
+  if (!options.hold_at.empty() && !options.holds) return std::nullopt;
   if (options.cruise_s) options.profile.min_cruise_s = *options.cruise_s;
   if (options.headwind_kts) options.profile.headwind_kts = *options.headwind_kts;
   return options;
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
         "usage: pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]\n"
         "                              [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]\n"
         "                              [--hold-parked S] [--cruise S] [--headwind KT]\n"
+        "                              [--hold-at POINT,... --holds FOLDER]\n"
         "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
         "                            one (default 49000)\n"
         "  --send-port               port the replies leave from, as X-Plane's own send port\n"
@@ -129,7 +144,12 @@ int main(int argc, char** argv) {
         "  --hold-parked             seconds parked at the stand before pushback (default 5)\n"
         "  --cruise                  seconds of level flight at the least (default: the profile's)\n"
         "  --headwind                a wind on the nose in the air, in knots: the indicated\n"
-        "                            airspeed reads that much above the ground speed\n");
+        "                            airspeed reads that much above the ground speed\n"
+        "  --hold-at                 hold the flight at these points until released: parked,\n"
+        "                            cruise, final, landed, arrived (the aircraft stays as it\n"
+        "                            was there, standing still on the ground)\n"
+        "  --holds                   the folder of the holds: \"reached POINT\" is added to its\n"
+        "                            file status, and the file release-POINT lets the flight on\n");
     return 2;
   }
 
@@ -142,14 +162,23 @@ int main(int argc, char** argv) {
   FlightScript script(options->profile, options->hold_parked_s);
   std::fprintf(stderr, "Flight \"%s\": %.0f s from the first subscription to block on.\n",
                std::string(options->profile.name).c_str(), script.duration_s());
-  StandinServer server(std::move(*peer), std::move(script), {}, options->serving);
+  StandinOptions serving = options->serving;
+  std::optional<HoldFolder> holds;
+  if (options->holds) {
+    holds.emplace(*options->holds);
+    serving.hold_at = options->hold_at;
+    serving.released = [&holds](HoldPoint point) { return holds->released(hold_point_name(point)); };
+  }
+  StandinServer server(std::move(*peer), std::move(script), {}, std::move(serving));
 
   std::printf("X-Plane stand-in listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
   std::fprintf(stderr, "Replies leave from 127.0.0.1:%u%s.\n", static_cast<unsigned>(server.send_port()),
                options->serving.accept_incoming ? "" : ", but incoming connections are refused");
 
-  server.run(stop_requested,
-             [](const StandinEvent& event) { std::fprintf(stderr, "%s\n", event_text(event).c_str()); });
+  server.run(stop_requested, [&holds](const StandinEvent& event) {
+    std::fprintf(stderr, "%s\n", event_text(event).c_str());
+    if (event.kind == StandinEvent::Kind::Held && holds) holds->report_reached(hold_point_name(event.hold));
+  });
   return 0;
 }
