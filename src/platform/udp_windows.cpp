@@ -259,10 +259,10 @@ std::expected<Received, OsError> UdpSocket::recv_from(std::span<std::byte> buffe
   if (size == SOCKET_ERROR) {
     // A datagram larger than the buffer arrives cut, reported as this error.
     if (WSAGetLastError() == WSAEMSGSIZE)
-      return Received{static_cast<std::size_t>(capacity), true, from_sockaddr(from)};
+      return Received{static_cast<std::size_t>(capacity), true, from_sockaddr(from), std::nullopt};
     return std::unexpected(last_error());
   }
-  return Received{static_cast<std::size_t>(size), false, from_sockaddr(from)};
+  return Received{static_cast<std::size_t>(size), false, from_sockaddr(from), std::nullopt};
 }
 
 std::expected<Ipv4Endpoint, OsError> UdpSocket::local_endpoint() const {

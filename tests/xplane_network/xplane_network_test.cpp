@@ -68,11 +68,14 @@ UdpSocket announcer() {
 TEST_F(XPlaneNetwork, OnlyABeaconOnTheGroupIsFollowedAndOnlyUntilAnXPlaneAnswered) {
   auto real = XPlanePeer::open();
   auto fake = XPlanePeer::open();
-  ASSERT_TRUE(real && fake);
   // no X-Plane PC named: this computer's port 49000, where nothing answers, and beacons
+  auto here = XPlanePeer::open(49000);
+  ASSERT_TRUE(real && fake && here);
   auto cli = start_cli({});
   ASSERT_TRUE(cli->wait_for_line("[sim] Looking for X-Plane at 127.0.0.1:49000…", 20s))
       << testing::PrintToString(cli->out_lines()) << testing::PrintToString(cli->err_lines());
+  const auto asked_here = here->receive_requests(request_count, 10s);
+  ASSERT_EQ(asked_here.size(), request_count);
 
   // a beacon sent to this computer alone, then X-Plane's own on the group: they
   // arrive in this order, so a followed forgery would be found first
@@ -88,7 +91,15 @@ TEST_F(XPlaneNetwork, OnlyABeaconOnTheGroupIsFollowedAndOnlyUntilAnXPlaneAnswere
       << *found;
   const auto subscription = real->receive_requests(request_count, 10s);
   ASSERT_EQ(subscription.size(), request_count);
+  EXPECT_EQ(subscription[0].index, asked_here[0].index) << "the run keeps its indices";
   EXPECT_FALSE(fake->receive_request(1ms)) << "the forgery was never asked";
+  // after what it asked again while nothing answered, a cancel where it asked first
+  std::optional<tools::RrefRequestSeen> cancel;
+  while (!cancel || cancel->frequency != 0) {
+    cancel = here->receive_request(10s);
+    if (!cancel) break;
+  }
+  EXPECT_TRUE(cancel) << "cancelled where nothing answered";
 
   ASSERT_TRUE(real->send_values(parked(subscription)));
   ASSERT_TRUE(cli->wait_for_line("[sim] Connected to X-Plane.", 10s));
