@@ -11,11 +11,11 @@
 #include "core/json.hpp"
 #include "fuzz_input.hpp"
 #include "session/flight_session.hpp"
-#include "session/position.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
 #include "sim/bridge/bridge_sample_clock.hpp"
 #include "sim/bridge/bridge_sequence.hpp"
 #include "sim/bridge/bridge_wire.hpp"
+#include "written_for_site.hpp"
 
 using namespace pelmora;
 using namespace pelmora::bridge;
@@ -45,10 +45,6 @@ bool in_session(std::span<const std::byte> datagram, std::uint64_t token) {
     if (key && bridge_tag_matches(datagram, *key)) return true;
   }
   return false;
-}
-
-void check_written(const Json& value) {
-  if (!parse_json(to_compact_json(value))) std::abort();
 }
 
 }  // namespace
@@ -90,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.drain_events();
     session.queue_new_positions();
   }
-  for (const auto& position : session.state().pending_positions) check_written(position_to_json(position));
-  check_written(session.build_report());
+  fuzz::check_written_for_site(session);
   return 0;
 }

@@ -246,6 +246,36 @@ def bridge_datagrams():
           chunk(1, b"PMBR"))
 
 
+# xplane_beacon: a list of [how][length, 2 bytes LE][datagram]; bit 0 of `how` sends
+# it to the group, bit 1 has an X-Plane answer first, the rest picks the sender.
+def becn(name, port=49000, role=1, application=1, minor=2, raknet=True):
+    body = struct.pack("<BBiiIH", 1, minor, application, 121000, role, port) + name + b"\0"
+    if raknet:
+        body += struct.pack("<H", 49010)
+    return b"BECN\0" + body
+
+
+def beacon_chunk(how, datagram):
+    return bytes([how]) + struct.pack("<H", len(datagram)) + datagram
+
+
+def xplane_beacons():
+    on_group, answered = 1, 2
+    write("xplane_beacon", "found_on_the_group", beacon_chunk(on_group | 20 << 2, becn(b"SIM-PC")))
+    write("xplane_beacon", "sent_here_alone", beacon_chunk(20 << 2, becn(b"SIM-PC")))
+    write("xplane_beacon", "after_an_answer",
+          beacon_chunk(on_group | answered | 33 << 2, becn(b"EVIL\x1b[31m\x9b2J")) +
+          beacon_chunk(on_group | 34 << 2, becn(b"OTHER")))
+    write("xplane_beacon", "roles_and_versions",
+          b"".join(beacon_chunk(on_group | i << 2, d) for i, d in enumerate([
+              becn(b"VISUAL", role=2), becn(b"IOS", role=3), becn(b"PM", application=2),
+              becn(b"OLD", minor=1, raknet=False), becn(b"NOPORT", port=0), becn(b"LOCAL", port=49000)])))
+    write("xplane_beacon", "cut_and_unterminated",
+          beacon_chunk(on_group, becn(b"SIM-PC")[:20]) + beacon_chunk(on_group, becn(b"X" * 600)[:-3]) +
+          beacon_chunk(on_group, b"BECN") + beacon_chunk(on_group, b"RREF\0" + b"\0" * 30) +
+          beacon_chunk(on_group, becn("名前\u202e".encode() + b"\xc3\x28")))
+
+
 def settings_texts():
     full = {
         "SiteUrl": " https://pelmora-va.example/ ", "ApiKey": "dpapi:RnhZWg==", "Simulator": "xplane",
@@ -299,6 +329,7 @@ if __name__ == "__main__":
     rref_replies()
     simconnect_records()
     bridge_datagrams()
+    xplane_beacons()
     settings_texts()
     redirects()
     command_lines()
