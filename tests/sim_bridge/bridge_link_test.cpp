@@ -441,6 +441,36 @@ TEST_F(BridgeLinkTest, SilenceReportsTheLossOnceThenANewRunIsHeard) {
   EXPECT_GE(last_sample->t, before - 1.0) << "the new run's clock is taken afresh";
 }
 
+// A bridge that lost the network for a while, with nothing but hellos to send
+// (MSFS not running): the run that took the challenge before is itself again.
+TEST_F(BridgeLinkTest, ARunHeardBeforeIsBackWithItsNextHello) {
+  start_link({.silence = 100ms, .receive_timeout = 10ms});
+  connect(7);
+  const auto before_the_loss = run(7).hello();
+  send_bytes(before_the_loss, *bridge_socket);
+  EXPECT_EQ(next(), "status: Lost the MSFS bridge, waiting…");
+  send_bytes(before_the_loss, *bridge_socket);
+  send_bytes(run(7).hello(), *bridge_socket);
+  EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
+  EXPECT_EQ(link->refused_datagrams(), 1u) << "the hello sent again is no sign of it";
+}
+
+TEST_F(BridgeLinkTest, ABridgeThatDoesntTakeTheAnswerIsToldOnce) {
+  start_link();
+  // hellos as a bridge sends them, while its firewall keeps the answers out
+  std::string said = first_answer_to(run(7).hello());
+  for (int i = 0; i < 10 && said == "nothing"; ++i) {
+    send_bytes(run(7).hello(), *bridge_socket);
+    said = next(100ms);
+  }
+  EXPECT_EQ(said,
+            "status: The MSFS bridge at " + bridge_address() +
+                " says hello but doesn't take Pelmora's answer: check that its PC lets in UDP from port " +
+                std::to_string(port) + " of this computer.");
+  for (int i = 0; i < 5; ++i) send_bytes(run(7).hello(), *bridge_socket);
+  EXPECT_EQ(next(300ms), "nothing") << "said once";
+}
+
 TEST_F(BridgeLinkTest, AFloodIsBoundedPerWindow) {
   // a window no test run outlasts, so exactly the limit comes through
   start_link({.flood_window = 1h, .messages_per_window = 6});

@@ -64,7 +64,14 @@ struct RunSession {
   DatagramKey key{};
   // from the first datagram under the key on
   std::optional<SequenceWindow> window;
+  // before it: the newest hello answered, and how many were
+  std::uint64_t last_hello = 0;
+  int unanswered_hellos = 0;
 };
+
+// The bridge sends a hello a second and, once it has the answer, what it has to
+// say at once: after this many answers without a word back it can't hear them.
+constexpr int unheard_after_hellos = 5;
 
 class Worker {
  public:
@@ -149,7 +156,7 @@ class Worker {
                  "The MSFS bridge is too old for this Pelmora: update pelmora-msfs-bridge.exe.");
       return std::nullopt;
     }
-    return Heard{std::move(*decoded), bytes, received->from};
+    return std::optional<Heard>(std::in_place, std::move(*decoded), bytes, received->from);
   }
 
   // False when nobody receives the messages any more.
@@ -174,13 +181,28 @@ class Worker {
     if (token_ && hello.token != *token_) return name_foreign(heard.from);
     RunSession* run = session_of(hello.token);
     if (run == nullptr) return true;
-    if (token_) {
-      // a hello sent again is no sign of the bridge
-      if (!run->window || !run->window->take(hello.sequence)) {
+    if (run->window) {
+      // a run that took this link's challenge before: a new hello of its says it
+      // is there (one sent again is no sign of it)
+      if (!run->window->take(hello.sequence)) {
         listener_->refused.fetch_add(1);
         return true;
       }
       last_heard_ = Clock::now();
+      if (!token_ && !take_run(hello.token)) return false;
+    } else {
+      if (hello.sequence <= run->last_hello) {
+        listener_->refused.fetch_add(1);
+        return true;
+      }
+      run->last_hello = hello.sequence;
+      if (++run->unanswered_hellos == unheard_after_hellos) {
+        say_once(unheard_said_,
+                 "The MSFS bridge at " + heard.from.to_string() +
+                     " says hello but doesn't take Pelmora's answer: check that its PC lets in UDP "
+                     "from port " +
+                     std::to_string(listener_->local.port) + " of this computer.");
+      }
     }
     const auto answer = challenge_datagram(hello.token, ++challenges_sent_, run->challenge,
                                            listener_->needs_code ? run_key_of(hello.token) : std::nullopt);
@@ -235,8 +257,10 @@ class Worker {
     const auto key = challenge ? session_key(secret_, token, *challenge) : std::nullopt;
     if (!key) return nullptr;
     if (runs_.size() >= remembered_runs) forget_a_run();
-    return &runs_.emplace(token, RunSession{.challenge = *challenge, .key = *key, .window = std::nullopt})
-                .first->second;
+    RunSession& run = runs_[token];
+    run.challenge = *challenge;
+    run.key = *key;
+    return &run;
   }
 
   void forget_a_run() {
@@ -360,6 +384,7 @@ class Worker {
   bool without_code_said_ = false;
   bool wrong_code_said_ = false;
   bool forged_said_ = false;
+  bool unheard_said_ = false;
 };
 
 void run_worker(LinkSender sender, std::shared_ptr<Listener> listener, BridgeTimings timings,
