@@ -114,6 +114,14 @@ class BridgeForwarderTest : public ::testing::Test {
     port = probe->local_endpoint()->port;
   }
 
+  // The link's thread ends before the test does, so nothing of it outlives the test.
+  void TearDown() override {
+    if (!link) return;
+    link.reset();
+    bool closed = false;
+    testing::drain_until_closed(receiver, closed);
+  }
+
   void start_link(BridgeTimings timings) {
     auto [tx, rx] = make_channel<LinkMessage>();
     receiver = std::move(rx);

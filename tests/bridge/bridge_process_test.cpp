@@ -21,6 +21,14 @@ std::uint16_t free_port() {
   return probe ? probe->local_endpoint().value_or(Ipv4Endpoint{}).port : 0;
 }
 
+// The link's thread ends before the test does, so nothing of it outlives the test.
+void stop_and_wait(BridgeLink& link, LinkReceiver& rx) {
+  link.stop();
+  bool closed = false;
+  testing::drain_until_closed(rx, closed);
+  EXPECT_TRUE(closed);
+}
+
 TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
   const std::uint16_t port = free_port();
   ASSERT_NE(port, 0);
@@ -52,6 +60,7 @@ TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
       {sdk});
   EXPECT_EQ(quiet.wait_exit(10s), 0);
   EXPECT_EQ(quiet.out_lines().front(), "Sending to 127.0.0.1:" + std::to_string(port) + ".");
+  stop_and_wait(link, rx);
 }
 
 // The first status starting with `start` within `timeout`, passing over others.
@@ -103,6 +112,7 @@ TEST(BridgeProcess, WithAPairingCodeOnlyTheBridgeWithThatCodeIsHeard) {
     bridge->signal(SIGINT);
     EXPECT_EQ(bridge->wait_exit(10s), 0);
   }
+  stop_and_wait(link, rx);
 }
 
 }  // namespace

@@ -282,7 +282,8 @@ TEST(BridgeReplay, WhatAPairedBridgeSentToOneRunIsRefusedByTheNext) {
                                   .sim_rate = 1.0,
                                   .on_ground = true,
                                   .parking_brake = true,
-                                  .engine_running = true}});
+                                  .engine_running = true,
+                                  .touchdown_fpm = std::nullopt}});
     }
     live.message(StatusMessage{"recorded"});
     ASSERT_TRUE(first.wait_for_line("[sim] recorded", 10s)) << ::testing::PrintToString(first.out_lines());

@@ -72,6 +72,14 @@ class BridgeLinkTest : public ::testing::Test {
     ASSERT_NE(port, 0);
   }
 
+  // The link's thread ends before the test does, so nothing of it outlives the test.
+  void TearDown() override {
+    if (!link) return;
+    link.reset();
+    bool closed = false;
+    testing::drain_until_closed(rx, closed);
+  }
+
   void start_link(BridgeTimings timings = {}, std::string host = "127.0.0.1", std::string code = {}) {
     link = std::make_unique<BridgeLink>(std::move(host), port, std::move(code), timings);
     link->start(std::move(tx));

@@ -108,18 +108,27 @@ TEST(BridgePairing, TheKeysAreTheOnesAnyHmacGives) {
 TEST(BridgePairing, EachChallengeOpensASessionOfItsOwn) {
   const auto secret = pairing_secret("K7QM3XPD");
   const auto other = pairing_secret("K7QM3XPE");
-  const auto challenge = fresh_challenge();
-  const auto next = fresh_challenge();
-  ASSERT_TRUE(secret && other && challenge && next);
-  EXPECT_NE(*challenge, *next) << "drawn at random";
+  const auto seed = fresh_challenge_seed();
+  const auto next_run = fresh_challenge_seed();
+  ASSERT_TRUE(secret && other && seed && next_run);
+  EXPECT_NE(*seed, *next_run) << "drawn at random for each run of the link";
+  const auto challenge = challenge_of(*seed, 1, 1);
+  ASSERT_TRUE(challenge);
+  EXPECT_EQ(challenge_of(*seed, 1, 1), challenge);
+  for (const auto& [name, another] :
+       {std::pair{"the next run of the link", challenge_of(*next_run, 1, 1)},
+        std::pair{"another run of the bridge", challenge_of(*seed, 2, 2)},
+        std::pair{"the same bridge run, forgotten and heard again", challenge_of(*seed, 1, 3)}}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(another, challenge);
+  }
   const auto key = session_key(secret, 1, *challenge);
   ASSERT_TRUE(key);
   EXPECT_EQ(session_key(secret, 1, *challenge), key) << "both ends derive the same";
-  EXPECT_NE(session_key(secret, 1, *next), key) << "another run of the link";
+  EXPECT_NE(session_key(secret, 1, *challenge_of(*next_run, 1, 1)), key) << "another run of the link";
   EXPECT_NE(session_key(secret, 2, *challenge), key) << "another run of the bridge";
   EXPECT_NE(session_key(other, 1, *challenge), key) << "another code";
   EXPECT_NE(session_key(std::nullopt, 1, *challenge), key) << "no code";
-  EXPECT_NE(session_key(std::nullopt, 1, *challenge), session_key(std::nullopt, 1, *next));
   EXPECT_NE(*key, *run_key(*secret, 1));
 }
 

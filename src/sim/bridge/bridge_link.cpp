@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/text.hpp"
+#include "platform/message_auth.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
 #include "sim/bridge/bridge_sample_clock.hpp"
@@ -27,6 +28,7 @@ struct Listener {
   bool needs_code = false;
   bool code_given = false;
   std::optional<std::string> code;  // normalized; absent when none or not a code
+  ChallengeSeed challenge_seed{};   // drawn for this run of the link
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> malformed{0};
   std::atomic<std::uint64_t> refused{0};
@@ -250,10 +252,10 @@ class Worker {
     return run_key_;
   }
 
-  // The session of `token`, opened with a fresh challenge when it has none.
+  // The session of `token`, opened with a new challenge when it has none.
   RunSession* session_of(std::uint64_t token) {
     if (auto found = runs_.find(token); found != runs_.end()) return &found->second;
-    const auto challenge = fresh_challenge();
+    const auto challenge = challenge_of(listener_->challenge_seed, token, ++sessions_opened_);
     const auto key = challenge ? session_key(secret_, token, *challenge) : std::nullopt;
     if (!key) return nullptr;
     if (runs_.size() >= remembered_runs) forget_a_run();
@@ -370,6 +372,8 @@ class Worker {
   std::optional<std::uint64_t> last_run_;
   std::map<std::uint64_t, RunSession> runs_;
   std::uint64_t challenges_sent_ = 0;
+  // numbers the challenges, so a run forgotten and heard again gets another
+  std::uint64_t sessions_opened_ = 0;
   BridgeSampleClock clock_;
   Clock::time_point start_ = Clock::now();
   double start_wall_s_ = wall_clock_seconds();
@@ -390,7 +394,10 @@ class Worker {
 void run_worker(LinkSender sender, std::shared_ptr<Listener> listener, BridgeTimings timings,
                 std::optional<UdpSocket> socket) {
   set_current_thread_name("bridge");
-  Worker(std::move(sender), std::move(listener), timings, std::move(socket)).run();
+  Worker worker(std::move(sender), std::move(listener), timings, std::move(socket));
+  worker.run();
+  // before the worker lets go of its sender, which tells the tracker it is done
+  release_thread_crypto_state();
 }
 
 // Open at once when the port is free, so nothing the bridge sends from now on is
@@ -443,7 +450,14 @@ void BridgeLink::start(LinkSender sender) {
   const Ipv4Endpoint local_end{
       .address = local ? std::array<std::uint8_t, 4>{127, 0, 0, 1} : std::array<std::uint8_t, 4>{},
       .port = port_};
+  const auto seed = bridge::fresh_challenge_seed();
+  if (!seed) {
+    bridge::send_status(sender,
+                        "Can't draw from the system's random source, so the MSFS bridge can't be heard.");
+    return;
+  }
   auto listener = std::make_shared<bridge::Listener>();
+  listener->challenge_seed = *seed;
   listener->local = local_end;
   listener->bridge_address = bridge_at->address;
   listener->needs_code = bridge::bridge_needs_code(bridge_at->address, !code_.empty());

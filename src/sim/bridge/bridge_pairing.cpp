@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view secret_salt = "pelmora-msfs-bridge pairing code";
 constexpr std::string_view token_label = "pelmora-msfs-bridge datagram key";
 constexpr std::string_view session_label = "pelmora-msfs-bridge session key";
+constexpr std::string_view challenge_label = "pelmora-msfs-bridge challenge";
 constexpr unsigned stretch_iterations = 200000;
 
 std::span<const std::byte> bytes_of(std::string_view text) {
@@ -68,11 +69,18 @@ std::optional<DatagramKey> run_key(const PairingSecret& secret, std::uint64_t to
   return hmac_sha256(secret, message);
 }
 
-std::optional<Challenge> fresh_challenge() {
-  const auto random = system_random_bytes();
-  if (!random) return std::nullopt;
+std::optional<ChallengeSeed> fresh_challenge_seed() {
+  return system_random_bytes();
+}
+
+std::optional<Challenge> challenge_of(const ChallengeSeed& seed, std::uint64_t token, std::uint64_t number) {
+  std::vector<std::byte> message(bytes_of(challenge_label).begin(), bytes_of(challenge_label).end());
+  append_le(message, token);
+  append_le(message, number);
+  const auto made = hmac_sha256(seed, message);
+  if (!made) return std::nullopt;
   Challenge challenge{};
-  std::copy_n(random->begin(), challenge.size(), challenge.begin());
+  std::copy_n(made->begin(), challenge.size(), challenge.begin());
   return challenge;
 }
 

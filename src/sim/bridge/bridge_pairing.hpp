@@ -39,10 +39,15 @@ std::optional<PairingSecret> pairing_secret(std::string_view normalized_code);
 using DatagramKey = Sha256Digest;
 std::optional<DatagramKey> run_key(const PairingSecret& secret, std::uint64_t token);
 
-// What Pelmora answers a bridge's hello with: drawn afresh by each run of the
-// link, so nothing a bridge sent to an earlier one is taken by this one.
+// What Pelmora answers a bridge's hello with: new for each run of the link, so
+// nothing a bridge sent to an earlier one is taken by this one. A run of the link
+// draws one seed from the system's random source as it starts, and makes each
+// challenge of it with the bridge's token and a number it never uses twice, so
+// the thread that answers draws nothing itself.
 using Challenge = std::array<std::byte, 16>;
-std::optional<Challenge> fresh_challenge();
+using ChallengeSeed = Sha256Digest;
+std::optional<ChallengeSeed> fresh_challenge_seed();
+std::optional<Challenge> challenge_of(const ChallengeSeed& seed, std::uint64_t token, std::uint64_t number);
 
 // The key of everything else the bridge run sends while that challenge holds: the
 // token and the challenge under the pairing secret, or under no secret at all for
