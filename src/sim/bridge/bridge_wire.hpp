@@ -17,8 +17,8 @@
 // A session takes one round trip. The bridge announces its run every second with
 // a hello (nothing between the header and the tag), so a link started later, or
 // one that lost the bridge, finds it. The link answers each hello of the run it
-// hears with a challenge (16 random bytes, its token the bridge's), sent from its
-// own port to the port the hello came from. Hellos and challenges carry the run
+// hears with a challenge (16 bytes new to this run of the link, its token the
+// bridge's), sent from its own port to the port the hello came from. Hellos and challenges carry the run
 // key's tag when the bridge is paired, no tag otherwise. Everything else the
 // bridge sends is authenticated with the session key of the last challenge it
 // took, so only the link that drew the challenge takes it.
