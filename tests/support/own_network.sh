@@ -5,6 +5,10 @@
 # meeting another checkout's tests. Exits 77 (skipped) where the system gives no
 # namespace to an unprivileged user.
 set -euo pipefail
+if ! command -v ip >/dev/null; then
+  echo "skipped: ip (iproute2) is not installed"
+  exit 77
+fi
 if ! unshare -rn true 2>/dev/null; then
   echo "skipped: this system gives no network namespace of its own (unshare -rn failed)"
   exit 77
