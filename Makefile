@@ -7,7 +7,6 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 WIN_BUILD ?= build-windows
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
 # Tests at once in each suite: one per core. No test depends on being alone (each
 # real-window test has its own display, each flight its own ports and folders), and
@@ -72,9 +71,10 @@ test-windows: build windows
 test-fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(TEST_JOBS) bash scripts/fuzz.sh test
 
-# Each fuzz target for FUZZ_SECONDS (5 minutes unless given), one after another.
+# Each fuzz target until it has tried ten million inputs (FUZZ_RUNS), in jobs side by
+# side on half the cores (FUZZ_JOBS); FUZZ_SECONDS=60 gives each a minute instead.
 fuzz: deps
-	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh run
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) bash scripts/fuzz.sh run
 
 # Draws every picture README.md and docs/ show, from the window's own frame at fixed
 # data, into docs/screenshots; the desktop_doc_pictures test fails when one is stale.

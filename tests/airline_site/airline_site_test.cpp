@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/numbers.hpp"
+#include "support/temp_folder.hpp"
 #include "track_builder.hpp"
 
 namespace pelmora::airline_site {
@@ -408,9 +409,8 @@ std::string status_of(const std::filesystem::path& folder) {
 }
 
 TEST_F(AirlineSiteTest, AnOutageHeldUntilReleasedRefusesEveryRequestTillThenAndSaysItWasReached) {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / "site-holds";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const TempFolder scratch("pelmora-site-holds-");
+  const std::filesystem::path& folder = scratch.path();
   site->hold_in(folder.string());
   const std::int32_t id = start_flight(start_body());
   ASSERT_EQ(post("/admin/fail", R"({"path":"finish","until_released":"filing","error":"Down."})", {}).status,

@@ -14,6 +14,7 @@
 #include "sim/msfs/data_definition.hpp"
 #include "sim/msfs/msfs_data_block.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
+#include "support/temp_folder.hpp"
 
 namespace pelmora::testing {
 namespace {
@@ -103,9 +104,8 @@ TEST(ScriptedFlight, HandsOutEachStepAtItsTime) {
 // goes on from where it stopped; a process that begins later, with the same start,
 // finds it where the first one has it, held or not.
 TEST(ScriptedFlight, HeldAtAPointUntilReleasedAndGoesOnAlikeInEveryProcess) {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / "scripted-holds";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const TempFolder scratch("pelmora-scripted-holds-");
+  const std::filesystem::path& folder = scratch.path();
   constexpr double start = 1'000'000.0;
   const ScriptedFlightSetup setup{.profile = "quick",
                                   .hold_parked_s = 5.0,

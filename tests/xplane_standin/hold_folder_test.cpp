@@ -7,22 +7,22 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_folder.hpp"
+
 namespace pelmora::tools {
 namespace {
 
 class HoldFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
   std::string status() const {
     std::ifstream in(folder / "status");
     return {std::istreambuf_iterator<char>(in), {}};
   }
   void write(const char* file, const char* text) const { std::ofstream(folder / file) << text; }
 
-  std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "hold-folder";
+  // Each test a folder of its own: the tests run side by side.
+  TempFolder scratch{"pelmora-hold-folder-"};
+  std::filesystem::path folder = scratch.path();
   HoldFolder holds{folder.string()};
 };
 

@@ -50,9 +50,13 @@ bool is_paused(const DatarefValues& values) {
   return !(value(values, dataref::paused) < flag_threshold);
 }
 
-bool sample_due(const DatarefValues& values) {
+bool values_complete(const DatarefValues& values) {
   return values.scalars_received() >= scalars_needed_for_sample &&
-         values.get(dataref::first_engine_running).has_value() && !is_paused(values);
+         values.get(dataref::first_engine_running).has_value();
+}
+
+bool sample_due(const DatarefValues& values) {
+  return values_complete(values) && !is_paused(values);
 }
 
 FlightSample build_sample(const DatarefValues& values, double t) {

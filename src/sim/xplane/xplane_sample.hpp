@@ -15,6 +15,9 @@ inline constexpr std::size_t scalars_needed_for_sample = scalar_dataref_count - 
 // "sim/time/paused" at 0.5 or above; NaN counts as paused, missing as running.
 bool is_paused(const DatarefValues& values);
 
+// Enough datarefs have arrived for a sample.
+bool values_complete(const DatarefValues& values);
+
 // Enough datarefs have arrived and the simulator is running.
 bool sample_due(const DatarefValues& values);
 
