@@ -41,7 +41,16 @@ class FlightClock {
 double resume_at_s(double elapsed_s, const FlightScript& script);
 
 struct StandinEvent {
-  enum class Kind { Subscribed, Cancelled, Stage, Ended, ReplacedDataref, UnknownDataref };
+  enum class Kind {
+    Subscribed,
+    Cancelled,
+    Stage,
+    Ended,
+    ReplacedDataref,
+    UnknownDataref,
+    Replay,
+    ReplayOver
+  };
   Kind kind = Kind::Subscribed;
   double elapsed_s = 0.0;              // flight time when it happened
   std::size_t datarefs = 0;            // subscribed datarefs after the change
@@ -62,6 +71,14 @@ struct StandinTimings {
   std::chrono::milliseconds poll{100};
 };
 
+// X-Plane's replay: from `at_s` of the flight, for `for_s` seconds of the clock, X-Plane
+// shows the recording from the flight's start (sim/time/is_in_replay reads 1) while
+// the flight waits, then the flight goes on from where it was.
+struct ReplayAt {
+  double at_s = 0.0;
+  double for_s = 0.0;
+};
+
 struct StandinOptions {
   // X-Plane 12 can be set not to accept incoming connections: then no request is
   // answered at all
@@ -69,6 +86,7 @@ struct StandinOptions {
   // Where to announce itself once a second with X-Plane's beacon; X-Plane sends it
   // to the multicast group 239.255.1.1:49707, the stand-in to a port of this machine.
   std::optional<Ipv4Endpoint> beacon_to;
+  std::optional<ReplayAt> replay;
 };
 
 class StandinServer {
@@ -103,6 +121,8 @@ class StandinServer {
   void send_replies(StandinClock::time_point now);
   void send_group(std::int32_t frequency, const AircraftState& state);
   void report_progress(const AircraftState& state, double elapsed);
+  // The aircraft X-Plane shows now: the flight's, or its replay's.
+  AircraftState shown_state(StandinClock::time_point now);
   void report(StandinEvent event);
   void announce(StandinClock::time_point now);
 
@@ -120,6 +140,8 @@ class StandinServer {
   std::optional<Stage> last_stage_;
   bool ended_reported_ = false;
   StandinClock::time_point next_beacon_{};
+  std::optional<StandinClock::time_point> replay_since_;
+  bool replayed_ = false;
 };
 
 }  // namespace pelmora::tools

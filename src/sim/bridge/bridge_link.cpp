@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/text.hpp"
 #include "platform/thread_name.hpp"
@@ -116,6 +117,8 @@ class Worker {
     if (!token_ || now - last_heard_ <= timings_.silence) return;
     token_.reset();
     (void)sender_.send(StatusMessage{"Lost the MSFS bridge, waiting…"});
+    // Whether MSFS still holds the aircraft is unknown now.
+    if (std::exchange(held_, false)) (void)sender_.send(HoldMessage{false});
   }
 
   // The next datagram from the bridge's address that passes; nothing on a
@@ -197,7 +200,12 @@ class Worker {
     last_heard_ = now;
     auto* message = std::get_if<LinkMessage>(&datagram.content);
     if (message == nullptr || !within_flood_limit(now)) return true;
-    if (auto* sample = std::get_if<SampleMessage>(message); sample && !restamp(sample->sample)) return true;
+    if (auto* sample = std::get_if<SampleMessage>(message)) {
+      if (!restamp(sample->sample)) return true;
+      // The bridge heard again: whatever happened meanwhile, nobody saw it.
+      if (std::exchange(rejoined_, false)) sample->reconnected = true;
+    }
+    if (const auto* hold = std::get_if<HoldMessage>(message)) held_ = hold->held;
     return sender_.send(std::move(*message));
   }
 
@@ -217,6 +225,7 @@ class Worker {
     token_ = token;
     last_run_ = token;
     foreign_named_ = false;
+    rejoined_ = true;
     return true;
   }
 
@@ -271,6 +280,10 @@ class Worker {
   Clock::time_point window_start_;
   int in_window_ = 0;
   bool foreign_named_ = false;
+  // The next sample is the first since the bridge was heard (again).
+  bool rejoined_ = false;
+  // The last hold the bridge sent.
+  bool held_ = false;
   bool out_of_line_said_ = false;
   bool old_bridge_said_ = false;
   bool asks_for_code_said_ = false;

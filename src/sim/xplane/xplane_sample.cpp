@@ -50,9 +50,17 @@ bool is_paused(const DatarefValues& values) {
   return !(value(values, dataref::paused) < flag_threshold);
 }
 
+bool is_in_replay(const DatarefValues& values) {
+  return !(value(values, dataref::is_in_replay) < flag_threshold);
+}
+
+bool is_held(const DatarefValues& values) {
+  return is_paused(values) || is_in_replay(values);
+}
+
 bool sample_due(const DatarefValues& values) {
   return values.scalars_received() >= scalars_needed_for_sample &&
-         values.get(dataref::first_engine_running).has_value() && !is_paused(values);
+         values.get(dataref::first_engine_running).has_value() && !is_held(values);
 }
 
 FlightSample build_sample(const DatarefValues& values, double t) {
