@@ -10,6 +10,7 @@
 #include "core/numbers.hpp"
 #include "core/utf8.hpp"
 #include "platform/write_into_file.hpp"
+#include "session/block_time.hpp"
 
 namespace pelmora {
 
@@ -64,10 +65,14 @@ std::string title(const LogbookEntry& e) {
   return e.flight_number.empty() ? route : e.flight_number + " " + route;
 }
 
-// What the logbook says of the flight beside its track: the landing as filed.
+// What the logbook says of the flight beside its track: the landing and the block
+// time as filed.
 std::string description(const LogbookFlight& flight) {
   const auto landing = flight.entry.landing(flight.evidence);
-  return landing ? landing_summary(*landing) : "";
+  std::string text = landing ? landing_summary(*landing) : "";
+  if (const auto seconds = filed_block_seconds(flight.entry.block_off, flight.entry.block_on))
+    text += (text.empty() ? "Block " : ", block ") + block_time_text(*seconds);
+  return text;
 }
 
 std::string element(std::string_view indent, std::string_view tag, const std::string& text) {

@@ -59,6 +59,9 @@ class FlightSession {
 
   // The finish report as sent to the site.
   Json build_report() const;
+  // Where the report's flight ends: block on, or else the last sample (the clock
+  // of this machine before any sample).
+  double report_end_t() const;
   // Files the report once; a stored success is returned without a new call.
   SiteResult<FinishResult> finish();
 
@@ -134,6 +137,8 @@ class FlightSession {
   // the link rejoined, or a gap longer than a touchdown's approach allows.
   bool broken_ = false;
   std::optional<Discontinuity> came_back_;
+  // The end of the report on its way to the site.
+  std::optional<double> filing_block_on_;
   // How this update's scored touchdown was read, for its evidence.
   std::optional<ScoredBy> scored_now_;
   bool evidence_changed_ = false;

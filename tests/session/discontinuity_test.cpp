@@ -175,7 +175,9 @@ TEST(Discontinuity, WhatComesBackAfterABreakInTheSamples) {
     EXPECT_EQ(state.landing.has_value(), c.expected.landing);
     EXPECT_EQ(state.counters.slew_used, c.expected.slew);
     ASSERT_EQ(state.discontinuity.has_value(), c.expected.no_landing.has_value());
-    if (state.discontinuity) EXPECT_EQ(state.discontinuity->no_landing, *c.expected.no_landing);
+    if (state.discontinuity) {
+      EXPECT_EQ(state.discontinuity->no_landing, *c.expected.no_landing);
+    }
     EXPECT_EQ(state.phase, c.expected.phase);
   }
 }

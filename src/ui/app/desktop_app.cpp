@@ -124,8 +124,16 @@ void DesktopApp::handle(AppMessage message) {
 
 // Log lines carry texts of the site and the simulator; a line break in one would
 // show a line of its own that looks like ours.
-void DesktopApp::push_log(std::string_view text) {
+void DesktopApp::show_tracker_line(std::string_view text) {
   append_log_text(tracking.log, tracking.log_repeat, std::time(nullptr), printable(text));
+}
+
+// While a flight runs, the window's own lines go into its journal too, so a resumed
+// flight keeps every line the pilot saw.
+void DesktopApp::push_log(std::string_view text) {
+  std::string line = printable(text);
+  if (own_lines_) own_lines_->send(line);
+  append_log_text(tracking.log, tracking.log_repeat, std::time(nullptr), std::move(line));
 }
 
 Settings DesktopApp::settings_with_current_values() const {

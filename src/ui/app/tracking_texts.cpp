@@ -9,7 +9,9 @@
 #include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
+#include "platform/local_time.hpp"
 #include "platform/text_case.hpp"
+#include "session/block_time.hpp"
 
 namespace pelmora {
 
@@ -38,12 +40,11 @@ std::string padded_or_unknown(std::optional<double> value) {
   return padded(std::round(*value));
 }
 
+// Running until block on, then the time that is filed.
 std::string block_time(const FlightProgress& p) {
-  if (!p.block_off || !std::isfinite(p.sample.t - *p.block_off)) return unknown_figure();
-  const auto minutes =
-      static_cast<std::int64_t>(std::max(0.0, p.sample.t - *p.block_off) / seconds_per_minute);
-  const std::int64_t m = minutes % seconds_per_minute;
-  return padded(std::to_string(minutes / seconds_per_minute) + (m < 10 ? ":0" : ":") + std::to_string(m));
+  const auto seconds = filed_block_seconds(p.block_off, p.block_on ? p.block_on : std::optional(p.sample.t));
+  if (!seconds) return unknown_figure();
+  return padded(block_time_text(*seconds));
 }
 
 std::optional<double> distance_nm(const std::optional<AirportInfo>& airport, const FlightSample& s) {
@@ -111,6 +112,18 @@ std::string filed_result_text(const FinishResult& result) {
   std::string text = "APPROVED · " + format_thousands(result.revenue_cr) + " Cr";
   if (result.bonus_cr > 0.0) text += " (incl. " + format_thousands(result.bonus_cr) + " bonus)";
   return text;
+}
+
+std::string sim_lost_text(std::string_view sim_name, double last_sample_t) {
+  return "No data from " + std::string(sim_name) + " since " + local_time_hms(last_sample_t) +
+         ": start it again and load the flight where it was, or file or cancel the flight.";
+}
+
+std::string came_back_advice(const Discontinuity& came_back) {
+  return came_back.no_landing
+             ? "No landing was seen: file the flight as it stands (without a landing, counted as slew) or "
+               "cancel it."
+             : "The aircraft was moved: file the flight as it stands (counted as slew) or cancel it.";
 }
 
 }  // namespace pelmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/discontinuity.hpp"
+
 namespace pelmora {
 
 struct TrackingModel;
@@ -23,6 +25,13 @@ struct FlightWaits {
   std::optional<std::string> link_problem;
   // Local "%H:%M" of the first refused upload of an outage.
   std::optional<std::string> site_down_since;
+  // No sample for a few seconds: the sample time (UNIX seconds) of the last one.
+  std::optional<double> last_heard_t;
+  // No sample for a minute from the simulator of this name, which doesn't hold
+  // the aircraft: it is taken for lost.
+  std::optional<std::string> lost_sim;
+  // The aircraft came back where the flight didn't take it: only the pilot files it now.
+  std::optional<Discontinuity> came_back;
 };
 
 enum class StripAction { None, FileReportNow, OpenReport };
