@@ -9,7 +9,6 @@
 #include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
-#include "platform/local_time.hpp"
 #include "platform/text_case.hpp"
 #include "session/block_time.hpp"
 
@@ -112,18 +111,6 @@ std::string filed_result_text(const FinishResult& result) {
   std::string text = "APPROVED · " + format_thousands(result.revenue_cr) + " Cr";
   if (result.bonus_cr > 0.0) text += " (incl. " + format_thousands(result.bonus_cr) + " bonus)";
   return text;
-}
-
-std::string sim_lost_text(std::string_view sim_name, double last_sample_t) {
-  return "No data from " + std::string(sim_name) + " since " + local_time_hms(last_sample_t) +
-         ": start it again and load the flight where it was, or file or cancel the flight.";
-}
-
-std::string came_back_advice(const Discontinuity& came_back) {
-  return came_back.no_landing
-             ? "No landing was seen: file the flight as it stands (without a landing, counted as slew) or "
-               "cancel it."
-             : "The aircraft was moved: file the flight as it stands (counted as slew) or cancel it.";
 }
 
 }  // namespace pelmora

@@ -26,14 +26,6 @@ std::string trip_figures_text(const FlightProgress& progress, const TrackedRoute
 // "APPROVED · 1,234 Cr (incl. 250 bonus)" or "NOT APPROVED".
 std::string filed_result_text(const FinishResult& result);
 
-// The simulator sent nothing for a minute and doesn't hold the aircraft: "No data
-// from X-Plane since 14:02:31: start it again and load the flight where it was, or
-// file or cancel the flight."
-std::string sim_lost_text(std::string_view sim_name, double last_sample_t);
-
-// The aircraft came back where the flight didn't take it: what the pilot can do.
-std::string came_back_advice(const Discontinuity& came_back);
-
 inline constexpr std::string_view start_tip_text =
     "Tip: pick a fleet aircraft so the plane moves with you and builds hours.";
 inline constexpr std::string_view couldnt_start_title = "Couldn't start the flight";

@@ -53,6 +53,18 @@ std::string_view strip_action_caption(StripAction action);
 
 StatusStrip status_strip(const TrackingModel& tracking);
 
+// The simulator sent nothing for a minute and doesn't hold the aircraft: "No data
+// from X-Plane since 14:02:31: start it again and load the flight where it was, or
+// file or cancel the flight."
+std::string sim_lost_text(std::string_view sim_name, double last_sample_t);
+
+// The aircraft came back where the flight didn't take it: what the pilot can do.
+std::string came_back_advice(const Discontinuity& came_back);
+
+// Under the "Now" box's headline while no sample comes: "last heard 14:02:31";
+// none while the figures are live.
+std::optional<std::string> last_heard_text(const TrackingModel& tracking);
+
 // "14:02" in local time.
 std::string hours_minutes(std::time_t at);
 
