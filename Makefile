@@ -1,5 +1,7 @@
 # The two commands of the README, and a few for developers.
-.PHONY: deps build build-demo build-asan windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench format clean
+.PHONY: deps configure map-tool build build-demo build-asan windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench screenshots format clean
+# Each target's build runs its jobs in parallel already, and several share build/.
+.NOTPARALLEL:
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -11,17 +13,24 @@ CMAKE_FLAGS ?=
 deps:
 	bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD)
+
+# The map's converter runs on this machine, for the cross build too.
+map-tool: configure
+	cmake --build $(BUILD) --target pelmora-map-data
 
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
 
-# The Windows programs, cross-built with MinGW-w64; their tests run under Wine and
-# talk to programs of the Linux build, hence its folder.
-windows: deps
+# The Windows programs, cross-built with MinGW-w64, with the map's data made by the
+# Linux build's converter; their tests run under Wine and talk to programs of the
+# Linux build, hence its folder.
+windows: map-tool
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DPELMORA_BUILD_BENCH=OFF -DPELMORA_NATIVE_BIN=$(CURDIR)/$(BUILD)/bin $(CMAKE_FLAGS)
 	cmake --build $(WIN_BUILD)
@@ -36,8 +45,7 @@ windows-package: windows
 
 # Only the three programs the demo runs: a fresh machine flies in minutes, not after
 # every test and benchmark has been built.
-build-demo: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+build-demo: configure
 	cmake --build $(BUILD) --target pelmora-cli pelmora-airline-site pelmora-xplane-standin
 
 demo: build-demo
@@ -62,6 +70,12 @@ test-fuzz: deps
 # Each fuzz target for FUZZ_SECONDS (5 minutes unless given), one after another.
 fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh run
+
+# Draws every picture README.md and docs/ show, from the window's own frame at fixed
+# data, into docs/screenshots; the desktop_doc_pictures test fails when one is stale.
+screenshots: configure
+	cmake --build $(BUILD) --target desktop_doc_pictures
+	PELMORA_WRITE_DOC_PICTURES=1 $(BUILD)/bin/desktop_doc_pictures
 
 bench: build
 	$(BUILD)/bin/pelmora-bench

@@ -125,7 +125,8 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   const auto* dep = find(values, "dep");
   const auto* arr = find(values, "arr");
   const bool resume = values.contains("resume");
-  if (!site || (!key && !key_file) || (!resume && (!dep || !arr))) return std::nullopt;
+  const auto* simbrief = find(values, "simbrief");
+  if (!site || (!key && !key_file) || (!resume && !simbrief && (!dep || !arr))) return std::nullopt;
 
   CliOptions o;
   o.resume = resume;
@@ -152,6 +153,17 @@ std::optional<CliOptions> read_cli_options(std::span<const std::string> args) {
   if (const auto* v = find(values, "bridge-port"))
     o.bridge_port = parse_u16(*v).value_or(default_bridge_port);
   if (const auto* v = find(values, "bridge-code")) o.bridge_code = *v;
+  if (simbrief && !resume) {
+    o.simbrief_user = *simbrief;
+    if (const auto* v = find(values, "simbrief-url")) o.simbrief_url = *v;
+    // What the pilot typed wins over the OFP.
+    o.from_ofp = OfpFields{.flight_number = !values.contains("flight"),
+                           .departure = !dep,
+                           .arrival = !arr,
+                           .aircraft = !values.contains("aircraft"),
+                           .load = !values.contains("pax") && !values.contains("cargo"),
+                           .minutes = !values.contains("minutes")};
+  }
   return o;
 }
 

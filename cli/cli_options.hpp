@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "api/ofp_plan.hpp"
 #include "api/records.hpp"
+#include "api/simbrief_client.hpp"
 #include "journal/track_export.hpp"
 #include "sim/sim_choice.hpp"
 #include "sim/sim_table.hpp"
@@ -34,6 +36,14 @@ inline constexpr std::string_view cli_usage =
 inline constexpr std::string_view cli_more_simulators =
     "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT] "
     "[--bridge-code CODE]";
+
+// --help's line for a flight planned on SimBrief, after the simulators' line.
+inline constexpr std::string_view cli_simbrief_line =
+    "A flight planned on SimBrief: --simbrief USER [--simbrief-url URL] in place of --dep and --arr fills "
+    "the "
+    "plan from the latest OFP of USER (a Navigraph alias or SimBrief pilot ID); plan options given as well "
+    "win "
+    "over it.";
 
 // --export: a flight of the logbook written to a file; the site isn't asked.
 struct ExportOptions {
@@ -74,6 +84,11 @@ struct CliOptions {
   // its datagrams must carry it too.
   std::string bridge_code;
   std::optional<ExportOptions> export_track;
+  // --simbrief: whose latest OFP fills what the plan options leave out, and where
+  // SimBrief's fetcher answers (its own address unless a test points elsewhere).
+  std::optional<std::string> simbrief_user;
+  std::string simbrief_url{default_simbrief_url};
+  OfpFields from_ofp;
 };
 
 // "--name value" pairs: a following argument is the value when it is shorter than
@@ -81,8 +96,9 @@ struct CliOptions {
 std::map<std::string, std::string> read_option_values(std::span<const std::string> args);
 
 // nullopt when one of --site, --key (or --key-file), --dep or --arr is missing
-// (empty counts as given); with --resume, --dep and --arr are not needed. --export
-// needs none of them, but a flight number, a known --format and an --out file.
+// (empty counts as given); with --resume or --simbrief, --dep and --arr are not
+// needed. --export needs none of them, but a flight number, a known --format and an
+// --out file.
 std::optional<CliOptions> read_cli_options(std::span<const std::string> args);
 
 // The key in the first line of the file, white space around it removed; otherwise a

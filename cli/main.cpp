@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "api/ofp_plan.hpp"
 #include "api/report_address.hpp"
+#include "api/simbrief_client.hpp"
 #include "api/site_address.hpp"
 #include "api/site_client.hpp"
 #include "cli_options.hpp"
@@ -204,12 +206,53 @@ int export_flight(const ExportOptions& options) {
   return 0;
 }
 
+// The latest OFP of the --simbrief user fills what the plan options left out, and
+// one line says what came from which OFP; nullopt (said on standard error) when
+// SimBrief had none to give.
+std::optional<Ofp> planned_on_simbrief(CliOptions& options) {
+  auto ofp = SimbriefClient(options.simbrief_url).latest_ofp(*options.simbrief_user);
+  if (!ofp) {
+    err(ofp.error());
+    return std::nullopt;
+  }
+  options.plan = plan_with_ofp(options.plan, *ofp, options.from_ofp);
+  out(ofp_taken_line(*ofp, options.plan, options.from_ofp));
+  return std::move(*ofp);
+}
+
+// Today's flight the OFP is for earns its bonus when flown from here; one away needs
+// the ticket the window buys, so it goes as a free flight.
+void pick_todays_flight(SiteClient& site, CliOptions& options, const Ofp& ofp) {
+  auto today = site.get_assignments();
+  if (!today) {
+    err("Couldn't load today's flights: " + today.error().message);
+    return;
+  }
+  std::erase_if(today->assignments, [](const Assignment& a) { return a.status != "open"; });
+  FlightKey key{.departure = options.plan.Departure,
+                .arrival = options.plan.Arrival,
+                .flight_number = options.plan.FlightNumber,
+                .registration = options.from_ofp.aircraft ? ofp.registration : std::string()};
+  const auto match = matching_assignment(today->assignments, key);
+  if (!match) return;
+  const Assignment& flight = today->assignments[*match];
+  if (!flight.here) {
+    out("Today's flight " + flight.dep + " to " + flight.arr + " in " + flight.registration +
+        " leaves from " + flight.dep + ", where you aren't, so this is flown as a free flight.");
+    return;
+  }
+  options.plan.AssignmentId = flight.id;
+  if (flight.fleet_id > 0) options.plan.FleetId = flight.fleet_id;
+  out(matched_flight_line(flight));
+}
+
 int run(const std::vector<std::string>& args) {
   switch (requested_info(args)) {
     case CliInfo::help:
       out(std::string(cli_purpose));
       print_lines(out, cli_usage);
       out(std::string(cli_more_simulators));
+      out(std::string(cli_simbrief_line));
       return 0;
     case CliInfo::version: out("pelmora-cli " + std::string(program_version)); return 0;
     case CliInfo::none: break;
@@ -220,6 +263,11 @@ int run(const std::vector<std::string>& args) {
     return 1;
   }
   if (options->export_track) return export_flight(*options->export_track);
+  std::optional<Ofp> ofp;
+  if (options->simbrief_user) {
+    ofp = planned_on_simbrief(*options);
+    if (!ofp) return 1;
+  }
   if (auto problem = options->resume ? std::nullopt : check_plan(options->plan)) {
     err(*problem);
     return 1;
@@ -262,7 +310,11 @@ int run(const std::vector<std::string>& args) {
         "--key-file FILE keeps it out of the list of running programs.");
   }
 
+  if (ofp) pick_todays_flight(**client, *options, *ofp);
+
   JournalTarget journal = journal_for(options->site, pilot->id, options->resume);
+  // An OFP for another route than the one flown holds nothing to compare.
+  if (ofp && ofp_plans_route(*ofp, options->plan)) journal.ofp = std::move(ofp);
   std::optional<JournaledFlight> resumed;
   if (options->resume) {
     resumed = flight_to_resume(journal);

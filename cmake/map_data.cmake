@@ -21,7 +21,12 @@ if(CMAKE_CROSSCOMPILING)
   set(PELMORA_NATIVE_BIN ${PROJECT_SOURCE_DIR}/build/bin
       CACHE PATH "The Linux build's bin folder: its stand-ins serve the Windows tests")
   set(map_tool ${PELMORA_NATIVE_BIN}/pelmora-map-data)
-  set(map_tool_target)
+  if(NOT EXISTS ${map_tool})
+    message(FATAL_ERROR "${map_tool} not found: the cross build takes the map's converter from the "
+                        "Linux build; make it first with `make map-tool` (`make windows` does)")
+  endif()
+  # A converter built anew makes the data anew.
+  set(map_tool_target ${map_tool})
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)

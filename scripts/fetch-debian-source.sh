@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fetches and unpacks a Debian bookworm source package with a private apt
 # configuration: its own deb-src list, lists and cache under CACHE, on the mirror
-# the system's apt sources already name. The system's apt configuration is never
-# touched. A package already unpacked is not fetched again.
+# the system's apt sources already name (and through its proxies, if apt has any).
+# The system's apt configuration is never touched. A package already unpacked is
+# not fetched again.
 #
 #   fetch-debian-source.sh PACKAGE CACHE      prints the unpacked source folder
 set -euo pipefail
@@ -16,26 +17,20 @@ if [ -f "$unpacked/.unpacked" ]; then
   exit 0
 fi
 
-# The mirror of the system's bookworm entries, in either format of the sources files.
+# The mirror of this machine's bookworm entries, as apt itself reads its sources
+# (either format, wherever apt's configuration keeps them; no lists needed).
 mirror() {
-  local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-  local f
-  for f in "${files[@]}"; do
-    [ -f "$f" ] || continue
-    case "$f" in
-      *.sources)
-        awk '/^URIs:/ {uri=$2} /^Suites:/ && / bookworm( |$)/ && uri != "" {print uri; exit}
-             /^$/ {uri=""}' "$f"
-        ;;
-      *)
-        awk '$1 == "deb" && $0 ~ / bookworm / {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' "$f"
-        ;;
-    esac
-  done | head -n1
+  local release
+  for release in bookworm bookworm-updates; do
+    apt-get indextargets --no-release-info --format '$(REPO_URI)' "Release: $release" 'Target-Of: deb'
+  done | awk '!/^cdrom:/ && !found {print; found = 1}'
 }
 
-uri=$(mirror)
-uri=${uri:-http://deb.debian.org/debian}
+uri=$(mirror || true)
+if [ -z "$uri" ]; then
+  echo "fetch-debian-source: apt's sources on this machine name no bookworm mirror to fetch $package from" >&2
+  exit 1
+fi
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$cache/download"
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg

@@ -19,12 +19,12 @@ jobs=${FUZZ_JOBS:-2}
 symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 [ -x "$symbolizer" ] || symbolizer=$(command -v addr2line || true)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:external_symbolizer_path=$symbolizer}
-targets=(site_answer rref_reply simconnect_record bridge_datagram settings_text api_key_redirect cli_options)
+targets=(site_answer ofp_answer rref_reply simconnect_record bridge_datagram settings_text api_key_redirect cli_options)
 
 # Longest input each target tries: a site answer must be able to nest deep.
 max_len_of() {
   case $1 in
-    site_answer) echo 200000 ;;
+    site_answer | ofp_answer) echo 200000 ;;
     rref_reply | simconnect_record | bridge_datagram) echo 16384 ;;
     *) echo 4096 ;;
   esac

@@ -21,6 +21,10 @@ packages=(
   lintian desktop-file-utils appstream nsis libxml2-utils
 )
 
+# The map's data come from the registry npm is configured for: Debian's npm unless
+# the machine has an npm of its own (Node.js from elsewhere brings one).
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

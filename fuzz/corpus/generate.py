@@ -65,6 +65,52 @@ def site_answers():
 
 
 # rref_reply / simconnect_record: a list of [time step][length, 2 bytes LE][bytes].
+# ofp_answer: the first byte picks SimBrief's answer (0), its fetch status (1), the
+# journal's stored OFP (2) or a moment and a duration (3); the rest is the text.
+READ_OFP, FETCH_STATUS, STORED_OFP, MOMENT = range(4)
+
+
+def ofp(name, kind, text):
+    write("ofp_answer", name, bytes([kind]) + text.encode())
+
+
+def ofp_answers():
+    fix = {"ident": "WU601", "type": "wpt", "pos_lat": "51.530200", "pos_long": "-0.529100", "stage": "CRZ",
+           "altitude_feet": "2000", "wind_data": [{"altitude": "0", "wind_dir": "240", "wind_spd": "8"}]}
+    v2 = {
+        "fetch": {"userid": "4512773", "status": "Success"},
+        "params": {"request_id": "171093551", "time_generated": "2026-05-01T07:42:19Z", "units": "kgs"},
+        "general": {"icao_airline": "NWV", "flight_number": "109", "initial_altitude": "02000",
+                    "route_distance": "9", "cruise_mach": ".82"},
+        "origin": {"icao_code": "EGLL", "pos_lat": "51.477500", "pos_long": "-0.461389"},
+        "destination": {"icao_code": "EGWU", "pos_lat": "51.553000", "pos_long": "-0.418167"},
+        "alternate": [{"icao_code": "EGKK", "pos_lat": "51.148056", "pos_long": "-0.190278"}],
+        "navlog": [fix, dict(fix, ident="EGWU", type="apt", pos_lat="51.553", pos_long="-0.418167")],
+        "aircraft": {"icaocode": "A320", "reg": "G-NWVA"},
+        "fuel": {"plan_ramp": "5200", "plan_landing": "4690"},
+        "times": {"est_block": "00:14:00"},
+        "weights": {"pax_count": "90", "pax_count_actual": "90", "cargo": "1350"},
+    }
+    ofp("version_2", READ_OFP, json.dumps(v2))
+    v1 = dict(v2, params={"request_id": 171093551, "time_generated": "1777621339", "units": "lbs"},
+              alternate={"icao_code": {}}, navlog={"fix": fix}, times={"est_block": "840"})
+    ofp("version_1_pounds", READ_OFP, json.dumps(v1))
+    across = dict(v2, navlog=[dict(fix, pos_lat="47.2", pos_long="179.6"), dict(fix, pos_lat="47.0",
+                                                                               pos_long="-172.0")])
+    ofp("across_180", READ_OFP, json.dumps(across))
+    ofp("refused", READ_OFP, '{"fetch":{"status":"Error: Unknown UserID"}}')
+    ofp("html", READ_OFP, "<!DOCTYPE html><html><body>Down for maintenance</body></html>")
+    ofp("fetch_status", FETCH_STATUS, '{"fetch":{"status":"Error: No flight plan on file"}}')
+    ofp("stored", STORED_OFP, json.dumps({
+        "id": "171094002", "generated_at": 1777604751, "airline": "NWV", "flight_number": "6",
+        "origin": {"icao": "RJTT", "at": [35.552258, 139.779694]}, "destination": {"icao": "KLAX", "at": None},
+        "alternate": None, "aircraft_type": "B77W", "registration": "N778NW", "pax": 332, "cargo_kg": 11975,
+        "block_minutes": 620.0, "ramp_fuel_kg": 105981.86, "landing_fuel_kg": 12315.03, "distance_nm": 4890,
+        "cruise_ft": 33000, "route": [["47N180E", 47.2, 179.6]]}))
+    ofp("moment", MOMENT, "2026-10-03T23:18:38+02:00")
+    ofp("duration", MOMENT, "10:20:00")
+
+
 def chunk(step, payload):
     return bytes([step]) + struct.pack("<H", len(payload)) + payload
 
@@ -277,6 +323,7 @@ def command_lines():
 
 if __name__ == "__main__":
     site_answers()
+    ofp_answers()
     rref_replies()
     simconnect_records()
     bridge_datagrams()

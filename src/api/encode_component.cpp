@@ -1,4 +1,4 @@
-// Percent-encoding of airport codes.
+// Percent-encoding of airport codes and query values.
 #include "api/encode_component.hpp"
 
 #include "core/text.hpp"
@@ -14,11 +14,14 @@ bool copied_as_is(unsigned char c) {
 }  // namespace
 
 std::string encode_component(std::string_view text) {
+  return percent_encode(to_upper_full(trim(text)));
+}
+
+std::string percent_encode(std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  const std::string upper = to_upper_full(trim(text));
   std::string out;
-  out.reserve(upper.size());
-  for (unsigned char c : upper) {
+  out.reserve(text.size());
+  for (unsigned char c : text) {
     if (copied_as_is(c)) {
       out.push_back(static_cast<char>(c));
     } else {

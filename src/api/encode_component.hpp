@@ -1,4 +1,4 @@
-// Airport codes as they go into a request path or query.
+// Airport codes and other outside text as they go into a request path or query.
 #pragma once
 
 #include <string>
@@ -9,5 +9,9 @@ namespace pelmora {
 // Trimmed, upper-cased (full Unicode), then every byte outside A-Z a-z 0-9 - _ . ~
 // written as %XX: " egll " -> "EGLL", "a b" -> "A%20B".
 std::string encode_component(std::string_view text);
+
+// Every byte outside A-Z a-z 0-9 - _ . ~ written as %XX, nothing else changed:
+// "a&b=c" -> "a%26b%3Dc".
+std::string percent_encode(std::string_view text);
 
 }  // namespace pelmora

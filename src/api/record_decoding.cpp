@@ -104,6 +104,7 @@ void read_fields(RecordReader& r, Assignment& a) {
   r.read("here", a.here);
   r.read("away_nm", a.away_nm);
   r.read("fare", a.fare);
+  r.read("flight_number", a.flight_number);
 }
 
 void read_fields(RecordReader& r, AssignmentList& l) {

@@ -44,6 +44,8 @@ struct Assignment {
   bool here = true;
   double away_nm = 0.0;
   double fare = 0.0;
+  // Sent by sites that number their flights; empty otherwise.
+  std::string flight_number;
   bool operator==(const Assignment&) const = default;
 };
 

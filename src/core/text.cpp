@@ -80,4 +80,20 @@ std::size_t count_code_points(std::string_view text) {
   return n;
 }
 
+std::string as_sentence(std::string_view text) {
+  std::string sentence = trim(text);
+  constexpr std::u32string_view closing = U"\"')]\u201D\u2019\u00BB";
+  constexpr std::u32string_view ending = U".!?\u2026";
+  std::size_t end = sentence.size();
+  while (end > 0) {
+    std::size_t start = end;
+    const char32_t c = utf8::previous(sentence, start);
+    if (ending.find(c) != std::u32string_view::npos) return sentence;
+    if (closing.find(c) == std::u32string_view::npos) break;
+    end = start;
+  }
+  if (!sentence.empty()) sentence += '.';
+  return sentence;
+}
+
 }  // namespace pelmora

@@ -21,4 +21,9 @@ std::string sanitize_utf8(std::string_view text);
 // Number of Unicode scalar values of valid UTF-8 text.
 std::size_t count_code_points(std::string_view text);
 
+// Text from elsewhere (a site's error) made a sentence to go before one of ours:
+// trimmed, with a full stop unless it already ends in closing punctuation (before
+// any closing quotes or brackets). Empty text stays empty.
+std::string as_sentence(std::string_view text);
+
 }  // namespace pelmora

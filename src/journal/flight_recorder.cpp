@@ -38,6 +38,10 @@ bool FlightRecorder::make_row(const SessionState& state) {
   }
   local_id_ = *id;
   row_owed_ = false;
+  // A flight without its OFP is still a flight: the comparison is all it loses.
+  if (target_.ofp) {
+    if (auto kept = target_.journal->keep_ofp(*local_id_, *target_.ofp); !kept) failed(kept.error());
+  }
   // Nobody else knows the row yet, so the claim is there to take; without it the
   // flight is still tracked, just not kept from a second program.
   if (!target_.claim) {

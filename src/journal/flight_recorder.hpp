@@ -31,6 +31,8 @@ struct JournalTarget {
   // The flight's claim, when the front end took it to resume the flight; a new
   // flight is claimed as its row is made.
   FlightClaim claim = nullptr;
+  // The OFP a new flight was planned with, kept beside its row once that is made.
+  std::optional<Ofp> ofp{};
 };
 
 struct RecorderTimings {

@@ -6,6 +6,7 @@
 
 #include "api/site_address.hpp"
 #include "core/numbers.hpp"
+#include "journal/ofp_json.hpp"
 #include "journal/state_json.hpp"
 #include "sim/flight_sample.hpp"
 
@@ -74,11 +75,13 @@ JournalResult<std::shared_ptr<Journal>> Journal::from_database(const std::filesy
        "INSERT OR REPLACE INTO log_lines (flight, seq, t, text, repeats) VALUES (?1, ?2, ?3, ?4, ?5)"},
       {&st.trim_log, "DELETE FROM log_lines WHERE flight = ?1 AND seq < ?2"},
       {&st.insert_downtime, "INSERT OR REPLACE INTO downtimes (flight, from_t, to_t) VALUES (?1, ?2, ?3)"},
+      {&st.insert_ofp, "INSERT OR REPLACE INTO flight_ofps (flight, ofp) VALUES (?1, ?2)"},
       {&st.unfinished, unfinished_sql},
       {&st.load_flight, load_flight_sql},
       {&st.load_points, "SELECT seq, point, sent FROM points WHERE flight = ?1 ORDER BY seq"},
       {&st.load_log, "SELECT seq, t, text, repeats FROM log_lines WHERE flight = ?1 ORDER BY seq"},
       {&st.load_downtimes, "SELECT from_t, to_t FROM downtimes WHERE flight = ?1 ORDER BY from_t"},
+      {&st.load_ofp, "SELECT ofp FROM flight_ofps WHERE flight = ?1"},
   };
   for (const auto& [statement, text] : sql) {
     auto prepared = db.prepare(text);
@@ -212,6 +215,17 @@ JournalResult<void> Journal::set_status(std::int64_t flight, FlightStatus status
   return {};
 }
 
+JournalResult<void> Journal::keep_ofp(std::int64_t flight, const Ofp& ofp) {
+  std::lock_guard lock(mutex_);
+  text_ = encode_ofp(ofp);
+  Statement& s = st_.insert_ofp;
+  Using using_it(s);
+  s.bind(1, flight);
+  s.bind(2, std::string_view(text_));
+  if (auto r = s.run(); !r) return std::unexpected(error("keep the flight's OFP", r.error()));
+  return {};
+}
+
 JournalResult<void> Journal::mark_filed(std::int64_t flight) {
   return set_status(flight, FlightStatus::Filed);
 }
@@ -305,7 +319,22 @@ JournalResult<JournaledFlight> Journal::load_locked(std::int64_t id) {
   auto downtimes = downtimes_locked(id);
   if (!downtimes) return std::unexpected(downtimes.error());
   flight.downtimes = std::move(*downtimes);
+  auto ofp = ofp_locked(id);
+  if (!ofp) return std::unexpected(ofp.error());
+  flight.ofp = std::move(*ofp);
   return flight;
+}
+
+// An OFP that doesn't decode costs only itself: the flight goes on without it.
+JournalResult<std::optional<Ofp>> Journal::ofp_locked(std::int64_t flight) {
+  Statement& s = st_.load_ofp;
+  Using using_it(s);
+  s.bind(1, flight);
+  auto row = s.step();
+  if (!row) return std::unexpected(error("be read", row.error()));
+  if (!*row) return std::optional<Ofp>();
+  auto ofp = decode_ofp(s.text(0));
+  return ofp ? std::optional<Ofp>(std::move(*ofp)) : std::nullopt;
 }
 
 JournalResult<std::vector<Downtime>> Journal::downtimes_locked(std::int64_t flight) {

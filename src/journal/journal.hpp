@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/ofp.hpp"
 #include "api/position.hpp"
 #include "journal/downtime.hpp"
 #include "journal/logbook.hpp"
@@ -75,6 +76,8 @@ struct JournaledFlight {
   std::vector<JournaledLogLine> log;
   // Where the flight was resumed after Pelmora had stopped, in order.
   std::vector<Downtime> downtimes;
+  // The OFP the flight was planned with; none when it had none, or it doesn't decode.
+  std::optional<Ofp> ofp;
 };
 
 struct FlightSummary {
@@ -118,8 +121,9 @@ struct OpenedJournal {
 class Journal {
  public:
   // 2 added the logbook, 3 the pilot's log and the downtimes of open flights, 4 the
-  // scored landing's pitch; an older file is brought up to it in place.
-  static constexpr std::int64_t schema_version = 4;
+  // scored landing's pitch, 5 the OFPs flights were planned with; an older file is
+  // brought up to it in place.
+  static constexpr std::int64_t schema_version = 5;
 
   // Opens or creates the file. A file of a newer schema or a damaged one is never
   // written: it is renamed aside ("flights.db.damaged-20250101-120000", UTC) and
@@ -133,6 +137,8 @@ class Journal {
   // One transaction: a point that is already there is replaced, so a batch can be
   // written again after a failure.
   JournalResult<void> write(const JournalBatch& batch);
+  // The OFP the flight was planned with, kept with it for as long as the flight.
+  JournalResult<void> keep_ofp(std::int64_t flight, const Ofp& ofp);
   JournalResult<void> mark_filed(std::int64_t flight);
   JournalResult<void> mark_cancelled(std::int64_t flight);
 
@@ -165,8 +171,8 @@ class Journal {
   struct Statements {
     Statement begin, commit, rollback;
     Statement insert_flight, insert_point, mark_sent, save_state, set_status;
-    Statement insert_log_line, trim_log, insert_downtime;
-    Statement unfinished, load_flight, load_points, load_log, load_downtimes;
+    Statement insert_log_line, trim_log, insert_downtime, insert_ofp;
+    Statement unfinished, load_flight, load_points, load_log, load_downtimes, load_ofp;
   };
 
   Journal(std::filesystem::path file, Database db, Statements statements);
@@ -177,6 +183,7 @@ class Journal {
   JournalResult<JournaledFlight> load_locked(std::int64_t flight);
   JournalResult<void> write_log_locked(const JournalBatch& batch);
   JournalResult<std::vector<Downtime>> downtimes_locked(std::int64_t flight);
+  JournalResult<std::optional<Ofp>> ofp_locked(std::int64_t flight);
   JournalError error(std::string_view doing, const DbError& e) const;
   JournalResult<void> insert_logbook_line(std::int64_t flight, const LogbookEntry& entry,
                                           const TouchdownEvidence& evidence, const RouteAirports& airports,

@@ -109,6 +109,18 @@ PRAGMA user_version = 4;
 COMMIT;
 )sql";
 
+// Version 5: the OFP a flight was planned with, one row per flight that had one,
+// kept as the journal's JSON; an older flight simply has none.
+constexpr const char* ofp_sql = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE flight_ofps (
+  flight INTEGER PRIMARY KEY REFERENCES flights (id) ON DELETE CASCADE,
+  ofp TEXT NOT NULL
+);
+PRAGMA user_version = 5;
+COMMIT;
+)sql";
+
 // Each step brings a file of an older version up by one and sets the version it
 // makes in the same transaction; a new file is made as version 1 and brought up
 // like any older one. The last step's version is Journal::schema_version.
@@ -116,7 +128,8 @@ struct Migration {
   std::int64_t makes = 0;
   const char* sql = nullptr;
 };
-constexpr Migration migrations[] = {{1, schema_sql}, {2, logbook_sql}, {3, log_sql}, {4, landing_pitch_sql}};
+constexpr Migration migrations[] = {
+    {1, schema_sql}, {2, logbook_sql}, {3, log_sql}, {4, landing_pitch_sql}, {5, ofp_sql}};
 static_assert(std::end(migrations)[-1].makes == Journal::schema_version);
 
 enum class Refusal { None, Damaged, Newer };

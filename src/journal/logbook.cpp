@@ -277,6 +277,24 @@ JournalResult<std::optional<LogbookFlight>> Journal::logbook_flight_where(std::s
   auto downtimes = downtimes_locked(flight.entry.local_id);
   if (!downtimes) return std::unexpected(downtimes.error());
   flight.downtimes = std::move(*downtimes);
+  auto ofp = ofp_locked(flight.entry.local_id);
+  if (!ofp) return std::unexpected(ofp.error());
+  flight.ofp = std::move(*ofp);
+  if (flight.ofp) {
+    // The fuel it is held against is the state's: the logbook's line keeps none.
+    auto state = db_.prepare("SELECT state FROM flights WHERE id = ?1");
+    if (!state) return std::unexpected(error("be read", state.error()));
+    Using using_state(*state);
+    state->bind(1, flight.entry.local_id);
+    auto state_row = state->step();
+    if (!state_row) return std::unexpected(error("be read", state_row.error()));
+    if (*state_row) {
+      if (auto decoded = decode_session_state(state->text(0))) {
+        flight.fuel_at_block_off_kg = decoded->fuel_at_block_off;
+        flight.fuel_used_kg = decoded->fuel_used_kg;
+      }
+    }
+  }
   return std::optional<LogbookFlight>(std::move(flight));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ofp.hpp"
 #include "api/position.hpp"
 #include "api/records.hpp"
 #include "journal/downtime.hpp"
@@ -74,6 +75,10 @@ struct LogbookFlight {
   RouteAirports airports;
   // Where Pelmora wasn't running during the flight.
   std::vector<Downtime> downtimes;
+  // The OFP the flight was planned with, and the fuel it was held against.
+  std::optional<Ofp> ofp;
+  std::optional<double> fuel_at_block_off_kg;
+  std::optional<double> fuel_used_kg;
   bool operator==(const LogbookFlight&) const = default;
 };
 

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "api/ofp_plan.hpp"
 #include "core/numbers.hpp"
 #include "core/utf8.hpp"
+#include "journal/plan_comparison.hpp"
 #include "platform/write_into_file.hpp"
 #include "session/block_time.hpp"
 
@@ -66,13 +68,61 @@ std::string title(const LogbookEntry& e) {
 }
 
 // What the logbook says of the flight beside its track: the landing and the block
-// time as filed.
+// time as filed, and the flight held against its OFP.
 std::string description(const LogbookFlight& flight) {
   const auto landing = flight.entry.landing(flight.evidence);
   std::string text = landing ? landing_summary(*landing) : "";
   if (const auto seconds = filed_block_seconds(flight.entry.block_off, flight.entry.block_on))
     text += (text.empty() ? "Block " : ", block ") + block_time_text(*seconds);
+  if (!flight.ofp) return text;
+  const auto lines = plan_table_lines(plan_rows(*flight.ofp, flown_figures(flight)));
+  if (lines.empty()) return text;
+  if (!text.empty()) text += "\n";
+  text += planned_against_heading(*flight.ofp) + ":";
+  for (const std::string& line : lines) text += "\n" + line;
   return text;
+}
+
+bool finite_place(const OfpPlace& at) {
+  return std::isfinite(at.lat) && std::isfinite(at.lon) && std::abs(at.lat) <= 90.0 &&
+         std::abs(at.lon) <= 180.0;
+}
+
+// The route as planned, for GPX readers that draw routes apart from tracks.
+std::string planned_route_gpx(const LogbookFlight& flight, const std::string& name) {
+  if (!flight.ofp) return "";
+  std::string points;
+  for (const OfpFix& fix : planned_route(*flight.ofp)) {
+    if (!finite_place(fix.at)) continue;
+    points += "    <rtept lat=\"" + degrees(fix.at.lat) + "\" lon=\"" + degrees(fix.at.lon) + "\">" +
+              (fix.ident.empty() ? "" : "<name>" + xml_text(fix.ident) + "</name>") + "</rtept>\n";
+  }
+  if (points.empty()) return "";
+  return "  <rte>\n    <name>" + name + " (planned)</name>\n    <desc>SimBrief OFP" +
+         (flight.ofp->id.empty() ? "" : " " + xml_text(flight.ofp->id)) + "</desc>\n" + points + "  </rte>\n";
+}
+
+std::string planned_route_kml(const LogbookFlight& flight, const std::string& name) {
+  if (!flight.ofp) return "";
+  std::string coordinates;
+  for (const OfpFix& fix : planned_route(*flight.ofp)) {
+    if (finite_place(fix.at))
+      coordinates += "        " + degrees(fix.at.lon) + "," + degrees(fix.at.lat) + "\n";
+  }
+  std::string out;
+  if (!coordinates.empty()) {
+    out += "  <Placemark>\n    <name>" + name +
+           " (planned)</name>\n    <LineString>\n      <tessellate>1</tessellate>\n      <coordinates>\n" +
+           coordinates + "      </coordinates>\n    </LineString>\n  </Placemark>\n";
+  }
+  const auto& alternate = flight.ofp->alternate;
+  if (alternate && alternate->at && finite_place(*alternate->at)) {
+    out += "  <Placemark>\n    <name>" + xml_text(alternate->icao) +
+           "</name>\n    <description>Alternate</description>\n    <Point><coordinates>" +
+           degrees(alternate->at->lon) + "," + degrees(alternate->at->lat) +
+           "</coordinates></Point>\n  </Placemark>\n";
+  }
+  return out;
 }
 
 std::string element(std::string_view indent, std::string_view tag, const std::string& text) {
@@ -128,6 +178,13 @@ std::string track_gpx(const LogbookFlight& flight) {
            "\">\n    <name>" + xml_text(w.airport->icao) + "</name>\n    <desc>" + w.role +
            "</desc>\n  </wpt>\n";
   }
+  if (flight.ofp && flight.ofp->alternate && flight.ofp->alternate->at &&
+      finite_place(*flight.ofp->alternate->at)) {
+    const OfpAirport& alternate = *flight.ofp->alternate;
+    out += "  <wpt lat=\"" + degrees(alternate.at->lat) + "\" lon=\"" + degrees(alternate.at->lon) +
+           "\">\n    <name>" + xml_text(alternate.icao) + "</name>\n    <desc>Alternate</desc>\n  </wpt>\n";
+  }
+  out += planned_route_gpx(flight, name);
   out += "  <trk>\n    <name>" + name + "</name>\n    <trkseg>\n";
   for (const Position& p : flight.track) {
     if (!has_position(p)) continue;
@@ -153,6 +210,7 @@ std::string track_kml(const LogbookFlight& flight) {
            "</description>\n    <Point><coordinates>" + degrees(w.airport->lon) + "," +
            degrees(w.airport->lat) + "</coordinates></Point>\n  </Placemark>\n";
   }
+  out += planned_route_kml(flight, name);
   std::string coordinates;
   std::string when;
   std::string coords;

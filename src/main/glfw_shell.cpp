@@ -1,8 +1,8 @@
 // Window, fonts, icon and the event loop. The loop sleeps in the toolkit's wait until
 // input arrives or another thread asks for a repaint, then draws a few frames so
-// the immediate-mode layout settles; an idle window draws nothing, also when the
-// system wakes it with messages that change nothing (Wine's hover timer posts
-// three a second while the pointer rests inside).
+// the immediate-mode layout settles (FramePacer); an idle window draws nothing,
+// also when the system wakes it with messages that change nothing (Wine's hover
+// timer posts three a second while the pointer rests inside).
 #include "main/glfw_shell.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/frame_pacer.hpp"
 #include "main/input_queue.hpp"
 #include "main/window_icon.hpp"
 #include "main/window_place.hpp"
@@ -47,10 +48,6 @@ constexpr int compact_width = 420;
 constexpr int compact_height = 330;
 constexpr int compact_min_width = 320;
 constexpr int compact_min_height = 240;
-// Frames drawn after the one that handled an event: ImGui settles hover, sizes of
-// auto-sized windows and popups one or two frames late.
-constexpr int settle_frames = 2;
-constexpr int max_appearing_frames = 3;
 
 class GlfwContext final : public ToolkitContext {
  public:
@@ -196,22 +193,18 @@ float content_scale(GLFWwindow* window) {
   return x > 0.0f ? x : 1.0f;
 }
 
-void set_size_limits(GLFWwindow* window, float scale, bool compact) {
-  const int width = compact ? compact_min_width : min_width;
-  const int height = compact ? compact_min_height : min_height;
-  glfwSetWindowSizeLimits(window, static_cast<int>(width * scale), static_cast<int>(height * scale),
-                          GLFW_DONT_CARE, GLFW_DONT_CARE);
-}
-
-// The monitors' work areas, the primary one first (GLFW lists it first).
-std::vector<ScreenArea> work_areas() {
+// The monitors' work areas, the primary one first (GLFW lists it first), less the
+// window's frame: the room for the window's inside.
+std::vector<ScreenArea> work_areas(GLFWwindow* window) {
+  WindowFrame frame;
+  glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
   int count = 0;
   GLFWmonitor** monitors = glfwGetMonitors(&count);
   std::vector<ScreenArea> areas;
   for (int i = 0; monitors && i < count; ++i) {
     ScreenArea a;
     glfwGetMonitorWorkarea(monitors[i], &a.x, &a.y, &a.width, &a.height);
-    if (a.width > 0 && a.height > 0) areas.push_back(a);
+    if (a.width > 0 && a.height > 0) areas.push_back(inside_frame(a, frame));
   }
   return areas;
 }
@@ -223,14 +216,31 @@ WindowPlace current_place(GLFWwindow* window) {
   return place;
 }
 
+// The least size of the view, but no more than the monitor the window is on shows:
+// a window taller than a small screen would hide its foot below the screen's edge.
+void set_size_limits(GLFWwindow* window, float scale, bool compact) {
+  int width = static_cast<int>((compact ? compact_min_width : min_width) * scale);
+  int height = static_cast<int>((compact ? compact_min_height : min_height) * scale);
+  const std::vector<ScreenArea> areas = work_areas(window);
+  if (const ScreenArea* area = area_of(current_place(window), areas)) {
+    width = std::min(width, area->width);
+    height = std::min(height, area->height);
+  }
+  glfwSetWindowSizeLimits(window, width, height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+void move_window(GLFWwindow* window, const WindowPlace& place) {
+  glfwSetWindowSize(window, place.width, place.height);
+  glfwSetWindowPos(window, place.x, place.y);
+}
+
 // A remembered place, on a monitor that still shows it.
 void put_window(GLFWwindow* window, const WindowPlace& remembered, bool compact) {
   const float scale = content_scale(window);
   const int least_width = static_cast<int>((compact ? compact_min_width : min_width) * scale);
   const int least_height = static_cast<int>((compact ? compact_min_height : min_height) * scale);
-  const WindowPlace place = place_on_screen(remembered, work_areas(), least_width, least_height);
-  glfwSetWindowSize(window, place.width, place.height);
-  glfwSetWindowPos(window, place.x, place.y);
+  move_window(window, place_on_screen(remembered, work_areas(window), least_width, least_height));
+  set_size_limits(window, scale, compact);
 }
 
 // The view shown, and the full window's place and state while the compact view
@@ -272,7 +282,15 @@ void show_mode(GLFWwindow* window, WindowMode& mode, bool compact) {
 // view over it when that was showing.
 void restore_window(GLFWwindow* window, WindowMode& mode, const WindowMemory& memory, bool compact) {
   mode.compact_place = memory.compact;
-  if (memory.full) put_window(window, *memory.full, false);
+  if (memory.full) {
+    put_window(window, *memory.full, false);
+  } else {
+    // Left alone where it fits, so the window manager places it as it shows.
+    const WindowPlace opened = current_place(window);
+    const WindowPlace place = first_place(opened, work_areas(window));
+    if (place != opened) move_window(window, place);
+    set_size_limits(window, content_scale(window), false);
+  }
   show_mode(window, mode, compact);
   mode.full_maximized = memory.full_maximized;
 }
@@ -361,21 +379,19 @@ void rescale(GLFWwindow* window, ui::UiFonts& fonts, bool compact) {
 
 void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::UiFonts& fonts,
                 InputActivity& activity, WindowMode& mode) {
-  int frames_left = settle_frames;  // the first frames come without waiting
+  FramePacer pacer;  // the first frames come without waiting
   std::uint64_t seen = activity.count;
-  int appearing_frames = 0;
   std::optional<std::uint64_t> on_screen;  // the fingerprint of the frame last drawn
   for (;;) {
-    if (frames_left > 0) {
+    bool changed = false;
+    if (pacer.draw_without_waiting()) {
       glfwPollEvents();
-      --frames_left;
     } else {
       glfwWaitEvents();
-      const bool asked = context.take_repaint_request();
-      if (!asked && activity.count == seen) continue;  // a wake-up that changes nothing
-      frames_left = settle_frames;
+      changed = context.take_repaint_request();
+      if (!changed && activity.count == seen) continue;  // a wake-up that changes nothing
     }
-    if (activity.count != seen) frames_left = settle_frames;
+    pacer.frame_begins(changed || activity.count != seen);
     seen = activity.count;
     if (std::exchange(activity.scale_changed, false)) {
       rescale(window, fonts, mode.compact);
@@ -388,6 +404,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    const bool took_input = !activity.queue.empty();
     activity.queue.feed(ImGui::GetIO());
     ImGui::NewFrame();
     const bool close_requested = glfwWindowShouldClose(window) != 0;
@@ -402,11 +419,7 @@ void event_loop(GLFWwindow* window, GlfwContext& context, DesktopApp& app, ui::U
       render(window);
       on_screen = fingerprint;
     }
-    if (!activity.queue.empty()) frames_left = std::max(frames_left, 1);
-    // A few frames at most, so a window that stays hidden can't keep the loop busy.
-    appearing_frames = windows_still_appearing() ? appearing_frames + 1 : 0;
-    if (appearing_frames > 0 && appearing_frames <= max_appearing_frames)
-      frames_left = std::max(frames_left, 1);
+    pacer.frame_done(took_input, windows_still_appearing());
   }
 }
 

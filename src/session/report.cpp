@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/numbers.hpp"
+#include "core/text.hpp"
 #include "session/flight_session.hpp"
 
 namespace pelmora {
@@ -82,7 +83,7 @@ SiteResult<FinishResult> FlightSession::end_filing(SiteResult<FinishResult> resu
   if (!result) {
     // A flight the site doesn't know can't be filed again; the owner says so.
     if (!result.error().not_found()) {
-      add_line("Filing failed: " + result.error().message +
+      add_line("Filing failed: " + as_sentence(result.error().message) +
                " Nothing is lost: it is filed again by itself once parked, or when you file again.");
     }
     return result;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "api/records.hpp"
+#include "api/simbrief_client.hpp"
 #include "settings/api_key_protection.hpp"
 #include "settings/window_memory.hpp"
 #include "sim/sim_choice.hpp"
@@ -44,6 +45,11 @@ struct Settings {
   // Where no keyring can protect the key, the pilot may keep it in a file of its own
   // beside the settings, readable by the pilot alone; "ApiKey" then stays empty.
   bool ApiKeyInFile = false;
+  // The pilot's SimBrief user, a Navigraph alias or the numeric pilot ID; no secret,
+  // it only names whose latest OFP to load. The fetcher's address is SimBrief's own
+  // unless a test points it elsewhere.
+  std::string SimBriefUser;
+  std::string SimBriefUrl{default_simbrief_url};
   // Read leniently: a place that makes no sense is forgotten, the rest of the file kept.
   WindowMemory Window;
   bool operator==(const Settings&) const = default;

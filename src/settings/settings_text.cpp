@@ -155,7 +155,8 @@ std::optional<Settings> decode(std::string_view text) {
       read_port(*json, "BridgePort", s.BridgePort) && read_text(*json, "BridgeCode", s.BridgeCode) &&
       read_plan(*json, "LastPlan", s.LastPlan) && read_flag(*json, "TodayOnlyHere", s.TodayOnlyHere) &&
       read_flag(*json, "Notifications", s.Notifications) && read_text(*json, "Theme", s.Theme) &&
-      read_flag(*json, "CompactMap", s.CompactMap) && read_flag(*json, "ApiKeyInFile", s.ApiKeyInFile);
+      read_flag(*json, "CompactMap", s.CompactMap) && read_flag(*json, "ApiKeyInFile", s.ApiKeyInFile) &&
+      read_text(*json, "SimBriefUser", s.SimBriefUser) && read_text(*json, "SimBriefUrl", s.SimBriefUrl);
   if (!ok) return std::nullopt;
   s.Simulator = sim_choice_from_key(simulator);
   s.Window = read_window(*json);
@@ -205,6 +206,8 @@ std::string settings_to_text(const Settings& s, ApiKeyProtector& protector) {
   j["Theme"] = s.Theme;
   j["CompactMap"] = s.CompactMap;
   j["ApiKeyInFile"] = s.ApiKeyInFile;
+  j["SimBriefUser"] = trim(s.SimBriefUser);
+  j["SimBriefUrl"] = trim(s.SimBriefUrl);
   j["Window"] = window_json(s.Window);
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int max_value_steps = 5;
 constexpr int max_time_steps = 6;
+// Room between two neighbouring labels of an axis, in lines of text: a short or
+// narrow chart takes fewer, larger steps rather than crowd its labels.
+constexpr float value_label_pitch_lines = 2.0f;
+constexpr float time_label_gap_lines = 1.5f;
 
 struct Plot {
   ImVec2 min;
@@ -50,15 +54,44 @@ std::string time_text(double t, double step, TimeAxis axis) {
   return axis == TimeAxis::Elapsed ? elapsed_text(t, false) : tick_text(t, step) + " s";
 }
 
-AxisScale time_scale(const ChartLayout& chart) {
-  AxisScale scale = round_axis(chart.t_low, chart.t_high, max_time_steps);
+float top_margin() {
+  return ImGui::GetTextLineHeight() * 0.5f + dp(2.0f);
+}
+
+float bottom_margin(const ChartLayout& chart) {
+  const float line_h = ImGui::GetTextLineHeight();
+  return chart.time_labels ? line_h + dp(4.0f) : line_h * 0.5f + dp(2.0f);
+}
+
+// As many value steps as the plot's height has room for, at most the usual five.
+int value_steps(const ChartLayout& chart) {
+  const float plot_h = chart.size.y - top_margin() - bottom_margin(chart);
+  const float pitch = ImGui::GetTextLineHeight() * value_label_pitch_lines;
+  return std::clamp(static_cast<int>(plot_h / pitch), 1, max_value_steps);
+}
+
+// As many time steps as the plot's width has room for, each label a gap from the next.
+int time_steps(const ChartLayout& chart, float plot_w) {
+  float widest = 0.0f;
+  for (const double t : {chart.t_low, chart.t_high}) {
+    const std::string label =
+        chart.time_axis == TimeAxis::Elapsed ? elapsed_text(t, false) : tick_text(t, 1.0) + " s";
+    widest = std::max(widest, ImGui::CalcTextSize(label.c_str()).x);
+  }
+  const float pitch = widest + ImGui::GetTextLineHeight() * time_label_gap_lines;
+  return std::clamp(static_cast<int>(plot_w / pitch), 1, max_time_steps);
+}
+
+AxisScale time_scale(const ChartLayout& chart, float plot_w) {
+  const int steps = time_steps(chart, plot_w);
+  AxisScale scale = round_axis(chart.t_low, chart.t_high, steps);
   if (chart.time_axis == TimeAxis::Elapsed) {
     // Minutes that read as clock steps: 1, 2, 5, 10, 15, 30 min, 1 h, 2 h…
     const double span = std::max(60.0, chart.t_high - chart.t_low);
     double step = 60.0;
     for (const double s : {60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0, 21600.0}) {
       step = s;
-      if (span / s <= max_time_steps) break;
+      if (span / s <= steps) break;
     }
     scale.step = step;
     scale.ticks.clear();
@@ -76,10 +109,12 @@ void draw_axes(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
     draw->AddLine(ImVec2(plot.min.x, y), ImVec2(plot.max.x, y), faded(ImGuiCol_Text, 0.12f));
     const std::string label = tick_text(v, plot.values.step);
     const float w = ImGui::CalcTextSize(label.c_str()).x;
-    draw->AddText(ImVec2(plot.min.x - w - dp(4.0f), y - line_h / 2), faded(ImGuiCol_Text, 0.8f),
-                  label.c_str());
+    const ImVec2 at(plot.min.x - w - dp(4.0f), y - line_h / 2);
+    draw->AddText(at, faded(ImGuiCol_Text, 0.8f), label.c_str());
+    report_layout(LaidOutKind::AxisLabel, chart.name + "|value|" + label, at,
+                  ImVec2(at.x + w, at.y + line_h));
   }
-  const AxisScale times = time_scale(chart);
+  const AxisScale times = time_scale(chart, plot.max.x - plot.min.x);
   for (const double t : times.ticks) {
     if (t < chart.t_low - 1e-9 || t > chart.t_high + 1e-9) continue;
     const float x = plot.x(t);
@@ -87,7 +122,10 @@ void draw_axes(ImDrawList* draw, const Plot& plot, const ChartLayout& chart) {
     if (!chart.time_labels) continue;
     const std::string label = time_text(t, times.step, chart.time_axis);
     const float w = ImGui::CalcTextSize(label.c_str()).x;
-    draw->AddText(ImVec2(x - w / 2, plot.max.y + dp(2.0f)), faded(ImGuiCol_Text, 0.8f), label.c_str());
+    // Under its tick, but right of the corner, where the lowest value label is.
+    const ImVec2 at(std::max(x - w / 2, plot.min.x + dp(2.0f)), plot.max.y + dp(2.0f));
+    draw->AddText(at, faded(ImGuiCol_Text, 0.8f), label.c_str());
+    report_layout(LaidOutKind::AxisLabel, chart.name + "|time|" + label, at, ImVec2(at.x + w, at.y + line_h));
   }
   const std::string title = chart.name + " (" + chart.unit + ")";
   draw->AddText(ImVec2(plot.min.x + dp(4.0f), plot.min.y + dp(2.0f)), faded(ImGuiCol_Text, 0.9f),
@@ -256,8 +294,16 @@ std::optional<double> value_at(std::span<const double> t, std::span<const double
   return found;
 }
 
+namespace {
+
+AxisScale value_scale(const ChartLayout& chart) {
+  return round_axis(lowest(chart.v), highest(chart.v), value_steps(chart));
+}
+
+}  // namespace
+
 float value_label_width(const ChartLayout& chart) {
-  const AxisScale values = round_axis(lowest(chart.v), highest(chart.v), max_value_steps);
+  const AxisScale values = value_scale(chart);
   float width = 0.0f;
   for (const double v : values.ticks)
     width = std::max(width, ImGui::CalcTextSize(tick_text(v, values.step).c_str()).x);
@@ -268,16 +314,13 @@ std::optional<double> draw_chart(const ChartLayout& chart) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton(chart.id, ImVec2(std::max(1.0f, chart.size.x), std::max(1.0f, chart.size.y)));
   const bool hovered = ImGui::IsItemHovered();
-  const float line_h = ImGui::GetTextLineHeight();
-  const AxisScale values = round_axis(lowest(chart.v), highest(chart.v), max_value_steps);
+  const AxisScale values = value_scale(chart);
   // Room on the left for the widest value label, under the plot for the times.
   const float label_w = std::max(chart.label_width, value_label_width(chart));
   const double t_high = chart.t_high > chart.t_low ? chart.t_high : chart.t_low + 1.0;
-  Plot plot{
-      ImVec2(origin.x + label_w + dp(8.0f), origin.y + line_h * 0.5f + dp(2.0f)),
-      ImVec2(origin.x + chart.size.x - dp(14.0f),
-             origin.y + chart.size.y - (chart.time_labels ? line_h + dp(4.0f) : line_h * 0.5f + dp(2.0f))),
-      values, chart.t_low, t_high};
+  Plot plot{ImVec2(origin.x + label_w + dp(8.0f), origin.y + top_margin()),
+            ImVec2(origin.x + chart.size.x - dp(14.0f), origin.y + chart.size.y - bottom_margin(chart)),
+            values, chart.t_low, t_high};
   if (plot.max.x - plot.min.x < 10.0f || plot.max.y - plot.min.y < 10.0f) return std::nullopt;
   report_layout(LaidOutKind::Chart, chart.name, plot.min, plot.max);
   ImDrawList* draw = ImGui::GetWindowDrawList();

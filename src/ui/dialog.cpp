@@ -1,7 +1,13 @@
-// The modal dialog: title, wrapped text and a row of answer buttons.
+// The modal dialog: title, wrapped text and a row of answer buttons; a report's
+// address in a field of its own, the keys in a table.
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
 #include <string>
 
 #include "ui/keyboard.hpp"
+#include "ui/layout_probe.hpp"
 #include "ui/panels.hpp"
 #include "ui/widgets.hpp"
 
@@ -9,7 +15,32 @@ namespace pelmora::ui {
 
 namespace {
 constexpr float text_width_limit = 380.0f;
+constexpr float address_width_limit = 560.0f;
 constexpr const char* popup_id = "###pelmora_dialog";
+
+// The address on one line, never broken at its dots, in a field the pilot can also
+// select from; a longer one scrolls in the field.
+void draw_address(const std::string& url) {
+  const float most = std::min(dp(address_width_limit), ImGui::GetIO().DisplaySize.x - dp(60.0f));
+  const float wanted =
+      ImGui::CalcTextSize(url.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f + dp(2.0f);
+  ImGui::SetNextItemWidth(std::max(dp(text_width_limit), std::min(most, wanted)));
+  std::string shown = url;
+  ImGui::InputText("##report address", &shown, ImGuiInputTextFlags_ReadOnly);
+  report_last_item(LaidOutKind::Field, url);
+}
+
+void draw_keys() {
+  if (!ImGui::BeginTable("##keys", 2, ImGuiTableFlags_SizingFixedFit)) return;
+  for (const KeyHelp& k : key_help()) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    text(k.keys);
+    ImGui::TableNextColumn();
+    text(k.does);
+  }
+  ImGui::EndTable();
+}
 }  // namespace
 
 std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
@@ -27,6 +58,9 @@ std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   text(body);
   ImGui::PopTextWrapPos();
+  const auto* address = std::get_if<dialog::ReportAddress>(&dialog);
+  if (address) draw_address(address->url);
+  if (std::holds_alternative<dialog::Keys>(dialog)) draw_keys();
   ImGui::Dummy(ImVec2(0.0f, dp(8.0f)));
   const auto buttons = dialog_buttons(dialog);
   const std::size_t enter_button = dialog_enter_button(dialog);
@@ -34,6 +68,7 @@ std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
     if (i > 0) ImGui::SameLine();
     const std::string caption(buttons[i]);
     if (ImGui::Button(caption.c_str())) answer = i;
+    report_last_item(LaidOutKind::Button, caption);
     if (i == enter_button) ImGui::SetItemDefaultFocus();
   }
   // Enter presses the focused button, else the safe default; Esc the one that
@@ -47,6 +82,7 @@ std::optional<std::size_t> draw_dialog(const PendingDialog& dialog) {
       answer = dialog_escape_button(dialog);
     }
   }
+  if (address && answer && buttons[*answer] == copy_caption) ImGui::SetClipboardText(address->url.c_str());
   if (answer) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
   return answer;

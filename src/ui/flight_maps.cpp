@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/ofp_plan.hpp"
 #include "ui/map_view.hpp"
 
 namespace pelmora::ui {
@@ -23,11 +24,30 @@ void departure_from_track(MapScene& scene, const MapTrack& track, const std::str
   if (!scene.departure && !track.points.empty()) scene.departure = MapAirport{code, track.points.front()};
 }
 
+// A new flight starts with an empty track, its route and the place it starts from:
+// the view starts over with it, not at the zoom and place the pilot left the last
+// one (which may have left from the same stand).
+std::string live_flight_key(const TrackingModel& tracking, const MapTrack& track) {
+  if (track.empty()) return "";
+  const auto code = [](const std::optional<AirportInfo>& a) { return a ? a->icao : std::string("?"); };
+  return "flying " + code(tracking.route.departure) + "-" + code(tracking.route.arrival) + " from " +
+         std::to_string(track.points.front().lat) + "," + std::to_string(track.points.front().lon);
+}
+
+// The planned route and alternate of the flight's OFP; nothing without one.
+void add_plan(MapScene& scene, const std::optional<Ofp>& ofp) {
+  if (!ofp) return;
+  for (const OfpFix& fix : planned_route(*ofp)) scene.planned.push_back(GeoPoint{fix.at.lat, fix.at.lon});
+  if (ofp->alternate && ofp->alternate->at)
+    scene.alternate =
+        MapAirport{ofp->alternate->icao, GeoPoint{ofp->alternate->at->lat, ofp->alternate->at->lon}};
+}
+
 }  // namespace
 
 bool live_map_has_something(const TrackingModel& tracking) {
   return !tracking.map_track.track().empty() || tracking.map_track.track().aircraft ||
-         tracking.route.departure || tracking.route.arrival;
+         tracking.route.departure || tracking.route.arrival || tracking.ofp;
 }
 
 void draw_live_map(const char* id, const TrackingModel& tracking, ImVec2 size, const UiFonts& fonts) {
@@ -35,10 +55,10 @@ void draw_live_map(const char* id, const TrackingModel& tracking, ImVec2 size, c
   MapScene scene{.track = &track,
                  .departure = airport_of(tracking.route.departure),
                  .arrival = airport_of(tracking.route.arrival),
-                 // A new flight starts with an empty track: the view starts over with it.
-                 .flight_key = track.empty() ? "" : "flying",
+                 .flight_key = live_flight_key(tracking, track),
                  .live = true};
   departure_from_track(scene, track, "");
+  add_plan(scene, tracking.ofp);
   draw_map_view(id, scene, size, fonts);
 }
 
@@ -54,6 +74,7 @@ void draw_logbook_map(const LogbookModel& logbook, ImVec2 size, const UiFonts& f
   // A logged flight ended where its track does: that stands in for an arrival the site didn't place.
   if (!scene.arrival && !logbook.map_track.points.empty())
     scene.arrival = MapAirport{flight.entry.arrival, logbook.map_track.points.back()};
+  add_plan(scene, flight.ofp);
   draw_map_view("##logbook map", scene, size, fonts);
 }
 

@@ -131,9 +131,12 @@ void draw_stacked(ChartLayout upper, ChartLayout lower, ImVec2 size) {
   upper.label_width = lower.label_width = std::max(value_label_width(upper), value_label_width(lower));
   upper.hover_t = hover_before;
   lower.hover_t = hover_before;
+  // In a group, so the lower chart lines up under the upper one beside the figures.
+  ImGui::BeginGroup();
   const auto a = draw_chart(upper);
   ImGui::Dummy(ImVec2(0.0f, gap - ImGui::GetStyle().ItemSpacing.y));
   const auto b = draw_chart(lower);
+  ImGui::EndGroup();
   const std::optional<double> now = a ? a : b;
   storage->SetFloat(hover_id, now ? static_cast<float>(*now) : NAN);
 }
@@ -224,6 +227,47 @@ void draw_profile_view(const FlightProfile& profile, ImVec2 size) {
   gs.name = "Ground speed";
   gs.unit = "kt";
   draw_stacked(std::move(alt), std::move(gs), size);
+}
+
+void draw_plan_table(const std::vector<PlanRow>& rows, float width) {
+  if (rows.empty()) return;
+  const char* headings[] = {"", "Planned", "Flown", "Difference"};
+  const auto cell = [](const PlanRow& r, int column) -> const std::string& {
+    switch (column) {
+      case 0: return r.label;
+      case 1: return r.planned;
+      case 2: return r.flown;
+      default: return r.difference;
+    }
+  };
+  float widths[4] = {};
+  for (int c = 0; c < 4; ++c) {
+    widths[c] = ImGui::CalcTextSize(headings[c]).x;
+    for (const PlanRow& r : rows) widths[c] = std::max(widths[c], ImGui::CalcTextSize(cell(r, c).c_str()).x);
+  }
+  // The gaps share what the columns leave of the width, within reason.
+  const float columns = widths[0] + widths[1] + widths[2] + widths[3];
+  const float gap = std::clamp((width - columns) / 3.0f, dp(6.0f), dp(18.0f));
+  const float left = ImGui::GetCursorPosX();
+  const auto line = [&](const auto& text_of, bool dim) {
+    float x = left;
+    for (int c = 0; c < 4; ++c) {
+      const std::string& t = text_of(c);
+      // the label to the left, the figures to the right of their columns
+      const float at = c == 0 ? x : x + widths[c] - ImGui::CalcTextSize(t.c_str()).x;
+      ImGui::SetCursorPosX(at);
+      if (dim) {
+        dimmed_text(t);
+      } else {
+        text(t);
+      }
+      if (c < 3) ImGui::SameLine();
+      x += widths[c] + gap;
+    }
+  };
+  const std::string heading_text[] = {headings[0], headings[1], headings[2], headings[3]};
+  line([&](int c) -> const std::string& { return heading_text[c]; }, true);
+  for (const PlanRow& r : rows) line([&](int c) -> const std::string& { return cell(r, c); }, false);
 }
 
 }  // namespace pelmora::ui

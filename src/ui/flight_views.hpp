@@ -5,7 +5,9 @@
 #include <imgui.h>
 
 #include <optional>
+#include <vector>
 
+#include "journal/plan_comparison.hpp"
 #include "session/landing.hpp"
 #include "session/touchdown_evidence.hpp"
 #include "ui/fonts.hpp"
@@ -17,6 +19,10 @@ namespace pelmora::ui {
 // marked, with the landing's figures beside (or above, where narrow).
 void draw_landing_view(const TouchdownEvidence& evidence, const std::optional<Landing>& landing, ImVec2 size,
                        const UiFonts& fonts);
+
+// Planned against flown: a figure per row, the planned, flown and difference
+// columns right-aligned under their headings, `width` at most.
+void draw_plan_table(const std::vector<PlanRow>& rows, float width);
 
 // Altitude and ground speed over the flight, the phases as bands, block off and
 // on, take-off and touchdown marked, and where Pelmora wasn't running shaded.

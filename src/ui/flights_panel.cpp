@@ -82,7 +82,7 @@ void draw_search_row(TodaysFlights& flights, const GroupBox& group, FlightsPanel
   if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
     flights.search.clear();
   ImGui::SameLine();
-  clicks.only_here_changed = ImGui::Checkbox(caption.c_str(), &flights.only_here);
+  clicks.only_here_changed = check_box(caption.c_str(), &flights.only_here);
   ImGui::SameLine();
   ImGui::BeginDisabled(flights.busy);
   clicks.refresh = ImGui::Button("Refresh");

@@ -90,6 +90,7 @@ void draw_groups(DesktopApp& app, const UiFonts& fonts) {
         .locked = locked, .flight_picked = app.flight_locked(), .picked = app.flights.selected_record()};
     const FlightFormClicks form = draw_flight_form(app.form, form_locks, groups, fonts);
     if (form.fleet_pick) app.pick_fleet_aircraft(*form.fleet_pick);
+    if (form.load_ofp) app.load_from_simbrief();
     if (form.from_left && !app.flight_locked()) app.start_fleet_load();
   }
 }
@@ -111,11 +112,12 @@ void act_on(DesktopApp& app, std::optional<StripAction> pressed) {
 
 // The strip keeps the foot of the window in either view; the rest is `height` tall.
 float above_strip(const DesktopApp& app, float width, float height) {
-  return std::max(1.0f, height - status_strip_height(app.tracking, width) - ImGui::GetStyle().ItemSpacing.y);
+  return std::max(
+      1.0f, height - status_strip_height(app.tracking, app.account, width) - ImGui::GetStyle().ItemSpacing.y);
 }
 
 void draw_strip(DesktopApp& app, float width) {
-  act_on(app, draw_status_strip(app.tracking, width));
+  act_on(app, draw_status_strip(app.tracking, app.account, width));
 }
 
 void act_on(DesktopApp& app, const TrackingClicks& tracking) {
@@ -158,6 +160,10 @@ bool draw_left_column(DesktopApp& app, ImVec2 size, const UiFonts& fonts) {
 
 // The same rules as the buttons they stand for: what is disabled stays so.
 void act_on_shortcut(DesktopApp& app) {
+  if (help_pressed()) {
+    app.dialog = dialog::Keys{};
+    return;
+  }
   const auto shortcut = pressed_shortcut();
   if (!shortcut) return;
   TrackingModel& t = app.tracking;

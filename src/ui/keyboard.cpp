@@ -24,6 +24,19 @@ constexpr std::array<ShortcutKey, 4> shortcut_keys_table{{
     {Shortcut::compact, 'M', "Ctrl+M"},
 }};
 
+// The shortcuts first, in the order of their table, then the keys that move about.
+constexpr std::array<KeyHelp, 9> key_help_table{{
+    {"Ctrl+Enter", "Start tracking"},
+    {"Ctrl+R", "File report now"},
+    {"Ctrl+L", "Logbook, and back"},
+    {"Ctrl+M", "Compact view, and back"},
+    {"Tab, Shift+Tab", "The next or the previous field or button"},
+    {"Arrow keys", "Move the focus within a list or a group"},
+    {"Enter, Space", "Press the button that has the focus, tick its box"},
+    {"Esc", "Say no to a question, close a dialog, clear the search"},
+    {"F1", "This list of keys"},
+}};
+
 bool enter_pressed() {
   return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
@@ -84,9 +97,20 @@ std::optional<Shortcut> pressed_shortcut() {
 }
 
 void shortcut_tooltip(Shortcut shortcut) {
-  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  // The focus of Tab shows as a ring, that of a click doesn't.
+  const bool keyboard_focus = ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && !keyboard_focus) return;
   const std::string_view keys = shortcut_keys(shortcut);
   ImGui::SetTooltip("%.*s", static_cast<int>(keys.size()), keys.data());
+}
+
+bool help_pressed() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return !io.KeyCtrl && !io.KeyAlt && !io.KeyShift && ImGui::IsKeyPressed(help_key_code, false);
+}
+
+std::span<const KeyHelp> key_help() {
+  return key_help_table;
 }
 
 void focus_first(const char* key, bool wanted) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace pelmora::ui {
@@ -20,8 +21,20 @@ enum class Shortcut { start, file_now, logbook, compact };
 std::string_view shortcut_keys(Shortcut shortcut);
 // The shortcut pressed in this frame, if any.
 std::optional<Shortcut> pressed_shortcut();
-// After the button of `shortcut`: its keys in a tooltip while the pointer rests on it.
+// After the button of `shortcut`: its keys in a tooltip while the pointer rests on
+// it or the keyboard's focus is on it.
 void shortcut_tooltip(Shortcut shortcut);
+
+// F1, as the window's toolkit (GLFW, on every system) numbers it: the list of keys.
+inline constexpr int help_key_code = 290;
+bool help_pressed();
+
+// Every key of the window and what it does, for the list F1 shows.
+struct KeyHelp {
+  std::string_view keys;
+  std::string_view does;
+};
+std::span<const KeyHelp> key_help();
 
 // Before a text field: puts the keyboard's focus in it, once per window, when
 // `wanted` (the first empty field of a form the pilot fills in first).

@@ -12,7 +12,24 @@
 
 namespace pelmora::ui {
 
-enum class LaidOutKind { Button, Row, RowText, Chart, ChartReadout, Map, StripText, NowText };
+// Field: a field, labelled with the text it shows. Choice: a radio button or a
+// check box, labelled with its caption.
+// AxisLabel: a label along a chart's axis, labelled "{chart}|value|{text}" or
+// "{chart}|time|{text}".
+enum class LaidOutKind {
+  Button,
+  Row,
+  RowText,
+  Chart,
+  ChartReadout,
+  Map,
+  StripText,
+  // A text of the "Now" box, with its colour.
+  NowText,
+  Field,
+  Choice,
+  AxisLabel
+};
 
 struct LaidOut {
   LaidOutKind kind;

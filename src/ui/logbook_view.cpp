@@ -25,6 +25,8 @@ namespace {
 constexpr const char* back_caption = "Back to tracking";
 constexpr const char* export_caption = "Export…";
 constexpr const char* report_caption = "Open flight report";
+constexpr const char* gpx_caption = "GPX (GPS programs)";
+constexpr const char* kml_caption = "KML (Google Earth)";
 constexpr float list_share = 0.38f;
 
 std::string utc_date(std::optional<double> t) {
@@ -55,36 +57,78 @@ std::string route_line(const LogbookEntry& e) {
   return line + "  " + e.departure + " → " + e.arrival;
 }
 
-// The verdict first: a narrow list cuts the aircraft, not the verdict.
-std::string second_line(const LogbookEntry& e) {
+// The verdict and the landing; the aircraft beside them where the row has room,
+// else on a line of its own.
+std::string verdict_line(const LogbookEntry& e) {
   std::string line = verdict_text(e);
   if (e.landing_fpm)
     line += "  ·  " + format_thousands(std::abs(static_cast<double>(*e.landing_fpm))) + " fpm";
-  if (!e.aircraft.empty()) line += "  ·  " + e.aircraft;
   return line;
+}
+
+// The texts of a row as they fit its width, each on its line: what has no room is
+// cut with "…", never in the middle of a letter.
+struct EntryLines {
+  std::string route;
+  std::string date;
+  std::string verdict;
+  std::string aircraft;  // empty: beside the verdict, or none
+};
+
+EntryLines entry_lines(const LogbookEntry& e, float width, const UiFonts& fonts) {
+  const float pad = dp(4.0f);
+  const float room = std::max(1.0f, width - 2 * pad);
+  ImFont* font = ImGui::GetFont();
+  EntryLines lines;
+  lines.date = utc_date(e.block_off ? e.block_off : std::optional<double>(e.filed_at));
+  const float date_w = text_width(font, lines.date);
+  lines.route = shortened(fonts.bold, printable(route_line(e)), std::max(1.0f, room - date_w - dp(8.0f)));
+  lines.verdict = verdict_line(e);
+  const std::string aircraft = printable(e.aircraft);
+  const std::string together = lines.verdict + "  ·  " + aircraft;
+  if (aircraft.empty()) {
+    lines.verdict = shortened(font, lines.verdict, room);
+  } else if (text_width(font, together) <= room) {
+    lines.verdict = together;
+  } else {
+    lines.verdict = shortened(font, lines.verdict, room);
+    lines.aircraft = shortened(font, aircraft, room);
+  }
+  return lines;
+}
+
+float entry_height(const EntryLines& lines) {
+  const float line_count = lines.aircraft.empty() ? 2.0f : 3.0f;
+  return ImGui::GetTextLineHeightWithSpacing() * line_count + dp(4.0f);
+}
+
+void entry_text(ImFont* font, ImVec2 at, ImVec4 colour, ImVec4 background, const std::string& text) {
+  ImGui::GetWindowDrawList()->AddText(font, font->FontSize, at, ImGui::GetColorU32(colour), text.c_str());
+  report_text(text, at, ImVec2(at.x + text_width(font, text), at.y + font->FontSize), colour, background);
 }
 
 bool draw_entry(const LogbookEntry& e, bool selected, float width, const UiFonts& fonts) {
   const std::string id = "##logbook " + std::to_string(e.local_id);
   const ImVec2 top = ImGui::GetCursorScreenPos();
-  const float height = ImGui::GetTextLineHeightWithSpacing() * 2 + dp(4.0f);
+  const EntryLines lines = entry_lines(e, width, fonts);
   const bool clicked =
-      ImGui::Selectable(id.c_str(), selected, ImGuiSelectableFlags_None, ImVec2(width, height));
+      ImGui::Selectable(id.c_str(), selected, ImGuiSelectableFlags_None, ImVec2(width, entry_height(lines)));
   report_layout(LaidOutKind::Row, route_line(e), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
-  const ImU32 dim = ImGui::GetColorU32(ImGuiCol_TextDisabled);
-  const std::string date = utc_date(e.block_off ? e.block_off : std::optional<double>(e.filed_at));
-  const std::string route = printable(route_line(e));
-  draw->AddText(fonts.bold, fonts.bold->FontSize, ImVec2(top.x + dp(4.0f), top.y + dp(2.0f)), ink,
-                route.c_str());
-  const float date_w = ImGui::CalcTextSize(date.c_str()).x;
-  draw->AddText(ImVec2(top.x + width - date_w - dp(4.0f), top.y + dp(2.0f)), dim, date.c_str());
-  const std::string second = printable(second_line(e));
-  draw->PushClipRect(top, ImVec2(top.x + width, top.y + height), true);
-  draw->AddText(ImVec2(top.x + dp(4.0f), top.y + dp(2.0f) + ImGui::GetTextLineHeightWithSpacing()), dim,
-                second.c_str());
-  draw->PopClipRect();
+  // The dimmed texts stay readable on the highlight of the selected row.
+  const ImVec4 plain =
+      over(ImGui::GetStyleColorVec4(ImGuiCol_ChildBg), ImGui::GetStyleColorVec4(ImGuiCol_WindowBg));
+  const ImVec4 back = selected ? over(ImGui::GetStyleColorVec4(ImGuiCol_Header), plain) : plain;
+  const ImVec4 ink = readable_on(ImGui::GetStyleColorVec4(ImGuiCol_Text), back);
+  const ImVec4 dim = readable_on(ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled), back);
+  const float pad = dp(4.0f);
+  const float line_h = ImGui::GetTextLineHeightWithSpacing();
+  ImFont* font = ImGui::GetFont();
+  entry_text(fonts.bold, ImVec2(top.x + pad, top.y + dp(2.0f)), ink, back, lines.route);
+  entry_text(font, ImVec2(top.x + width - text_width(font, lines.date) - pad, top.y + dp(2.0f)), dim, back,
+             lines.date);
+  entry_text(font, ImVec2(top.x + pad, top.y + dp(2.0f) + line_h), dim, back, lines.verdict);
+  if (!lines.aircraft.empty())
+    entry_text(font, ImVec2(top.x + pad, top.y + dp(2.0f) + 2 * line_h), dim, back, lines.aircraft);
   return clicked;
 }
 
@@ -131,6 +175,14 @@ void draw_details(const LogbookModel& logbook, LogbookClicks& clicks, ImVec2 siz
       draw_profile_view(logbook.profile, chart);
       ImGui::EndTabItem();
     }
+    if (!logbook.plan_rows.empty() && ImGui::BeginTabItem("Plan")) {
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x);
+      bold_text(printable(logbook.plan_heading), fonts.bold);
+      ImGui::PopTextWrapPos();
+      ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
+      draw_plan_table(logbook.plan_rows, std::min(size.x, dp(420.0f)));
+      ImGui::EndTabItem();
+    }
     ImGui::EndTabBar();
   }
 }
@@ -149,11 +201,11 @@ void draw_export_popup(LogbookModel& logbook, LogbookClicks& clicks) {
   buffer[n] = '\0';
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
   if (ImGui::InputText("##export file", buffer, sizeof buffer)) logbook.export_path = buffer;
-  int format = logbook.export_kml ? 1 : 0;
-  const bool gpx = ImGui::RadioButton("GPX (GPS programs)", &format, 0);
+  if (radio_button(gpx_caption, !logbook.export_kml)) clicks.format_kml = false;
+  report_last_item(LaidOutKind::Choice, gpx_caption);
   ImGui::SameLine();
-  const bool kml = ImGui::RadioButton("KML (Google Earth)", &format, 1);
-  if (gpx || kml) clicks.format_kml = format == 1;
+  if (radio_button(kml_caption, logbook.export_kml)) clicks.format_kml = true;
+  report_last_item(LaidOutKind::Choice, kml_caption);
   ImGui::Spacing();
   if (ImGui::Button("  Export  ") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
     clicks.export_now = true;

@@ -12,6 +12,7 @@
 
 #include "core/numbers.hpp"
 #include "ui/layout_probe.hpp"
+#include "ui/map_labels.hpp"
 #include "ui/mercator.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
@@ -179,30 +180,123 @@ void draw_path(ImDrawList& draw, const MapProjection& projection, std::vector<Im
   }
 }
 
-// A code beside its dot, on the left where the right would run out of the map.
-void draw_label(ImDrawList& draw, ImVec2 at, std::string_view text, float right_edge, const MapColours& c,
-                ImFont* font) {
-  const float size = font ? font->FontSize : ImGui::GetFontSize();
-  const ImVec2 extent = font
-                            ? font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
-                            : ImGui::CalcTextSize(text.data(), text.data() + text.size());
-  const float pad = dp(3.0f);
-  const float w = extent.x + 2 * pad;
-  const float x = at.x + dp(7.0f) + w <= right_edge ? at.x + dp(7.0f) : at.x - dp(7.0f) - w;
-  const ImVec2 min(x, at.y - extent.y * 0.5f - pad * 0.5f);
-  const ImVec2 max(min.x + w, min.y + extent.y + pad);
-  draw.AddRectFilled(min, max, c.label_bg, dp(3.0f));
-  draw.AddText(font, size, ImVec2(min.x + pad, min.y + pad * 0.5f), c.label, text.data(),
-               text.data() + text.size());
-  report_layout(LaidOutKind::Map, text, min, max);
+// The same, in dashes: `dash` of line, then as much of a gap, along the whole path.
+void draw_dashed_path(ImDrawList& draw, const MapProjection& projection, const std::vector<ImVec2>& points,
+                      ImU32 colour, float thickness, float dash) {
+  if (points.size() < 2) return;
+  const auto world = static_cast<float>(projection.camera().zoom);
+  for (const float shift : {0.0f, -world, world}) {
+    float min_x = std::numeric_limits<float>::max();
+    float max_x = std::numeric_limits<float>::lowest();
+    for (const ImVec2& p : points) {
+      min_x = std::min(min_x, p.x + shift);
+      max_x = std::max(max_x, p.x + shift);
+    }
+    if (max_x < projection.min().x || min_x > projection.max().x) continue;
+    // Where in the pattern of dash and gap the next segment starts.
+    float phase = 0.0f;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const ImVec2 a(points[i - 1].x + shift, points[i - 1].y);
+      const ImVec2 b(points[i].x + shift, points[i].y);
+      const float length = std::hypot(b.x - a.x, b.y - a.y);
+      if (!(length > 0.0f) || !std::isfinite(length)) continue;
+      const float ux = (b.x - a.x) / length;
+      const float uy = (b.y - a.y) / length;
+      // A leg far beyond the view is skipped whole rather than cut into dashes.
+      const bool seen = std::max(a.x, b.x) >= projection.min().x &&
+                        std::min(a.x, b.x) <= projection.max().x &&
+                        std::max(a.y, b.y) >= projection.min().y && std::min(a.y, b.y) <= projection.max().y;
+      float along = 0.0f;
+      while (seen && along < length && room_for(draw, 8)) {
+        const bool on = phase < dash;
+        const float step = std::min(length - along, (on ? dash : 2 * dash) - phase);
+        if (on) {
+          draw.AddLine(ImVec2(a.x + ux * along, a.y + uy * along),
+                       ImVec2(a.x + ux * (along + step), a.y + uy * (along + step)), colour, thickness);
+        }
+        along += step;
+        phase = std::fmod(phase + step, 2 * dash);
+      }
+      if (!seen) phase = std::fmod(phase + length, 2 * dash);
+    }
+  }
 }
 
-void draw_airport(ImDrawList& draw, const MapProjection& projection, const MapAirport& airport,
-                  const MapColours& c, const UiFonts& fonts) {
-  const ImVec2 at = projection.screen(airport.at);
+ImVec2 label_extent(std::string_view text, ImFont* font) {
+  const float size = font ? font->FontSize : ImGui::GetFontSize();
+  return font ? font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+              : ImGui::CalcTextSize(text.data(), text.data() + text.size());
+}
+
+// The box a code takes with its padding.
+ImVec2 label_size(std::string_view text, ImFont* font) {
+  const ImVec2 extent = label_extent(text, font);
+  const float pad = dp(3.0f);
+  return ImVec2(extent.x + 2 * pad, extent.y + pad);
+}
+
+void draw_label(ImDrawList& draw, const LabelBox& box, std::string_view text, const MapColours& c,
+                ImFont* font) {
+  const float size = font ? font->FontSize : ImGui::GetFontSize();
+  const float pad = dp(3.0f);
+  draw.AddRectFilled(box.min, box.max, c.label_bg, dp(3.0f));
+  draw.AddText(font, size, ImVec2(box.min.x + pad, box.min.y + pad * 0.5f), c.label, text.data(),
+               text.data() + text.size());
+  report_layout(LaidOutKind::Map, text, box.min, box.max);
+}
+
+void draw_airport_dot(ImDrawList& draw, ImVec2 at, const MapColours& c) {
   draw.AddCircleFilled(at, dp(4.5f), c.label_bg);
   draw.AddCircleFilled(at, dp(3.0f), c.route);
-  if (!airport.code.empty()) draw_label(draw, at, airport.code, projection.max().x, c, fonts.bold);
+}
+
+// From the arrow's middle to its tip, and the width of its edge.
+constexpr float aircraft_length = 11.0f;
+constexpr float aircraft_edge_width = 1.5f;
+
+// The half-size of the aircraft's arrow, whichever way it points.
+float aircraft_half() {
+  return dp(aircraft_length + aircraft_edge_width);
+}
+
+// The alternate as a ring, so it reads apart from where the flight goes.
+void draw_alternate_ring(ImDrawList& draw, ImVec2 at, const MapColours& c) {
+  draw.AddCircle(at, dp(4.5f), c.label_bg, 0, dp(3.0f));
+  draw.AddCircle(at, dp(4.0f), c.route, 0, dp(1.5f));
+}
+
+// The airports' dots (the alternate's ring), then their codes, each placed clear of
+// the aircraft, of the dots and of the code placed before it; the alternate's last.
+void draw_airports(ImDrawList& draw, const MapProjection& projection, const MapScene& scene,
+                   const MapColours& c, const UiFonts& fonts) {
+  struct Shown {
+    const MapAirport* airport;
+    ImVec2 at;
+    bool alternate;
+  };
+  std::vector<Shown> airports;
+  for (const auto* airport : {&scene.departure, &scene.arrival})
+    if (*airport) airports.push_back({&**airport, projection.screen((*airport)->at), false});
+  if (scene.alternate) airports.push_back({&*scene.alternate, projection.screen(scene.alternate->at), true});
+  std::vector<LabelBox> taken;
+  if (scene.track && scene.track->aircraft)
+    taken.push_back(box_around(projection.screen(*scene.track->aircraft), aircraft_half()));
+  for (const Shown& shown : airports) {
+    if (shown.alternate) {
+      draw_alternate_ring(draw, shown.at, c);
+    } else {
+      draw_airport_dot(draw, shown.at, c);
+    }
+    taken.push_back(box_around(shown.at, dp(4.5f)));
+  }
+  const LabelBox bounds{projection.min(), projection.max()};
+  for (const Shown& shown : airports) {
+    if (shown.airport->code.empty()) continue;
+    const std::string text = shown.alternate ? shown.airport->code + " altn" : shown.airport->code;
+    const LabelBox box = place_label(shown.at, label_size(text, fonts.bold), bounds, taken);
+    draw_label(draw, box, text, c, fonts.bold);
+    taken.push_back(box);
+  }
 }
 
 void draw_track(ImDrawList& draw, const MapProjection& projection, const MapTrack& track) {
@@ -237,7 +331,7 @@ void draw_aircraft(ImDrawList& draw, const MapProjection& projection, GeoPoint a
   const double h = heading_deg * std::numbers::pi / 180.0;
   const auto fwd = ImVec2(static_cast<float>(std::sin(h)), static_cast<float>(-std::cos(h)));
   const ImVec2 side(-fwd.y, fwd.x);
-  const float len = dp(11.0f);
+  const float len = dp(aircraft_length);
   const auto point = [&](float f, float s) {
     return ImVec2(p.x + fwd.x * f * len + side.x * s * len, p.y + fwd.y * f * len + side.y * s * len);
   };
@@ -245,7 +339,7 @@ void draw_aircraft(ImDrawList& draw, const MapProjection& projection, GeoPoint a
                                     point(-0.7f, -0.65f)};
   draw.AddTriangleFilled(shape[0], shape[1], shape[2], c.aircraft);
   draw.AddTriangleFilled(shape[0], shape[2], shape[3], c.aircraft);
-  draw.AddPolyline(shape.data(), 4, c.aircraft_edge, ImDrawFlags_Closed, dp(1.5f));
+  draw.AddPolyline(shape.data(), 4, c.aircraft_edge, ImDrawFlags_Closed, dp(aircraft_edge_width));
   report_layout(LaidOutKind::Map, "aircraft", p, p);
 }
 
@@ -285,6 +379,7 @@ std::vector<GeoPoint> whole_flight(const MapScene& scene) {
   if (scene.track && scene.track->aircraft) points.push_back(*scene.track->aircraft);
   if (scene.departure) points.push_back(scene.departure->at);
   if (scene.arrival) points.push_back(scene.arrival->at);
+  points.insert(points.end(), scene.planned.begin(), scene.planned.end());
   return points;
 }
 
@@ -361,13 +456,15 @@ void draw_map_layers(ImDrawList& draw, const MapProjection& projection, const Ma
     draw_lines(draw, projection, lines, lines.borders, c.border, dp(1.0f));
     draw_lines(draw, projection, lines, lines.coast, c.coast, dp(1.0f));
   }
-  if (scene.departure && scene.arrival)
+  if (scene.planned.size() >= 2) {
+    draw_dashed_path(draw, projection, projection.path(scene.planned), c.route, dp(2.0f), dp(6.0f));
+  } else if (scene.departure && scene.arrival) {
     draw_path(draw, projection, projection.path(great_circle(scene.departure->at, scene.arrival->at)),
               c.route, dp(1.5f));
+  }
   if (scene.track) draw_track(draw, projection, *scene.track);
   if (scene.track && scene.track->touchdown) draw_touchdown(draw, projection, *scene.track->touchdown, c);
-  if (scene.departure) draw_airport(draw, projection, *scene.departure, c, fonts);
-  if (scene.arrival) draw_airport(draw, projection, *scene.arrival, c, fonts);
+  draw_airports(draw, projection, scene, c, fonts);
   if (scene.track && scene.track->aircraft)
     draw_aircraft(draw, projection, *scene.track->aircraft, scene.track->heading_deg, c);
   draw_scale_bar(draw, projection, c, fonts);

@@ -30,6 +30,10 @@ struct MapScene {
   std::string flight_key;
   // Live: follow the aircraft; otherwise fit the whole flight.
   bool live = true;
+  // The route as planned (the OFP's fixes), dashed under the track, in place of
+  // the great circle; and the alternate it planned.
+  std::vector<GeoPoint> planned{};
+  std::optional<MapAirport> alternate{};
 };
 
 // The coast and the borders at one zoom, thinned to what a pixel shows, in

@@ -110,14 +110,19 @@ void warning_band(const std::string& line, float inner_width) {
 // Room for the trip line at its longest and one warning: what the box holds in the
 // air, so the tabs under it stay put as the notes come and go.
 bool in_the_air(Phase phase) {
-  return phase == Phase::Takeoff || phase == Phase::Climb || phase == Phase::Cruise || phase == Phase::Descent;
+  return phase == Phase::Takeoff || phase == Phase::Climb || phase == Phase::Cruise ||
+         phase == Phase::Descent;
 }
 
-float reserved_height(float inner_width, const UiFonts& fonts) {
+float reserved_height(float inner_width, const UiFonts& fonts, bool with_plan) {
   constexpr std::string_view longest = "Time to go 00:00 · ETA 00:00 · Fuel at arrival -00,000 kg";
+  // A flight with an OFP adds the planned landing fuel to the line.
+  constexpr std::string_view longest_planned =
+      "Time to go 00:00 · ETA 00:00 · Fuel at arrival -00,000 kg · Planned landing fuel 00,000 kg (+00,000 "
+      "kg)";
   ImGui::PushFont(fonts.figures);
-  const float trip =
-      static_cast<float>(trip_line_rows(longest, inner_width)) * ImGui::GetTextLineHeightWithSpacing();
+  const float trip = static_cast<float>(trip_line_rows(with_plan ? longest_planned : longest, inner_width)) *
+                     ImGui::GetTextLineHeightWithSpacing();
   ImGui::PopFont();
   ImGui::PushFont(fonts.bold);
   const float band = ImGui::GetTextLineHeight() + 2 * dp(band_pad) + ImGui::GetStyle().ItemSpacing.y;
@@ -142,7 +147,8 @@ void draw_now_notes(const TrackingModel& tracking, float inner_width, const UiFo
   // On the ground the Landing and Profile views need the room more, and a note
   // there is rare (a sim rate while taxiing).
   if (!tracking.active || !tracking.phase || !in_the_air(*tracking.phase)) return;
-  const float rest = reserved_height(inner_width, fonts) - (ImGui::GetCursorPosY() - top);
+  const float rest =
+      reserved_height(inner_width, fonts, tracking.ofp.has_value()) - (ImGui::GetCursorPosY() - top);
   if (rest > 0.0f) ImGui::Dummy(ImVec2(inner_width, rest - ImGui::GetStyle().ItemSpacing.y));
 }
 

@@ -40,6 +40,7 @@ FlightsPanelClicks draw_flights_panel(TodaysFlights& flights, bool locked, float
 struct FlightFormClicks {
   bool from_left = false;  // "From (ICAO)" lost the keyboard focus
   std::optional<std::optional<std::size_t>> fleet_pick;
+  bool load_ofp = false;  // "Load from SimBrief"
 };
 // `flight_picked`: a flight of today's list fixes the route and the aircraft.
 struct FlightFormLocks {
@@ -82,8 +83,9 @@ float preferences_block_height(float width, const UiFonts& fonts);
 
 // The strip across the foot of the window: what the flight waits for and the one
 // button that helps; the action pressed, if any.
-std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, float width);
-float status_strip_height(const TrackingModel& tracking, float width);
+std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, const SiteAccount& account,
+                                             float width);
+float status_strip_height(const TrackingModel& tracking, const SiteAccount& account, float width);
 
 // The "Now" box: the phase and the figures during a flight, the result card after it.
 void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fonts);

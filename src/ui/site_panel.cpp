@@ -70,7 +70,7 @@ SitePanelClicks draw_site_panel(SiteAccount& account, bool locked, float width, 
     if (!account.key_in_file) group.row_label("");
     ImGui::BeginDisabled(locked);
     bool in_file = account.key_in_file;
-    if (ImGui::Checkbox(key_file_caption, &in_file)) clicks.key_in_file = in_file;
+    if (check_box(key_file_caption, &in_file)) clicks.key_in_file = in_file;
     ImGui::EndDisabled();
   }
   return clicks;

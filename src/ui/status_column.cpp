@@ -1,4 +1,5 @@
 // The right column: the simulator status, the "Now" box and the "Log".
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@
 namespace pelmora::ui {
 
 namespace {
+
+// The card holds the whole table of planned against flown in a window this tall.
+constexpr float plan_table_from_height = 720.0f;
 
 // The figures text holds altitude, speeds and vertical speed first; what
 // follows them (landing, warnings) runs the width of the box.
@@ -106,6 +110,16 @@ void draw_result_card(const TrackingModel& tracking, const FinishResult& result,
   text(card_figures(result));
   if (!tracking.flown_summary.empty()) ImGui::TextWrapped("%s", tracking.flown_summary.c_str());
   ImGui::PopFont();
+  if (!tracking.plan_rows.empty()) {
+    // A small window keeps its room for the views under the card: the differences
+    // alone then, the whole table in the "Plan" view.
+    if (ImGui::GetMainViewport()->WorkSize.y >= dp(plan_table_from_height)) {
+      ImGui::Dummy(ImVec2(0.0f, dp(2.0f)));
+      draw_plan_table(tracking.plan_rows, inner_width - 2 * pad);
+    } else {
+      ImGui::TextWrapped("%s", plan_differences_text(tracking.plan_rows).c_str());
+    }
+  }
   for (const std::string& reason : result.reasons) {
     const std::string line = "• " + printable(reason);
     ImGui::TextWrapped("%s", line.c_str());
@@ -150,31 +164,35 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
 
 namespace {
 
-// Long lines wrap at the width of the log, so none is cut off; only the lines in
-// view are drawn, the others only measured.
+// Long lines wrap at the width of the log, so none is cut off, and only at spaces,
+// so an address stays whole; only the lines in view are drawn, the others only
+// measured.
 void draw_log_lines(const std::vector<std::string>& log, ImVec2 size, const UiFonts& fonts) {
   ImGui::BeginChild("##log", size, false, ImGuiWindowFlags_NavFlattened);
   const bool pinned = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   ImGui::PushFont(fonts.log);
+  ImFont* font = ImGui::GetFont();
   const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
   const float view_top = ImGui::GetScrollY();
   const float view_bottom = view_top + ImGui::GetWindowHeight();
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   float skipped = 0.0f;
   for (const std::string& line : log) {
     const float y = ImGui::GetCursorPosY() + skipped;
-    const float h = ImGui::CalcTextSize(line.c_str(), nullptr, false, wrap).y;
+    // Only a line that may wrap is broken up; most fit as they are.
+    const bool fits = text_width(font, line) <= wrap;
+    const std::string rows = fits ? std::string() : wrapped_at_spaces(font, line, wrap);
+    const std::string& shown = fits ? line : rows;
+    const float h = fits ? ImGui::GetTextLineHeight() : ImGui::CalcTextSize(shown.c_str()).y;
     if (y + h < view_top || y > view_bottom) {
       skipped += h + spacing;
       continue;
     }
     if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
     skipped = 0.0f;
-    ImGui::TextUnformatted(line.c_str());
+    ImGui::TextUnformatted(shown.c_str());
   }
   if (skipped > 0.0f) ImGui::Dummy(ImVec2(0.0f, skipped - spacing));
-  ImGui::PopTextWrapPos();
   ImGui::PopFont();
   if (pinned) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
@@ -196,6 +214,16 @@ bool newly_there(const char* key, bool there) {
   return there && !was;
 }
 
+// The flight against its OFP: as flown so far, and as filed once it is.
+void draw_plan_view(const TrackingModel& tracking, float width, const UiFonts& fonts) {
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  bold_text(printable(planned_against_heading(*tracking.ofp)), fonts.bold);
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0.0f, dp(4.0f)));
+  draw_plan_table(tracking.plan_rows.empty() ? plan_rows(*tracking.ofp, tracking.flown) : tracking.plan_rows,
+                  std::min(width, dp(420.0f)));
+}
+
 // The log with the flight's views beside it as tabs: "Landing" from the first
 // touchdown on, "Profile" from the first figures on.
 void draw_log_and_views(const TrackingModel& tracking, float width, float height, const UiFonts& fonts) {
@@ -203,7 +231,7 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
   const bool profile = !tracking.profile.profile().empty();
   const bool show_landing = newly_there("##landing there", landing);
   const bool map = live_map_has_something(tracking);
-  if (!landing && !profile && !map) {
+  if (!landing && !profile && !map && !tracking.ofp) {
     draw_log(tracking.log, width, height, fonts);
     return;
   }
@@ -236,6 +264,10 @@ void draw_log_and_views(const TrackingModel& tracking, float width, float height
       draw_profile_view(tracking.profile.profile(), ImVec2(inner.x, content));
       ImGui::EndTabItem();
     }
+    if (tracking.ofp && ImGui::BeginTabItem("Plan")) {
+      draw_plan_view(tracking, inner.x, fonts);
+      ImGui::EndTabItem();
+    }
     ImGui::EndTabBar();
   }
   ImGui::EndGroup();
@@ -259,9 +291,10 @@ std::optional<std::size_t> status_line_with_buttons(const std::string& status,
   for (const char* caption : captions) buttons += button_width(caption) + ImGui::GetStyle().ItemSpacing.x;
   const float x = ImGui::GetCursorPosX();
   ImGui::AlignTextToFramePadding();
-  ImGui::PushTextWrapPos(x + std::max(0.0f, width - buttons));
-  text(status);
-  ImGui::PopTextWrapPos();
+  // One line, whatever the link says: a long text would push the "Now" box down.
+  const std::string shown = shortened(ImGui::GetFont(), status, std::max(0.0f, width - buttons));
+  text(shown);
+  if (shown != status && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", status.c_str());
   ImGui::SameLine(x + std::max(0.0f, width - buttons + ImGui::GetStyle().ItemSpacing.x));
   std::optional<std::size_t> pressed;
   std::size_t i = 0;
@@ -339,11 +372,14 @@ bool draw_preferences(Preferences& preferences, float width) {
     ImGui::EndCombo();
   }
   if (preferences_in_one_line(width)) ImGui::SameLine(0.0f, checkbox_gap());
-  changed |= ImGui::Checkbox(notifications_caption, &preferences.notifications);
+  changed |= check_box(notifications_caption, &preferences.notifications);
   if (compact_map_beside_notices(width)) ImGui::SameLine(0.0f, checkbox_gap());
-  changed |= ImGui::Checkbox(compact_map_caption, &preferences.compact_map);
+  changed |= check_box(compact_map_caption, &preferences.compact_map);
+  report_last_item(LaidOutKind::Choice, compact_map_caption);
   return changed;
 }
+
+constexpr const char* keys_hint = "F1  Keys";
 
 // Which Pelmora this is, small and out of the way at the foot of the column, for
 // the pilot who is asked by a helper.
@@ -352,10 +388,14 @@ float version_line_height(const UiFonts& fonts) {
                    : ImGui::GetTextLineHeightWithSpacing();
 }
 
+// Beside it, where the pilot who works the window by keyboard finds the keys.
 void draw_version_line(float width, const UiFonts& fonts) {
   if (fonts.log) ImGui::PushFont(fonts.log);
   const std::string line = "Pelmora " + std::string(program_version);
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, width - ImGui::CalcTextSize(line.c_str()).x));
+  const float x = ImGui::GetCursorPosX();
+  dimmed_text(keys_hint);
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), x + width - ImGui::CalcTextSize(line.c_str()).x));
   dimmed_text(line);
   if (fonts.log) ImGui::PopFont();
 }
@@ -377,7 +417,7 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
   const float top = ImGui::GetCursorScreenPos().y;
   StatusColumnClicks clicks;
   const auto pressed =
-      status_line_with_buttons(tracking.sim_status, {logbook_caption, compact_caption}, width);
+      status_line_with_buttons(status_line_text(tracking), {logbook_caption, compact_caption}, width);
   clicks.logbook = pressed == 0u;
   clicks.compact = pressed == 1u;
   draw_now_box(tracking, width, fonts);
@@ -394,7 +434,7 @@ StatusColumnClicks draw_status_column(const TrackingModel& tracking, Preferences
 bool draw_compact_view(const TrackingModel& tracking, TrackingClicks& clicks, ImVec2 size,
                        const UiFonts& fonts, bool map) {
   const float top = ImGui::GetCursorPosY();
-  const bool full = status_line_with_buttons(tracking.sim_status, {full_caption}, size.x).has_value();
+  const bool full = status_line_with_buttons(status_line_text(tracking), {full_caption}, size.x).has_value();
   // Without the form, starting is the full window's; the compact view steers the
   // flight that runs.
   const float buttons = tracking_buttons_height(tracking, size.x, fonts, false);

@@ -41,15 +41,16 @@ float text_room(const StatusStrip& strip, float width) {
 
 }  // namespace
 
-float status_strip_height(const TrackingModel& tracking, float width) {
-  const StatusStrip strip = status_strip(tracking);
+float status_strip_height(const TrackingModel& tracking, const SiteAccount& account, float width) {
+  const StatusStrip strip = status_strip(tracking, account);
   const float text = ImGui::CalcTextSize(strip.text.c_str(), nullptr, false, text_room(strip, width)).y;
   return std::max(ImGui::GetFrameHeight(), text) + 2 * dp(strip_pad);
 }
 
-std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, float width) {
-  const StatusStrip strip = status_strip(tracking);
-  const float height = status_strip_height(tracking, width);
+std::optional<StripAction> draw_status_strip(const TrackingModel& tracking, const SiteAccount& account,
+                                             float width) {
+  const StatusStrip strip = status_strip(tracking, account);
+  const float height = status_strip_height(tracking, account, width);
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   const ImVec2 bottom_right(top_left.x + width, top_left.y + height);
   const ImVec4 base = tone_base(strip.tone);

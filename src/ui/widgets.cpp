@@ -3,6 +3,7 @@
 #include "ui/theme.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -180,8 +181,99 @@ std::string shortened(ImFont* font, const std::string& s, float max_width) {
   return text_width(font, ellipsis) <= max_width ? ellipsis : std::string();
 }
 
+namespace {
+
+// The longest start of `word` that fits `max_width`, at least one code point.
+std::size_t fitting_start(ImFont* font, std::string_view word, float max_width) {
+  const char* const begin = word.data();
+  const char* const end = begin + word.size();
+  float width = 0.0f;
+  const char* at = begin;
+  while (at < end) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, at, end);
+    if (n <= 0) break;
+    width += font->GetCharAdvance(static_cast<ImWchar>(c));
+    if (at > begin && width > max_width) break;
+    at += n;
+  }
+  return static_cast<std::size_t>(at - begin);
+}
+
+}  // namespace
+
+std::string wrapped_at_spaces(ImFont* font, std::string_view s, float max_width) {
+  const float space = text_width(font, " ");
+  std::string out;
+  out.reserve(s.size() + 8);
+  float line = 0.0f;
+  bool first = true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(s.find(' ', start), s.size());
+    std::string_view word = s.substr(start, end - start);
+    float width = text_width(font, word);
+    if (!first && line + space + width > max_width && width > 0.0f) {
+      out += '\n';
+      line = 0.0f;
+    } else if (!first) {
+      out += ' ';
+      line += space;
+    }
+    while (line + width > max_width && word.size() > 1) {
+      const std::size_t cut = fitting_start(font, word, max_width - line);
+      if (cut >= word.size()) break;
+      out.append(word.substr(0, cut));
+      out += '\n';
+      word.remove_prefix(cut);
+      width = text_width(font, word);
+      line = 0.0f;
+    }
+    out.append(word);
+    line += width;
+    first = false;
+    if (end >= s.size()) return out;
+    start = end + 1;
+  }
+}
+
 float button_width(const char* caption) {
   return ImGui::CalcTextSize(caption, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+namespace {
+
+// The square at the left of the item just drawn, where its box or circle is.
+ImRect choice_square() {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const float side = ImGui::GetFrameHeight();
+  return ImRect(min, ImVec2(min.x + side, min.y + side));
+}
+
+ImU32 outline_colour() {
+  return ImGui::GetColorU32(ImGuiCol_Border);
+}
+
+}  // namespace
+
+bool check_box(const char* label, bool* value) {
+  const bool clicked = ImGui::Checkbox(label, value);
+  const ImRect square = choice_square();
+  ImGui::GetWindowDrawList()->AddRect(square.Min, square.Max, outline_colour(),
+                                      ImGui::GetStyle().FrameRounding);
+  return clicked;
+}
+
+bool radio_button(const char* label, bool active) {
+  const bool clicked = ImGui::RadioButton(label, active);
+  // As ImGui lays its circle out.
+  const ImRect square = choice_square();
+  ImVec2 centre = square.GetCenter();
+  centre.x = IM_ROUND(centre.x);
+  centre.y = IM_ROUND(centre.y);
+  const float radius = (square.GetHeight() - 1.0f) * 0.5f;
+  ImGui::GetWindowDrawList()->AddCircle(centre, radius, outline_colour(), 16);
+  return clicked;
 }
 
 bool upper_case_field(const char* id, std::string* value, std::size_t max_chars) {

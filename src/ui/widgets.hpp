@@ -59,6 +59,17 @@ float text_width(ImFont* font, std::string_view s);
 // after it.
 std::string shortened(ImFont* font, const std::string& s, float max_width);
 
+// `s` broken into lines of at most `max_width` at its spaces only, joined by line
+// breaks: ImGui also breaks after a full stop, which cuts an address such as
+// "127.0.0.1:8080" in two. A word longer than a line is broken where it must be.
+std::string wrapped_at_spaces(ImFont* font, std::string_view s, float max_width);
+
+// ImGui's check box and radio button with an outline: the light frames are white,
+// so on a dialog's white an empty circle or box would not show, and on the
+// window's grey it barely does. True when clicked.
+bool check_box(const char* label, bool* value);
+bool radio_button(const char* label, bool active);
+
 // A text field that upper-cases what is typed; with max_chars > 0 it refuses
 // characters beyond that many. True when the text changed.
 bool upper_case_field(const char* id, std::string* text, std::size_t max_chars = 0);

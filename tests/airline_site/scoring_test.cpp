@@ -117,7 +117,7 @@ TEST(Scoring, HardRulesRefuseApprovalAndPenaltiesCostPoints) {
        },
        true,
        67,
-       {"Overspeed for 25 s: -3 points.", "Faster than 250 kt below 10,000 ft for 500 s: -20 points.",
+       {"Overspeed for 25 s: -3 points.", "Faster than 255 kt below 10,000 ft for 500 s: -20 points.",
         "2 stall warnings: -10 points."}},
       {"slew with a hard landing lists both",
        [](Flight& f) {

@@ -135,7 +135,7 @@ TEST(RecordDecoding, AssignmentDefaultsAndFields) {
   auto list = decode_answer<AssignmentList>(R"( {"day":"2024-05-01","assignments":[
       {"id":3000000000,"fleet_id":"7","registration":"G-ABCD","aircraft":"A320","dep":"EGLL","arr":"LFPG",
        "dep_name":"Heathrow","rank":"Captain","military":"Yes ","distance_nm":"188.5","pax":150,
-       "cargo_kg":null,"status":"flown","here":"no","away_nm":12.5,"fare":99},
+       "cargo_kg":null,"status":"flown","here":"no","away_nm":12.5,"fare":99,"flight_number":"NWV 7"},
       {}]} )");
   ASSERT_TRUE(list.has_value()) << list.error();
   EXPECT_EQ(list->day, "2024-05-01");
@@ -143,7 +143,7 @@ TEST(RecordDecoding, AssignmentDefaultsAndFields) {
   ASSERT_EQ(list->assignments.size(), 2u);
   const Assignment expected{2147483647,   7,         "G-ABCD", "A320", "EGLL", "LFPG", "Heathrow",
                             std::nullopt, "Captain", true,     188.5,  150,    0,      "flown",
-                            false,        12.5,      99.0};
+                            false,        12.5,      99.0,     "NWV 7"};
   EXPECT_EQ(list->assignments[0], expected);
   EXPECT_EQ(list->assignments[1], Assignment{});  // open, departing here
   EXPECT_EQ(list->assignments[1].status, "open");

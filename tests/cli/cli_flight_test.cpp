@@ -18,7 +18,9 @@
 #include "core/json.hpp"
 #include "demo_key_file.hpp"
 #include "journal/journal.hpp"
+#include "journal/plan_comparison.hpp"
 #include "journal/track_export.hpp"
+#include "simbrief_standin.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_folder.hpp"
 #include "support/track_readers.hpp"
@@ -32,6 +34,8 @@ using test_support::PelmoraProcess;
 
 const std::string bin_dir = PELMORA_BIN_DIR;
 constexpr auto flight_time_limit = 240s;
+// The demo hop takes about three and a half minutes.
+constexpr auto demo_time_limit = 380s;
 
 // The quick profile lands back on Heathrow's runway, so the flight is filed as one to EGLL.
 std::vector<std::string> flight_args(const std::string& site, std::uint16_t xplane_port) {
@@ -181,6 +185,73 @@ TEST_F(CliFlight, WholeFlightEndsInAnApprovedReport) {
   EXPECT_EQ(kept->state.flight_id, 1);
   ASSERT_FALSE(kept->points.empty());
   EXPECT_EQ(kept->points.back().position.phase, "arrived");
+}
+
+// The demo hop from Heathrow to Northolt flown from the pilot's latest OFP: the plan
+// line first, today's flight the OFP is for picked for its bonus, a typed option
+// winning over the OFP, and the OFP kept with the flight in the logbook.
+class CliSimbriefFlight : public CliFlight {
+ protected:
+  CliSimbriefFlight() { profile_ = "demo"; }
+  void SetUp() override {
+    CliFlight::SetUp();
+    ASSERT_TRUE(simbrief_.listen());
+  }
+  simbrief_standin::SimbriefStandin simbrief_;
+};
+
+TEST_F(CliSimbriefFlight, FliesTheDemoHopFromTheOfp) {
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  ChildProcess cli(bin_dir + "/pelmora-cli",
+                   {"--site", site_.base_url(), "--key-file", test_support::demo_key_file(), "--simbrief",
+                    "nwv_demo", "--simbrief-url", simbrief_.fetcher_url(), "--minutes", "20", "--xplane-host",
+                    "127.0.0.1", "--xplane-port", std::to_string(xplane_port_)},
+                   env);
+  ASSERT_EQ(cli.wait_exit(demo_time_limit), 0) << testing::PrintToString(cli.out_lines());
+  const auto out = cli.out_lines();
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out[0],
+            "From SimBrief OFP 171093551 of 2026-05-01 07:42 UTC: NWV109, EGLL to EGWU, A320 G-NWVA, 90 "
+            "passengers.");
+  EXPECT_EQ(out[1], "Signed in as Demo Pilot (Northwind Virtual).");
+  EXPECT_EQ(out[2],
+            "The OFP is for today's flight EGLL to EGWU in G-NWVA: it is picked, so the 25% bonus applies.");
+  EXPECT_TRUE(cli.err_lines().empty()) << testing::PrintToString(cli.err_lines());
+
+  const auto asked = simbrief_.received();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].username, "nwv_demo");
+  const auto received = site_.received();
+  ASSERT_EQ(received.started.size(), 1u);
+  const Json& body = received.started[0].body;
+  EXPECT_EQ(body, (Json{{"aircraft", "A320 G-NWVA"},
+                        {"arr", "EGWU"},
+                        {"assignment_id", 109},
+                        {"cargo_kg", 0},
+                        {"dep", "EGLL"},
+                        {"fleet_id", 1},
+                        {"flight_number", "NWV109"},
+                        {"pax", 90},
+                        {"planned_minutes", 20},
+                        {"sim", "xplane"},
+                        {"traffic_type", "passenger"}}))
+      << "the site gets the plan's fields and nothing else of the OFP";
+  ASSERT_EQ(received.finished.size(), 1u);
+  EXPECT_GT(received.finished[0].result["bonus_cr"].get<double>(), 0.0);
+
+  auto journal = Journal::open(state.path() / "Pelmora" / "flights.db");
+  ASSERT_TRUE(journal.has_value()) << journal.error().message;
+  auto logged = journal->journal->logbook_flight_by_site_id(1);
+  ASSERT_TRUE(logged.has_value() && *logged);
+  ASSERT_TRUE((*logged)->ofp);
+  EXPECT_EQ((*logged)->ofp->id, "171093551");
+  const auto rows = plan_rows(*(*logged)->ofp, flown_figures(**logged));
+  ASSERT_EQ(rows.size(), 5u);
+  for (const PlanRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_NE(row.flown, "–") << "every figure of the plan was flown";
+  }
 }
 
 // A twin that shuts its first engine down after landing and holds 3 s at a holding
@@ -790,6 +861,9 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
   airline_site::AirlineSite site;
   ASSERT_TRUE(site.listen("127.0.0.1", 0));
   const std::string url = site.base_url();
+  simbrief_standin::SimbriefStandin simbrief;
+  ASSERT_TRUE(simbrief.listen());
+  const std::string fetcher = simbrief.fetcher_url();
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -822,6 +896,12 @@ TEST(CliStartUp, BadInputGivesOneErrorLine) {
       {"wrong key",
        {"--site", url, "--key", "nope", "--dep", "EGLL", "--arr", "EGWU", "--pax", "5"},
        "Can't sign in: Invalid API key."},
+      {"an unknown SimBrief user",
+       {"--site", url, "--key", "demo-key", "--simbrief", "bob", "--simbrief-url", fetcher},
+       "SimBrief has no OFP for bob: Unknown UserID."},
+      {"no OFP on SimBrief",
+       {"--site", url, "--key", "demo-key", "--simbrief", "nwv_noplan", "--simbrief-url", fetcher},
+       "SimBrief has no OFP for nwv_noplan: No flight plan on file for the specified user."},
       {"export in an unknown format", {"--export", "1", "--format", "kmz", "--out", "f.kmz"}, usage},
       {"export without a file", {"--export", "1", "--format", "gpx"}, usage},
   };

@@ -64,11 +64,52 @@ TEST(CliOptions, RequiredOptions) {
       {"resume with a value", {"--site", "s", "--key-file", "k.txt", "--resume", "yes"}, true},
       {"resume still needs the site", {"--key", "k", "--resume"}, false},
       {"resume still needs a key", {"--site", "s", "--resume", "--sim", "msfs"}, false},
+      {"simbrief needs no route", {"--site", "s", "--key", "k", "--simbrief", "nwv_demo"}, true},
+      {"simbrief still needs a key", {"--site", "s", "--simbrief", "nwv_demo"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read(c.args).has_value(), c.ok);
   }
+}
+
+// What is typed wins over the OFP; the rest of the plan comes from it.
+TEST(CliOptions, SimbriefFillsWhatIsNotTyped) {
+  const std::vector<std::string> base = {"--site", "s", "--key", "k", "--simbrief", "4512773"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    OfpFields taken;
+  };
+  const Case cases[] = {
+      {"nothing typed", {}, {}},
+      {"a route", {"--dep", "egll", "--arr", "egkk"}, {.departure = false, .arrival = false}},
+      {"the arrival", {"--arr", "egkk"}, {.arrival = false}},
+      {"a flight number and an aircraft",
+       {"--flight", "X1", "--aircraft", "C172"},
+       {.flight_number = false, .aircraft = false}},
+      {"cargo", {"--cargo", "500"}, {.load = false}},
+      {"passengers and minutes", {"--pax", "4", "--minutes", "80"}, {.load = false, .minutes = false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto args = base;
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto o = read(args);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->simbrief_user, "4512773");
+    EXPECT_EQ(o->simbrief_url, default_simbrief_url);
+    const OfpFields& f = o->from_ofp;
+    EXPECT_EQ((std::vector<bool>{f.flight_number, f.departure, f.arrival, f.aircraft, f.load, f.minutes}),
+              (std::vector<bool>{c.taken.flight_number, c.taken.departure, c.taken.arrival, c.taken.aircraft,
+                                 c.taken.load, c.taken.minutes}));
+  }
+  auto pointed = base;
+  pointed.insert(pointed.end(), {"--simbrief-url", "http://127.0.0.1:9/api/xml.fetcher.php"});
+  EXPECT_EQ(read(pointed)->simbrief_url, "http://127.0.0.1:9/api/xml.fetcher.php");
+  EXPECT_EQ(read(with({}))->simbrief_user, std::nullopt);
+  EXPECT_EQ(read({"--site", "s", "--key", "k", "--resume", "--simbrief", "x"})->simbrief_user, std::nullopt)
+      << "a resumed flight has its plan already";
 }
 
 TEST(CliOptions, KeyOrKeyFile) {

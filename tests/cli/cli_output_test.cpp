@@ -306,7 +306,11 @@ TEST(CliInfo, HelpAndVersionAnswerWithoutFlying) {
       "--key-file FILE instead of --key API_KEY reads the key from the file's first line, out of the process "
       "list.",
       "MSFS through pelmora-msfs-bridge.exe: --sim msfs-bridge [--bridge-host HOST] [--bridge-port PORT] "
-      "[--bridge-code CODE]"};
+      "[--bridge-code CODE]",
+      "A flight planned on SimBrief: --simbrief USER [--simbrief-url URL] in place of --dep and --arr fills "
+      "the "
+      "plan from the latest OFP of USER (a Navigraph alias or SimBrief pilot ID); plan options given as well "
+      "win over it."};
   const std::vector<std::string> version = {"pelmora-cli " + std::string(program_version)};
   auto with_flight = [&](const std::string& option) {
     auto args = flight_args(site.url());

@@ -65,5 +65,31 @@ TEST(Text, TrimStopsAtInvalidBytesAndKeepsInnerSpace) {
   EXPECT_EQ(trim("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero width space is not white space
 }
 
+// A site's text followed by one of ours reads as two sentences.
+TEST(Text, AsSentenceEndsWithAFullStopOnlyWhereNoneIs) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"a bare word", "Maintenance", "Maintenance."},
+      {"already a sentence", "The site is down.", "The site is down."},
+      {"a question", "Is the key right?", "Is the key right?"},
+      {"an exclamation", "Closed!", "Closed!"},
+      {"an ellipsis", "Try again later\u2026", "Try again later\u2026"},
+      {"white space around it", "  Busy \n", "Busy."},
+      {"a full stop inside quotes", "It said \"closed.\"", "It said \"closed.\""},
+      {"a bracket after a word", "Closed (maintenance)", "Closed (maintenance)."},
+      {"a curly quote after a word", "Status \u201Cdown\u201D", "Status \u201Cdown\u201D."},
+      {"empty", "", ""},
+      {"only white space", " \t", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(as_sentence(c.text), c.sentence);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora

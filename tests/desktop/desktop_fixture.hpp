@@ -2,7 +2,8 @@
 // answers the test sets, settings kept in memory, a flight site and a simulator
 // link the test scripts (the tracker itself is the real one), an X-Plane PC lookup
 // that answers as told, and a browser that only notes the addresses it was asked to
-// open and answers as told. The flight journal is left out unless a test sets one.
+// open and answers as told. The flight journal is left out unless a test sets one;
+// SimBrief is asked through the real client, at the address the settings give.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/simbrief_client.hpp"
 #include "support/fake_site_api.hpp"
 #include "support/scripted_link.hpp"
 #include "ui/app/desktop_app.hpp"
@@ -118,6 +121,11 @@ struct DesktopFixture {
         .notify = [this](DesktopNotice notice) { notices.push_back(std::move(notice)); },
         .system_prefers_dark = [this] { return system_dark; },
         .key_protection_failed = [this] { return no_keyring; },
+        .now = now,
+        .fetch_ofp =
+            [this](const std::string& fetcher, const std::string& user) {
+              return SimbriefClient(fetcher, simbrief_transport).latest_ofp(user);
+            },
     };
     app = std::make_unique<DesktopApp>(toolkit, std::move(services));
     return *app;
@@ -188,8 +196,12 @@ struct DesktopFixture {
   // The system could not protect the key at the last save.
   bool no_keyring = false;
   TrackerTimings tracker_timings;
+  // The wall clock of the log's times; the system's unless the test gives one.
+  std::function<std::time_t()> now;
   // No journal unless the test gives one.
   std::function<JournalResult<OpenedJournal>()> open_journal;
+  // SimBrief is asked at SimBriefUrl of the settings, through the real client.
+  TransportOptions simbrief_transport;
   std::unique_ptr<DesktopApp> app;
 };
 

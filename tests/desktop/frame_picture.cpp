@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #ifdef PELMORA_PNG_WRITER
+#include <stb_image.h>
 #include <stb_image_write.h>
 #endif
 
@@ -120,6 +122,72 @@ bool save_png(const Picture& picture, const std::filesystem::path& file) {
   (void)file;
   return false;
 #endif
+}
+
+std::optional<Picture> load_png(const std::filesystem::path& file) {
+#ifdef PELMORA_PNG_WRITER
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+  if (!pixels) return std::nullopt;
+  Picture picture{width, height,
+                  std::vector<std::uint8_t>(pixels, pixels + static_cast<std::size_t>(width) * height * 4)};
+  stbi_image_free(pixels);
+  return picture;
+#else
+  (void)file;
+  return std::nullopt;
+#endif
+}
+
+namespace {
+
+bool near(const std::uint8_t* p, const std::uint8_t* q, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(static_cast<int>(p[i]) - static_cast<int>(q[i])) > tolerance) return false;
+  }
+  return true;
+}
+
+// Whether the pixel of `a` at (x, y) matches one of `b` there or beside it.
+bool explained(const Picture& a, const Picture& b, int x, int y, int tolerance) {
+  const std::uint8_t* p = &a.rgba[(static_cast<std::size_t>(y) * a.width + x) * 4];
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int bx = x + dx;
+      const int by = y + dy;
+      if (bx < 0 || by < 0 || bx >= b.width || by >= b.height) continue;
+      if (near(p, &b.rgba[(static_cast<std::size_t>(by) * b.width + bx) * 4], tolerance)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PictureDifference compare(const Picture& a, const Picture& b, int tolerance) {
+  PictureDifference d;
+  d.marks = a;
+  if (a.width != b.width || a.height != b.height) {
+    d.unexplained = static_cast<std::size_t>(std::max(a.width * a.height, b.width * b.height));
+    return d;
+  }
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      std::uint8_t* m = &d.marks.rgba[(static_cast<std::size_t>(y) * a.width + x) * 4];
+      if (explained(a, b, x, y, tolerance) && explained(b, a, x, y, tolerance)) {
+        const auto grey = static_cast<std::uint8_t>(160 + (m[0] + m[1] + m[2]) / 12);
+        m[0] = m[1] = m[2] = grey;
+      } else {
+        ++d.unexplained;
+        m[0] = 255;
+        m[1] = m[2] = 0;
+      }
+      m[3] = 255;
+    }
+  }
+  return d;
 }
 
 }  // namespace pelmora::test

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "ui/model/flight_form.hpp"
 #include "ui/model/flight_picker.hpp"
 
 #include "desktop_fixture.hpp"
@@ -27,6 +28,7 @@
 #include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/keyboard.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
@@ -62,7 +64,7 @@ class FrameTest : public ::testing::Test, protected FrameContext {
     io.KeyMap[ImGuiKey_End] = end_key;
     io.KeyMap[ImGuiKey_Enter] = enter_key;
     io.KeyMap[ImGuiKey_Tab] = tab_key;
-    ImGui::StyleColorsLight();
+    ui::apply_style(false, 1.0f);
   }
 
   // One frame as the shell runs it; true when the window would close.
@@ -530,6 +532,48 @@ TEST_F(FrameTest, InEveryStateTheButtonsShowAndNoRowsOverlapAtTheSmallestAndAFul
   }
 }
 
+// The form's figures whole at the smallest window and a full screen: the narrow
+// column once showed "12" for a load of 120.
+TEST_F(FrameTest, TheFormsFiguresShowWholeAtTheSmallestAndAFullScreen) {
+  struct Case {
+    std::string_view name;
+    bool cargo;
+    std::int32_t load;
+  };
+  const Case cases[] = {{"passengers", false, 120}, {"cargo", true, max_load}};
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    for (const Case& c : cases) {
+      const std::string name = "form-" + std::string(c.name) + "-" +
+                               std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y));
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = size;
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      fill_form(app);
+      app.form.cargo = c.cargo;
+      app.form.load = c.load;
+      app.form.planned_minutes = max_planned_minutes;
+      frames(app);
+      ImGuiWindow* left = window_named("##left");
+      ASSERT_NE(left, nullptr);
+      ImGui::SetScrollY(left, left->ScrollMax.y);  // the form is at the foot of the groups
+      frames(app);
+      const auto fields = laid_out_as(ui::LaidOutKind::Field);
+      ASSERT_EQ(fields.size(), 2u);
+      EXPECT_EQ(fields[0].label, std::to_string(c.load));
+      for (const auto& field : fields) {
+        SCOPED_TRACE(field.label);
+        EXPECT_GE(field.max.x - field.min.x,
+                  ui::text_width(ImGui::GetFont(), field.label) + 2 * ImGui::GetStyle().FramePadding.x)
+            << "the figure is cut";
+        EXPECT_TRUE(inside(field.min, field.max, field.clip_min, field.clip_max)) << "scrolled away";
+      }
+      save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+    }
+  }
+}
+
 // The compact view at its first size and at the smallest the window allows: the
 // buttons never scroll away, "Compact view" and "Full window" go back and forth.
 TEST_F(FrameTest, TheCompactViewKeepsTheButtonsAndGoesBackToTheFullWindow) {
@@ -657,6 +701,31 @@ std::vector<ui::LaidOut> charts_of(const ui::LayoutProbe& probe, ui::LaidOutKind
   return found;
 }
 
+// The labels along each chart's axes keep a line of room between neighbours, and
+// the lowest value label stays clear of the first time label: a short chart with
+// six value labels read as one column of figures.
+void expect_axis_labels_apart(const ui::LayoutProbe& probe) {
+  const float line = ImGui::GetTextLineHeight();
+  std::vector<ui::LaidOut> labels = charts_of(probe, ui::LaidOutKind::AxisLabel);
+  ASSERT_FALSE(labels.empty());
+  // "{chart}|value" or "{chart}|time"
+  const auto axis_of = [](const ui::LaidOut& l) { return l.label.substr(0, l.label.rfind('|')); };
+  const auto chart_of = [](const ui::LaidOut& l) { return l.label.substr(0, l.label.find('|')); };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (std::size_t j = i + 1; j < labels.size(); ++j) {
+      const ui::LaidOut& a = labels[i];
+      const ui::LaidOut& b = labels[j];
+      if (chart_of(a) != chart_of(b)) continue;
+      const float gap_x = std::max(a.min.x - b.max.x, b.min.x - a.max.x);
+      const float gap_y = std::max(a.min.y - b.max.y, b.min.y - a.max.y);
+      const bool time_axis = axis_of(a).ends_with("|time");
+      const float gap = axis_of(a) != axis_of(b) ? std::max(gap_x, gap_y) : time_axis ? gap_x : gap_y;
+      const float least = axis_of(a) != axis_of(b) ? 2.0f : line - 0.5f;
+      EXPECT_GE(gap, least) << "\"" << a.label << "\" crowds \"" << b.label << "\"";
+    }
+  }
+}
+
 // The tracked flight's views: "Landing" comes to the front at the touchdown, both
 // charts sit inside the window, and the pointer over one reads both out.
 TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutThePointer) {
@@ -685,6 +754,9 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
       EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
       EXPECT_GT(c.max.y - c.min.y, 40.0f) << c.label << " is readable";
     }
+    // One time axis: beside the figures, as under them.
+    EXPECT_FLOAT_EQ(charts[0].min.x, charts[1].min.x);
+    EXPECT_FLOAT_EQ(charts[0].max.x, charts[1].max.x);
     ImGui::GetIO().MousePos =
         ImVec2((charts[0].min.x + charts[0].max.x) / 2, (charts[0].min.y + charts[0].max.y) / 2);
     frames(app);
@@ -692,6 +764,7 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
     ASSERT_EQ(readouts.size(), 2u) << "both charts read out the time under the pointer";
     EXPECT_THAT(readouts[0].label, ::testing::HasSubstr(" fpm at "));
     EXPECT_THAT(readouts[1].label, ::testing::HasSubstr(" G at "));
+    expect_axis_labels_apart(laid_out);
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("landing-" + at_size + ".png"));
 
@@ -708,6 +781,7 @@ TEST_F(FrameTest, TheFlightsLandingAndProfileViewsDrawInsideTheWindowAndReadOutT
         ImVec2(charts[1].min.x + (charts[1].max.x - charts[1].min.x) * 0.6f, charts[1].min.y + 10);
     frames(app);
     EXPECT_THAT(charts_of(laid_out, ui::LaidOutKind::ChartReadout)[0].label, ::testing::HasSubstr(" ft at "));
+    expect_axis_labels_apart(laid_out);
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("profile-" + at_size + ".png"));
   }
@@ -856,6 +930,13 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     frames(app);
     const auto rows = rows_of(laid_out);
     ASSERT_EQ(rows.size(), 3u);
+    // Each text inside its row, none over another: a narrow list once cut the
+    // aircraft in the middle of a letter at the row's edge.
+    expect_rows_apart(rows);
+    for (const auto& row : rows) {
+      EXPECT_THAT(row.joined(), ::testing::HasSubstr("APPROVED")) << row.row.label;
+      EXPECT_THAT(row.joined(), ::testing::HasSubstr("Airbus A320 G-NWVA")) << row.row.label;
+    }
     expect_buttons_in_view({"Back to tracking", "Open flight report", "Export…"}, size);
     // The flight opens with its map; the landing is the next tab.
     ImGuiWindow* details = window_named("##logbook flight");
@@ -866,12 +947,73 @@ TEST_F(FrameTest, TheLogbookShowsItsFlightsAndTheSelectedOnesViews) {
     const auto charts = charts_of(laid_out, ui::LaidOutKind::Chart);
     ASSERT_EQ(charts.size(), 2u);
     for (const auto& c : charts) EXPECT_TRUE(inside(c.min, c.max, ImVec2(0, 0), size)) << c.label;
+    expect_axis_labels_apart(laid_out);
     save_png(paint(*ImGui::GetDrawData()),
              std::filesystem::path(PELMORA_FRAME_SHOTS) / ("logbook-" + at_size + ".png"));
 
     click(app, button(app, "Back to tracking"));
     EXPECT_FALSE(app.logbook.open);
   }
+}
+
+// A radio button or check box that is not chosen still shows its circle or box, in
+// both themes: on a dialog's white the empty "KML" circle could not be seen.
+TEST_F(FrameTest, EmptyChoicesShowTheirCircleOrBox) {
+  const auto pixel = [](const Picture& p, int x, int y) {
+    const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+    return ImVec4(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1.0f);
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(DesktopApp&)> set;
+    std::string_view choice;
+  };
+  const Case cases[] = {
+      {"export-kml",
+       [](DesktopApp& app) {
+         app.logbook.open = true;
+         app.logbook.entries = {logged(1, "EGLL", "EGWU", 1'781'000'000, true)};
+         app.logbook.selected = 0;
+         app.logbook.flight = LogbookFlight{.entry = app.logbook.entries[0]};
+         app.ask_logbook_export();
+       },
+       "KML (Google Earth)"},
+      {"preferences-small-map", [](DesktopApp&) {}, "Small map in the compact view"},
+  };
+  for (const bool dark : {false, true}) {
+    for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+      for (const Case& c : cases) {
+        const std::string name = "choice-" + std::string(c.name) + (dark ? "-dark-" : "-") +
+                                 std::to_string(static_cast<int>(size.x)) + "x" +
+                                 std::to_string(static_cast<int>(size.y));
+        SCOPED_TRACE(name);
+        ui::apply_style(dark, 1.0f);
+        ImGui::GetIO().DisplaySize = size;
+        DesktopFixture f;
+        DesktopApp& app = f.make();
+        c.set(app);
+        frames(app, 4);
+        const auto choices = laid_out_as(ui::LaidOutKind::Choice);
+        const auto found =
+            std::ranges::find_if(choices, [&](const ui::LaidOut& x) { return x.label == c.choice; });
+        ASSERT_NE(found, choices.end());
+        const Picture picture = paint(*ImGui::GetDrawData());
+        // The circle or box is the square at the left of the item; what is behind it
+        // shows just left of it.
+        const int side = static_cast<int>(found->max.y - found->min.y);
+        const int x0 = static_cast<int>(found->min.x);
+        const int y0 = static_cast<int>(found->min.y);
+        const ImVec4 behind = pixel(picture, x0 - 3, y0 + side / 2);
+        float most = 1.0f;
+        for (int y = y0; y < y0 + side; ++y)
+          for (int x = x0; x < x0 + side; ++x)
+            most = std::max(most, ui::contrast(pixel(picture, x, y), behind));
+        EXPECT_GE(most, 1.4f) << "the empty choice doesn't show";
+        save_png(picture, std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+      }
+    }
+  }
+  ui::apply_style(false, 1.0f);
 }
 
 TEST_F(FrameTest, FlightRowsKeepApartAndWholeAtEveryWidth) {
@@ -985,6 +1127,52 @@ TEST_F(FrameTest, ShortenedTextsFitWithWholeLetters) {
       EXPECT_TRUE(c.text.starts_with(start)) << cut;
       EXPECT_FALSE(start.ends_with(" ")) << "no space before the ellipsis";
       EXPECT_TRUE(is_valid_utf8(cut)) << cut;
+    }
+  }
+}
+
+// The log breaks its lines at spaces only: an address stays on one line.
+TEST_F(FrameTest, LogLinesBreakAtSpacesOnly) {
+  frames(DesktopFixture().make());
+  ImFont* font = ImGui::GetFont();
+  const std::string address = "http://127.0.0.1:8080/flights/7";
+  const std::string line = "09:50:13  Couldn't open a browser. The report is at " + address;
+  const std::string long_word(120, 'w');
+  struct Case {
+    const char* name;
+    std::string text;
+    float room;
+    bool at_spaces;  // every break where a space was
+  };
+  const Case cases[] = {
+      {"fits", line, 2000.0f, true},
+      {"the address at the end of a narrow line", line, ui::text_width(font, line) * 0.6f, true},
+      {"narrower than the address", line, ui::text_width(font, address) * 0.5f, false},
+      {"a word longer than the line", "x " + long_word + " y", ui::text_width(font, long_word) / 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wrapped = ui::wrapped_at_spaces(font, c.text, c.room);
+    std::size_t start = 0;
+    for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
+      end = wrapped.find('\n', start);
+      const std::string row =
+          wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      EXPECT_LE(ui::text_width(font, row), c.room + 0.5f) << row;
+      EXPECT_TRUE(is_valid_utf8(row));
+    }
+    if (c.at_spaces) {
+      std::string joined = wrapped;
+      std::ranges::replace(joined, '\n', ' ');
+      EXPECT_EQ(joined, c.text);
+      EXPECT_THAT(wrapped, ::testing::HasSubstr(address)) << "the address in one piece";
+    } else {
+      std::string joined;
+      std::ranges::copy_if(wrapped, std::back_inserter(joined),
+                           [](char ch) { return ch != '\n' && ch != ' '; });
+      std::string original;
+      std::ranges::copy_if(c.text, std::back_inserter(original), [](char ch) { return ch != ' '; });
+      EXPECT_EQ(joined, original) << "nothing lost";
     }
   }
 }
@@ -1139,6 +1327,39 @@ TEST_F(FrameTest, TheUnfinishedFlightsChoicesSitInOneRow) {
   ASSERT_EQ(app.tracking.log.size(), 1u);
   EXPECT_THAT(app.tracking.log[0],
               ::testing::EndsWith("  The unfinished flight #12 is offered again at the next start."));
+}
+
+// Where no browser opens, the report's address stands on one line in a dialog, and
+// "Copy address" puts it on the clipboard: in the log it wrapped in the middle
+// ("127.0.0. 1:8080").
+TEST_F(FrameTest, AReportAddressWithoutABrowserIsShownWholeToCopy) {
+  const char* url = "http://127.0.0.1:8080/flights/7";
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string name = "report-address-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(name);
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    f.browser_opens = false;
+    DesktopApp& app = f.make();
+    app.account.site_address = "http://127.0.0.1:8080";
+    app.tracking.report_url = "/flights/7";
+    app.open_report();
+    ASSERT_TRUE(settle(app, [&] { return app.dialog.has_value(); }));
+    frames(app);
+    const auto fields = laid_out_as(ui::LaidOutKind::Field);
+    const auto field = std::ranges::find_if(fields, [&](const ui::LaidOut& x) { return x.label == url; });
+    ASSERT_NE(field, fields.end());
+    EXPECT_NEAR(field->max.y - field->min.y, ImGui::GetFrameHeight(), 0.5f) << "on one line";
+    EXPECT_GE(field->max.x - field->min.x,
+              ui::text_width(ImGui::GetFont(), url) + 2 * ImGui::GetStyle().FramePadding.x)
+        << "whole";
+    EXPECT_TRUE(inside(field->min, field->max, ImVec2(0, 0), size));
+    save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+    click(app, button(app, "Copy address"));
+    EXPECT_STREQ(ImGui::GetClipboardText(), url);
+    EXPECT_FALSE(app.dialog);
+  }
 }
 
 TEST_F(FrameTest, TestIsRefusedWhileACheckRuns) {
@@ -1723,6 +1944,46 @@ TEST_F(KeyboardFrameTest, ShortcutsDoWhatTheirButtonsDo) {
   EXPECT_TRUE(std::holds_alternative<dialog::ConfirmFileEarly>(*app.dialog));
 }
 
+// The keys are shown where a keyboard user looks: beside the button Tab reaches, and
+// all of them in a list F1 opens from anywhere.
+TEST_F(KeyboardFrameTest, TheKeysShowOnTheFocusedButtonAndInTheListOfF1) {
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string at_size =
+        std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(at_size);
+    fresh_window();
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.account.site_address = "https://va.example";
+    app.account.api_key = "key-1";
+    fill_form(app);
+    frames(app, 3);
+    const ImGuiWindow* buttons = window_named("##buttons");
+    ASSERT_NE(buttons, nullptr);
+    const ImGuiID start = id_in(buttons, {"  Start tracking  "});
+    for (int i = 0; i < 100 && focused() != start; ++i) tab(app);
+    ASSERT_EQ(focused(), start);
+    EXPECT_NE(window_named("##Tooltip"), nullptr) << "no keys beside the focused button";
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("keys-focus-" + at_size + ".png"));
+
+    press(app, ui::help_key_code);
+    ASSERT_TRUE(app.dialog);
+    ASSERT_TRUE(std::holds_alternative<dialog::Keys>(*app.dialog));
+    frames(app);
+    const ImGuiWindow* modal = window_named("###pelmora_dialog");
+    ASSERT_NE(modal, nullptr);
+    EXPECT_THAT(modal->Name, ::testing::StartsWith("Keys"));
+    EXPECT_TRUE(inside(modal->Rect().Min, modal->Rect().Max, ImVec2(0, 0), size));
+    save_png(paint(*ImGui::GetDrawData()),
+             std::filesystem::path(PELMORA_FRAME_SHOTS) / ("keys-" + at_size + ".png"));
+    press_escape(app);
+    EXPECT_FALSE(app.dialog);
+    EXPECT_FALSE(app.tracking.active) << "the keys list starts nothing";
+  }
+}
+
 TEST_F(KeyboardFrameTest, ADialogsButtonsAreTabbedAndEnterPressesTheFocusedOne) {
   DesktopFixture f;
   DesktopApp& app = f.make();
@@ -1858,7 +2119,7 @@ TEST_F(FrameTest, TheStatusStripSaysWhatTheFlightWaitsForInEveryView) {
          app.handle(TrackerUpdate{0, tracker_event::Filed{std::unexpected(SiteError{"Down.", 503})}});
          app.handle(TrackerUpdate{0, tracker_event::FilingWait{12.0}});
        },
-       "Filing the report… next try in 12 s", "File report now"},
+       "Filing failed: Down. Next try in 12 s", "File report now"},
       {"strip filed",
        [&](DesktopApp& app) {
          flying(app);
@@ -1904,6 +2165,38 @@ TEST_F(FrameTest, TheStatusStripSaysWhatTheFlightWaitsForInEveryView) {
   ui::apply_style(false, 1.0f);
 }
 
+// The link's long hint is told once, in the strip: the line above the "Now" box
+// once repeated it over four to six lines and pushed the box and the log down.
+TEST_F(FrameTest, ALongWordFromTheLinkIsToldOnceInTheStrip) {
+  const std::string hint =
+      "No answer from X-Plane at 127.0.0.1:49001: check that X-Plane is running on that PC and port, and in "
+      "X-Plane 12 turn on \"Accept incoming connections\" in the Network settings.";
+  for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+    const std::string name = "strip-long-hint-" + std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y));
+    SCOPED_TRACE(name);
+    ImGui::GetIO().DisplaySize = size;
+    DesktopFixture f;
+    DesktopApp& app = f.make();
+    app.tracking.active = app.tracking.can_file = true;
+    const auto log_top = [&](const std::string& status) {
+      app.handle(TrackerUpdate{0, tracker_event::SimStatus{status}});
+      frames(app);
+      const ImGuiWindow* log = window_named("##log");
+      return log ? log->Pos.y : -1.0f;
+    };
+    const float short_top = log_top("Looking for X-Plane at 127.0.0.1:49001…");
+    const float long_top = log_top(hint);
+    EXPECT_GT(short_top, 0.0f);
+    EXPECT_EQ(long_top, short_top) << "the log moved down for the hint";
+    const auto strips = laid_out_as(ui::LaidOutKind::StripText);
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].label, hint);
+    EXPECT_TRUE(inside(strips[0].min, strips[0].max, ImVec2(0, 0), size));
+    save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+  }
+}
+
 TEST_F(FrameTest, TheStripsFileReportNowFilesAtOnceAfterArrival) {
   ImGui::GetIO().DisplaySize = ImVec2(760, 600);
   DesktopFixture f;
@@ -1929,7 +2222,7 @@ TEST_F(FrameTest, TheStripsFileReportNowFilesAtOnceAfterArrival) {
   const auto [status, command] = rx.try_recv();
   ASSERT_EQ(status, RecvStatus::Value);
   EXPECT_EQ(*command, TrackerCommand::FileReport);
-  EXPECT_EQ(status_strip(app.tracking).text, "Filing the report…");
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, "Filing the report…");
 }
 
 }  // namespace

@@ -181,6 +181,64 @@ TEST_F(MapFrameTest, InTheCruiseTheMapFollowsTheAircraftAtEachPlaceSizeAndTheme)
   }
 }
 
+// At a short hop the codes of both airports and the aircraft keep apart: the arrow
+// sat over the code it had just left, and one airport's code over the other's.
+TEST_F(MapFrameTest, AtAShortHopTheCodesAndTheAircraftKeepApart) {
+  const AirportInfo heathrow{"EGLL", "London Heathrow", 51.4700, -0.4543};
+  const AirportInfo northolt{"EGWU", "RAF Northolt", 51.5530, -0.4182};
+  for (const double flown : {0.0, 0.5}) {
+    const Route hop{"short-hop", heathrow, northolt, flown};
+    for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+      const std::string name =
+          "map-short-hop-" + std::to_string(static_cast<int>(flown * 100)) + "-" + size_name(size);
+      SCOPED_TRACE(name);
+      ImGui::GetIO().DisplaySize = size;
+      ui::apply_style(false, 1.0f);
+      DesktopFixture f;
+      DesktopApp& app = f.make();
+      app.tracking.active = app.tracking.can_file = true;
+      app.tracking.route = {hop.departure, hop.arrival};
+      frames(app);
+      fly(app, hop);
+      frames(app);
+      pick_map_tab(app);
+      const auto aircraft = map_item("aircraft");
+      const auto egll = map_item("EGLL");
+      const auto egwu = map_item("EGWU");
+      ASSERT_TRUE(aircraft && egll && egwu);
+      const auto expect_apart = [&] {
+        const auto aircraft = map_item("aircraft");
+        const auto egll = map_item("EGLL");
+        const auto egwu = map_item("EGWU");
+        ASSERT_TRUE(aircraft && egll && egwu);
+        const float half = 12.5f;
+        const ImVec2 arrow_min(aircraft->min.x - half, aircraft->min.y - half);
+        const ImVec2 arrow_max(aircraft->min.x + half, aircraft->min.y + half);
+        const auto apart = [](ImVec2 a_min, ImVec2 a_max, ImVec2 b_min, ImVec2 b_max) {
+          return a_max.x <= b_min.x || b_max.x <= a_min.x || a_max.y <= b_min.y || b_max.y <= a_min.y;
+        };
+        EXPECT_TRUE(apart(egll->min, egll->max, egwu->min, egwu->max)) << "one code over the other";
+        for (const auto& code : {egll, egwu})
+          EXPECT_TRUE(apart(code->min, code->max, arrow_min, arrow_max)) << "the arrow over " << code->label;
+      };
+      expect_apart();
+      save(name);
+      // Zoomed out until the two airports are a few pixels apart.
+      const auto map = map_item("map");
+      ASSERT_TRUE(map);
+      ImGui::GetIO().MousePos = ImVec2((map->min.x + map->max.x) / 2, (map->min.y + map->max.y) / 2);
+      for (int i = 0; i < 14; ++i) {
+        ImGui::GetIO().MouseWheel = -1.0f;
+        frames(app, 1);
+      }
+      ImGui::GetIO().MousePos = ImVec2(-1, -1);
+      frames(app);
+      expect_apart();
+      save(name + "-zoomed-out");
+    }
+  }
+}
+
 // Dragging pans and stops the following; "Follow aircraft" brings the aircraft
 // back to the middle; the wheel zooms, and the scale bar says so.
 TEST_F(MapFrameTest, DraggingPansAndTheButtonFollowsAgainAndTheWheelZooms) {
@@ -242,6 +300,47 @@ TEST_F(MapFrameTest, DraggingPansAndTheButtonFollowsAgainAndTheWheelZooms) {
   ASSERT_TRUE(aircraft);
   EXPECT_NEAR(aircraft->min.x, middle.x, 1.0f) << "zooming while following keeps the aircraft in the middle";
   save("map-zoomed-760x600");
+}
+
+// The next flight, even from the same stand, starts with a map of its own: following
+// its aircraft at its own zoom, not where the pilot had dragged the last one's.
+TEST_F(MapFrameTest, TheNextFlightsMapStartsOverWhereverTheLastOneWasLeft) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  app.tracking.active = app.tracking.can_file = true;
+  app.tracking.route = {transatlantic.departure, transatlantic.arrival};
+  fly(app, transatlantic);
+  frames(app);
+  pick_map_tab(app);
+  const auto map = map_item("map");
+  ASSERT_TRUE(map);
+  const std::string ocean_scale = scale_text();
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(map->min.x + 50, map->min.y + 50);
+  frames(app, 1);
+  io.MouseDown[0] = true;
+  frames(app, 1);
+  io.MousePos = ImVec2(map->min.x + 150, map->min.y + 120);
+  frames(app, 1);
+  io.MouseDown[0] = false;
+  io.MousePos = ImVec2(-1, -1);
+  frames(app);
+  ASSERT_TRUE(button(ui::follow_caption)) << "dragged away from the aircraft";
+
+  // As a new flight starts: the track of the last one goes.
+  app.tracking.map_track.clear();
+  const Route next{"next", transatlantic.departure, {"LFPG", "Paris", 49.0097, 2.5479}, 0.5};
+  app.tracking.route = {next.departure, next.arrival};
+  fly(app, next);
+  frames(app);
+  EXPECT_FALSE(button(ui::follow_caption)) << "the new flight's aircraft is followed";
+  const auto aircraft = map_item("aircraft");
+  ASSERT_TRUE(aircraft);
+  EXPECT_NEAR(aircraft->min.x, (map->min.x + map->max.x) / 2, 1.0f);
+  EXPECT_NEAR(aircraft->min.y, (map->min.y + map->max.y) / 2, 1.0f);
+  EXPECT_NE(scale_text(), ocean_scale) << "zoomed to the new route";
+  save("map-next-flight-760x600");
 }
 
 // A flight of the logbook opens with its map, the whole track in view.

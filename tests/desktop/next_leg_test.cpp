@@ -43,10 +43,12 @@ TEST(NextLeg, AFiledFlightLeavesTheFormAtTheArrivalWithNoDestination) {
   DesktopApp& app = *f.app;
   app.flights.assignments = {flight(7, "EGLL", "EGWU", "Cadet")};
   app.pick_assignment(0);
+  app.form.flight_number = "NWV101";
   const std::string aircraft = app.form.aircraft;
   f.fly_and_file();
   EXPECT_EQ(app.form.from, "EGWU");
   EXPECT_EQ(app.form.to, "");
+  EXPECT_EQ(app.form.flight_number, "") << "the number was the last flight's";
   EXPECT_EQ(app.form.aircraft, aircraft) << "the pilot sits in the same aircraft";
   EXPECT_FALSE(app.flights.selected) << "the flight flown is no longer picked";
   EXPECT_FALSE(app.plan_from_form().AssignmentId);
@@ -112,7 +114,7 @@ TEST(LinkMended, ASimulatorSettingChangedBeforeTheFirstSampleRestartsTheLinkForT
   ASSERT_TRUE(f.handle_until<ev::SimStatus>());
   EXPECT_EQ(app.tracking.sim_status, "Can't find the X-Plane PC \"nowhere\".")
       << "what failed stays over the words of the link that still looks";
-  EXPECT_EQ(status_strip(app.tracking).tone, StripTone::Trouble);
+  EXPECT_EQ(status_strip(app.tracking, app.account).tone, StripTone::Trouble);
   EXPECT_TRUE(app.simulator_editable());
 
   f.link = std::make_shared<test_support::ScriptedLinkState>();
@@ -153,7 +155,7 @@ TEST(LinkMended, AnXPlanePCThatCantBeFoundKeepsTheFlightWaitingOnTheLinkItHas) {
   app.restart_link();
   EXPECT_EQ(f.link_settings.size(), links) << "no link to a PC that can't be found";
   EXPECT_EQ(first->stop_count(), 0) << "the link that looks goes on";
-  EXPECT_EQ(status_strip(app.tracking).text,
+  EXPECT_EQ(status_strip(app.tracking, app.account).text,
             "Can't find the X-Plane PC \"xplane-pc\". Change the Simulator settings to try again; the flight "
             "stays open.");
   EXPECT_TRUE(app.simulator_editable());
@@ -196,7 +198,7 @@ TEST(LinkMended, NewSettingsWhoseLinkFailsAtOnceLeaveTheFlightWaiting) {
     ASSERT_TRUE(f.no_tracker_event_pending()) << "the flight heard the failed link end";
   EXPECT_TRUE(app.tracking.active);
   EXPECT_TRUE(app.simulator_editable());
-  EXPECT_EQ(status_strip(app.tracking).tone, StripTone::Trouble);
+  EXPECT_EQ(status_strip(app.tracking, app.account).tone, StripTone::Trouble);
 
   f.link = std::make_shared<test_support::ScriptedLinkState>();
   app.simulator.sim_choice = SimChoice::XPlane;
@@ -221,11 +223,11 @@ TEST(FilingOutage, TheStripCountsDownToTheNextTryAndTellsSinceWhenTheSiteIsDown)
   app.handle(TrackerUpdate{1, ev::SiteAnswer{false}});
   app.handle(TrackerUpdate{1, ev::Filed{std::unexpected(SiteError{"Down.", 503})}});
   app.handle(TrackerUpdate{1, ev::FilingWait{16.0}});
-  EXPECT_EQ(status_strip(app.tracking).text, "Filing the report… next try in 16 s");
-  EXPECT_EQ(status_strip(app.tracking).action, StripAction::FileReportNow);
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, "Filing failed: Down. Next try in 16 s");
+  EXPECT_EQ(status_strip(app.tracking, app.account).action, StripAction::FileReportNow);
   s.t = 509.5;
   app.handle(TrackerUpdate{1, ev::Progress{FlightProgress{.sample = s, .phase = Phase::Arrived}}});
-  EXPECT_EQ(status_strip(app.tracking).text, "Filing the report… next try in 7 s");
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, "Filing failed: Down. Next try in 7 s");
   EXPECT_TRUE(app.tracking.waits.site_down_since);
   app.handle(TrackerUpdate{1, ev::SiteAnswer{true}});
   EXPECT_FALSE(app.tracking.waits.site_down_since);

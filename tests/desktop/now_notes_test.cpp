@@ -17,6 +17,7 @@ namespace {
 
 namespace ev = tracker_event;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 
 const AirportInfo northolt{.icao = "EGWU", .lat = 51.5530, .lon = -0.4182};
@@ -177,6 +178,9 @@ TEST(RuleWarningsInTheWindow, ShownWhileCountingNoticedWhenNotInFront) {
   w.progress(true);
   EXPECT_THAT(w.app->tracking.rule_warnings, ElementsAre("Over 255 kt below 10,000 ft: slow down."));
   EXPECT_EQ(w.f.notices.size(), 1u);
+  // Either way the log keeps each stretch once, as the console prints it (a repeat
+  // counted on its line).
+  EXPECT_THAT(w.app->tracking.log, ElementsAre(EndsWith("  Over 255 kt below 10,000 ft: slow down. (×2)")));
 
   // Once the flight is over the warning is too.
   w.app->handle(TrackerUpdate{0, ev::Cancelled{}});

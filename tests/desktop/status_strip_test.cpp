@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/local_time.hpp"
+#include "ui/model/site_account.hpp"
 #include "ui/model/status_strip.hpp"
 #include "ui/model/tracking_model.hpp"
 
@@ -18,6 +19,12 @@ TrackingModel flying() {
   t.waits.sampled = true;
   t.waits.sample_t = 1000.0;
   return t;
+}
+
+SiteAccount signed_in() {
+  SiteAccount account;
+  account.pilot_id = 7;
+  return account;
 }
 
 TEST(StatusStrip, SaysWhatTheFlightWaitsForAndOffersWhatHelps) {
@@ -72,6 +79,18 @@ TEST(StatusStrip, SaysWhatTheFlightWaitsForAndOffersWhatHelps) {
       {"the next try is due",
        [](TrackingModel& t) { t.waits.filing_retry_t = 999.0; },
        {"Filing the report… trying again now", StripTone::Trouble, StripAction::FileReportNow}},
+      {"refused with the site's reason, made a sentence",
+       [](TrackingModel& t) {
+         t.waits.filing_retry_t = 1011.2;
+         t.waits.filing_refusal = "Maintenance";
+       },
+       {"Filing failed: Maintenance. Next try in 12 s", StripTone::Trouble, StripAction::FileReportNow}},
+      {"refused with the site's reason, the next try due",
+       [](TrackingModel& t) {
+         t.waits.filing_retry_t = 999.0;
+         t.waits.filing_refusal = "The site is down.";
+       },
+       {"Filing failed: The site is down. Trying again now", StripTone::Trouble, StripAction::FileReportNow}},
       {"a filing on its way",
        [](TrackingModel& t) {
          t.can_file = false;
@@ -101,7 +120,7 @@ TEST(StatusStrip, SaysWhatTheFlightWaitsForAndOffersWhatHelps) {
     SCOPED_TRACE(c.name);
     TrackingModel t = flying();
     c.set(t);
-    EXPECT_EQ(status_strip(t), c.strip);
+    EXPECT_EQ(status_strip(t, signed_in()), c.strip);
   }
 }
 
@@ -112,7 +131,73 @@ TEST(StatusStrip, TheCountdownRunsOnTheSamplesClock) {
        {std::pair{1000.0, "next try in 16 s"}, std::pair{1003.9, "next try in 13 s"},
         std::pair{1015.5, "next try in 1 s"}}) {
     t.waits.sample_t = sample_t;
-    EXPECT_EQ(status_strip(t).text, std::string("Filing the report… ") + text) << sample_t;
+    EXPECT_EQ(status_strip(t, signed_in()).text, std::string("Filing the report… ") + text) << sample_t;
+  }
+}
+
+// Before anyone is signed in there is nothing to pick or start: the strip asks for
+// the sign-in first.
+TEST(StatusStrip, BetweenFlightsAsksForTheSignInFirst) {
+  const std::string sign_in =
+      "Sign in first: type your airline's site address and API key under \"Airline website\" and press "
+      "\"Test\".";
+  struct Case {
+    std::string_view name;
+    std::function<void(SiteAccount&)> set;
+    StatusStrip strip;
+  };
+  const Case cases[] = {
+      {"a fresh start", [](SiteAccount&) {}, {sign_in, StripTone::Quiet}},
+      {"the check on its way", [](SiteAccount& a) { a.pilot_busy = true; }, {"Signing in…", StripTone::Busy}},
+      {"the key refused",
+       [](SiteAccount& a) {
+         a.pilot_line = "Key refused";
+         a.pilot_line_colour = pilot_failed_colour;
+       },
+       {sign_in, StripTone::Trouble}},
+      {"signed in",
+       [](SiteAccount& a) { a.pilot_id = 7; },
+       {"No flight tracked. Pick a flight or fill one in, then press \"Start tracking\".", StripTone::Quiet}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SiteAccount account;
+    c.set(account);
+    EXPECT_EQ(status_strip(TrackingModel(), account), c.strip);
+  }
+}
+
+// What the link says is shown once: in the strip while it tells of the link, else
+// on the line above the "Now" box.
+TEST(StatusStrip, TheLinksWordsShowOnTheLineAboveTheNowBoxOnlyWhenTheStripHasOthers) {
+  struct Case {
+    std::string_view name;
+    std::function<void(TrackingModel&)> set;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"between flights", [](TrackingModel& t) { t = TrackingModel(); }, "Not connected"},
+      {"no sample yet",
+       [](TrackingModel& t) {
+         t.waits = {};
+         t.sim_status = "No answer from X-Plane at 127.0.0.1:49001: check that X-Plane is running.";
+       },
+       ""},
+      {"the link couldn't start",
+       [](TrackingModel& t) {
+         t.waits = {};
+         t.waits.link_problem = t.sim_status = "Can't find the X-Plane PC \"xp-pc\".";
+       },
+       ""},
+      {"flying", [](TrackingModel&) {}, ""},
+      {"site not answering", [](TrackingModel& t) { t.waits.site_down_since = "14:02"; }, "Using X-Plane."},
+      {"a refused filing", [](TrackingModel& t) { t.waits.filing_retry_t = 1011.0; }, "Using X-Plane."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackingModel t = flying();
+    c.set(t);
+    EXPECT_EQ(status_line_text(t), c.line);
   }
 }
 

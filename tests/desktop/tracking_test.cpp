@@ -340,23 +340,23 @@ TEST(TrackerEvents, ASilentSimulatorAndAReturnElsewhereShowUntilTheyAreOver) {
   FlightProgress progress = progress_at(3000, 250, 240, 0);
   progress.sample.t = 1'765'000'000.0;
   s.send(ev::Progress{progress});
-  const StatusStrip flying = status_strip(app.tracking);
+  const StatusStrip flying = status_strip(app.tracking, app.account);
   s.send(ev::SimSilence{progress.sample.t, "X-Plane", false});
   EXPECT_EQ(last_heard_text(app.tracking), "last heard " + local_time_hms(progress.sample.t));
-  EXPECT_EQ(status_strip(app.tracking), flying);
+  EXPECT_EQ(status_strip(app.tracking, app.account), flying);
   s.send(ev::SimSilence{progress.sample.t, "X-Plane", true});
-  EXPECT_EQ(status_strip(app.tracking).text, sim_lost_text("X-Plane", progress.sample.t));
-  EXPECT_EQ(status_strip(app.tracking).action, StripAction::FileReportNow);
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, sim_lost_text("X-Plane", progress.sample.t));
+  EXPECT_EQ(status_strip(app.tracking, app.account).action, StripAction::FileReportNow);
   progress.sample.t += 70;
   s.send(ev::Progress{progress});
   EXPECT_FALSE(last_heard_text(app.tracking));
-  EXPECT_EQ(status_strip(app.tracking), flying);
+  EXPECT_EQ(status_strip(app.tracking, app.account), flying);
 
   progress.discontinuity = Discontinuity{.no_landing = true};
   s.send(ev::Progress{progress});
-  EXPECT_EQ(status_strip(app.tracking).text, came_back_advice(*progress.discontinuity));
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, came_back_advice(*progress.discontinuity));
   s.send(ev::Filed{test_support::FakeSiteApi::approved_result(7)});
-  EXPECT_EQ(status_strip(app.tracking).text, "Report filed.");
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, "Report filed.");
 }
 
 // Texts of the site and the simulator reach the log, the status line, the form and
@@ -559,6 +559,12 @@ TEST(Report, ABrowserThatCantBeOpenedIsSaidWithTheAddress) {
       ASSERT_EQ(app.tracking.log.size(), 1u);
       EXPECT_THAT(app.tracking.log[0],
                   EndsWith("  Couldn't open a browser. The report is at https://va.example/flights/7"));
+      // and in a dialog, to copy from
+      ASSERT_TRUE(app.dialog);
+      const auto* shown = std::get_if<dialog::ReportAddress>(&*app.dialog);
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->url, "https://va.example/flights/7");
+      EXPECT_THAT(dialog_buttons(*app.dialog), ElementsAre("Copy address", "  OK  "));
     }
   }
 }

@@ -93,11 +93,12 @@ struct Kept {
 };
 
 Kept journal_flight(const std::shared_ptr<Journal>& journal, std::string_view site, std::int32_t pilot,
-                    std::int32_t flight_id, const FlightPlan& plan, const Flight& flight) {
+                    std::int32_t flight_id, const FlightPlan& plan, const Flight& flight,
+                    std::optional<Ofp> ofp = std::nullopt) {
   FlightSession session(plan, nullptr);
   session.set_sim_key("xplane");
   session.opened(flight_id);
-  FlightRecorder recorder(JournalTarget{journal, std::string(site), pilot});
+  FlightRecorder recorder(JournalTarget{journal, std::string(site), pilot, nullptr, std::move(ofp)});
   recorder.opened(session.state());
   for (const FlightSample& s : flight.samples()) {
     session.update(s);
@@ -371,6 +372,40 @@ TEST(UnfinishedFlight, TheWindowsOwnLinesComeBackWithTheResumedFlight) {
   ASSERT_NE(said, texts.end()) << testing::PrintToString(texts);
   EXPECT_LT(said, resuming) << "said in the first run, kept by the journal";
   next.close_window();
+}
+
+// The OFP a flight was planned with comes back with it: the resumed flight is held
+// against it to its filing, its track before the stop counted in.
+TEST(UnfinishedFlight, AResumedFlightIsStillHeldAgainstItsOfp) {
+  StateHome home;
+  Ofp ofp;
+  ofp.id = "171093551";
+  ofp.origin = {"EDDF", OfpPlace{50.0333, 8.5706}};
+  ofp.destination = {"EDDM", OfpPlace{48.3538, 11.7861}};
+  ofp.block_minutes = 55.0;
+  ofp.ramp_fuel_kg = 6000.0;
+  ofp.landing_fuel_kg = 5500.0;
+  ofp.distance_nm = 170.0;
+  Flight flight = flown_until_cruise();
+  journal_flight(user_journal(), site_address, pilot_id, 42, plan_to("EDDM"), flight, ofp);
+  Started f;
+  f.signed_in();
+  f.choose("Resume tracking");
+  ASSERT_TRUE(f.app->tracking.ofp);
+  EXPECT_EQ(*f.app->tracking.ofp, ofp);
+  EXPECT_GT(f.app->tracking.tally.distance_nm(), 0.0) << "the track before the stop is counted";
+  const double before = f.app->tracking.tally.distance_nm();
+  const std::size_t sent = flight.samples().size();
+  flight.airborne(60, -1500).touchdown(-180, 1.3).taxi(20, 15).parked(5);
+  f.send_samples(flight, sent);
+  ASSERT_TRUE(f.handle_until<ev::Filed>());
+  const auto& rows = f.app->tracking.plan_rows;
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].label, "Block time");
+  EXPECT_NE(rows[0].flown, "–");
+  EXPECT_EQ(rows[3].label, "Distance");
+  EXPECT_GT(f.app->tracking.flown.distance_nm.value_or(0), before);
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
 }
 
 TEST(UnfinishedFlight, FileNowSendsTheJournaledReport) {

@@ -435,7 +435,7 @@ if [ -z "$windows" ]; then
 fi
 
 # --- 8: the resumed flight lands and parks; the report is filed by itself ---
-wait_for 180 shows "next try in" || fail "the status strip never counted down to the next filing: $(screen_text)"
+wait_for 180 shows "[Nn]ext try in" || fail "the status strip never counted down to the next filing: $(screen_text)"
 step 08-filing-outage
 grep -q "File report now" <(screen_text) || fail "the strip does not offer \"File report now\": $(screen_text)"
 # The report page of the flight, as plain words; "In progress" until it is filed.

@@ -11,6 +11,7 @@
 
 #include "core/json.hpp"
 #include "journal/journal.hpp"
+#include "journal/plan_comparison.hpp"
 #include "journal/sqlite_db.hpp"
 #include "journal/state_json.hpp"
 #include "journal_flight.hpp"
@@ -41,14 +42,19 @@ struct Plan {
 
 // Flies a whole flight through the session and the recorder, as the tracker does,
 // and files it with the site's answer.
-FiledFlight fly_and_file(const std::shared_ptr<Journal>& journal, const Plan& p) {
+FiledFlight fly_and_file(const std::shared_ptr<Journal>& journal, const Plan& p,
+                         std::optional<Ofp> ofp = std::nullopt) {
   auto site = std::make_shared<FakeSiteApi>();
   FlightPlan plan = journal_plan();
   plan.FlightNumber = p.flight_number;
   FlightSession session(plan, site);
   session.set_sim_key("xplane");
   session.opened(p.flight_id);
-  FlightRecorder recorder({journal, journal_site, journal_pilot_id});
+  FlightRecorder recorder({.journal = journal,
+                           .site = journal_site,
+                           .pilot_id = journal_pilot_id,
+                           .claim = nullptr,
+                           .ofp = std::move(ofp)});
   recorder.opened(session.state());
 
   Flight flight(flight_start_t, 0.2);
@@ -185,6 +191,72 @@ TEST_F(LogbookTest, FiledFlightsComeBackNewestFirstWithTrackAndTouchdowns) {
   EXPECT_DOUBLE_EQ(*totals->average_landing_fpm, (-180.0 - 520.0) / 2);
 }
 
+// The OFP a flight was planned with stays with it: resumed, and in the logbook for
+// good, with the fuel it is held against; one that doesn't decode costs only itself.
+TEST_F(LogbookTest, TheOfpStaysWithItsFlight) {
+  Ofp ofp;
+  ofp.id = "171094002";
+  ofp.generated_at = 1777604751;
+  ofp.airline = "PLM";
+  ofp.flight_number = "7";
+  ofp.origin = {"EDDF", OfpPlace{50.0333, 8.5706}};
+  ofp.destination = {"EDDM", OfpPlace{48.3538, 11.7861}};
+  ofp.alternate = OfpAirport{"EDDN", std::nullopt};
+  ofp.aircraft_type = "A320";
+  ofp.registration = "D-AIPL";
+  ofp.pax = 150;
+  ofp.block_minutes = 55.0;
+  ofp.ramp_fuel_kg = 5600.0;
+  ofp.landing_fuel_kg = 3100.0;
+  ofp.distance_nm = 170.0;
+  ofp.cruise_ft = 34000.0;
+  ofp.route = {{"TOC", {49.9, 9.1}}, {"47N180E", {47.2, 179.6}}, {"EDDM", {48.3538, 11.7861}}};
+  const FinishResult answer{.flight_id = 1301,
+                            .approved = true,
+                            .reasons = {},
+                            .score = 95,
+                            .revenue_cr = 1000.0,
+                            .distance_nm = 170.0,
+                            .bonus_cr = 0.0,
+                            .report_url = "/r/1301"};
+  auto journal = open_journal();
+  ASSERT_TRUE(journal);
+  const FiledFlight with =
+      fly_and_file(journal, {"planned", 1301, "PLM7", 120, -180, false, answer, {}}, ofp);
+  FinishResult other = answer;
+  other.flight_id = 1302;
+  const FiledFlight without = fly_and_file(journal, {"free", 1302, "PLM8", 120, -180, false, other, {}});
+
+  auto kept = journal->load_flight(with.local_id);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message;
+  EXPECT_EQ(kept->ofp, ofp);
+  auto logged = journal->logbook_flight_by_site_id(1301);
+  ASSERT_TRUE(logged.has_value() && *logged);
+  EXPECT_EQ((*logged)->ofp, ofp);
+  EXPECT_EQ((*logged)->fuel_at_block_off_kg, with.state.fuel_at_block_off);
+  EXPECT_EQ((*logged)->fuel_used_kg, with.state.fuel_used_kg);
+  const FlownFigures flown = flown_figures(**logged);
+  EXPECT_EQ(flown.block_minutes, (*with.state.block_on - *with.state.block_off) / 60.0);
+  EXPECT_EQ(flown.burn_kg, with.state.fuel_used_kg);
+  EXPECT_EQ(flown.landing_fuel_kg, *with.state.fuel_at_block_off - *with.state.fuel_used_kg);
+  EXPECT_EQ(flown.distance_nm, tally_of(with.track).distance_nm());
+  EXPECT_EQ(plan_rows(ofp, flown).size(), 5u);
+
+  auto plain = journal->logbook_flight_by_site_id(1302);
+  ASSERT_TRUE(plain.has_value() && *plain);
+  EXPECT_FALSE((*plain)->ofp);
+
+  {
+    auto db = Database::open(file_);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(db->exec("UPDATE flight_ofps SET ofp = '{\"origin\": 7}'").has_value());
+  }
+  auto damaged = journal->logbook_flight_by_site_id(1301);
+  ASSERT_TRUE(damaged.has_value() && *damaged);
+  EXPECT_FALSE((*damaged)->ofp);
+  EXPECT_EQ((*damaged)->track, with.track);
+}
+
 TEST_F(LogbookTest, AFlightItDoesntHaveIsNone) {
   auto journal = open_journal();
   ASSERT_TRUE(journal);
@@ -317,6 +389,7 @@ TEST_F(LogbookTest, AJournalFromBeforeTheLogbookIsUpgradedInPlace) {
   EXPECT_EQ(unfinished->flight->state.phase, flying.state().phase);
   EXPECT_TRUE(unfinished->flight->log.empty() && unfinished->flight->downtimes.empty())
       << "nothing was kept of its log then";
+  EXPECT_FALSE(unfinished->flight->ofp) << "nor an OFP";
 
   // The filed one is in the logbook, with its track; its touchdowns weren't kept then.
   auto entries = journal->logbook_entries();
@@ -332,9 +405,14 @@ TEST_F(LogbookTest, AJournalFromBeforeTheLogbookIsUpgradedInPlace) {
   EXPECT_EQ((*whole)->track, filed.track);
   EXPECT_TRUE((*whole)->evidence.touchdowns.empty());
 
-  // The upgraded file goes on taking flights, and opens again as it is.
+  // The upgraded file goes on taking flights, with their OFPs, and opens again as it is.
   FlightSession next = opened_session();
-  EXPECT_TRUE(journal->add_flight(journal_site, journal_pilot_id, next.state()).has_value());
+  const auto next_id = journal->add_flight(journal_site, journal_pilot_id, next.state());
+  ASSERT_TRUE(next_id.has_value());
+  Ofp next_ofp;
+  next_ofp.origin.icao = "EDDF";
+  next_ofp.destination.icao = "EDDM";
+  EXPECT_TRUE(journal->keep_ofp(*next_id, next_ofp));
   journal.reset();
   auto again = open_journal();
   ASSERT_TRUE(again);

@@ -163,6 +163,50 @@ TEST(TrackExport, HostileNamesStayWellFormed) {
   }
 }
 
+// A flight planned on SimBrief carries its route as planned (across 180°, with a
+// fix whose name needs escaping), its alternate, and the plan held against the flight.
+TEST(TrackExport, ThePlannedRouteAndTheComparisonGoAlong) {
+  ASSERT_TRUE(test_support::program_on_path("gpsbabel")) << "gpsbabel is needed (scripts/install-deps.sh)";
+  LogbookFlight flight = sample_flight();
+  Ofp ofp;
+  ofp.id = "171094002";
+  ofp.origin = {"RJTT", OfpPlace{35.552258, 139.779694}};
+  ofp.destination = {"KLAX", OfpPlace{33.942536, -118.408075}};
+  ofp.alternate = OfpAirport{"KONT", OfpPlace{34.056, -117.601194}};
+  ofp.block_minutes = 60.0;
+  ofp.cruise_ft = 35000.0;
+  ofp.route = {{"47N180E", {47.2, 179.6}}, {"<47N172W>", {47.0, -172.0}}, {"KLAX", {33.942536, -118.408075}}};
+  flight.ofp = ofp;
+  flight.entry.block_off = 1'765'000'000;
+  flight.entry.block_on = 1'765'003'599;
+  TempFolder folder("pelmora-export-");
+  for (const auto& [format, reader] :
+       {std::pair{TrackFormat::Gpx, "gpx"}, std::pair{TrackFormat::Kml, "kml"}}) {
+    SCOPED_TRACE(reader);
+    const auto file = folder.path() / ("planned." + std::string(reader));
+    ASSERT_EQ(export_track(flight, format, file), std::nullopt);
+    const auto lint = test_support::run_tool("xmllint", {"--noout", file.string()});
+    EXPECT_EQ(lint.status, 0);
+    EXPECT_TRUE(lint.err.empty()) << testing::PrintToString(lint.err);
+    const std::string text = track_document(flight, format);
+    EXPECT_NE(text.find("Planned against flown, SimBrief OFP 171094002:"), std::string::npos);
+    EXPECT_NE(text.find("Block time       1:00       1:00       0 min"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cruise      35,000 ft  37,000 ft   +2,000 ft"), std::string::npos);
+    const auto waypoints = gpsbabel_read(file, reader, "-w");
+    ASSERT_TRUE(waypoints);
+    ASSERT_EQ(waypoints->size(), 3u);
+    EXPECT_EQ((*waypoints)[2].name, "KONT");
+  }
+  const auto route = gpsbabel_read(folder.path() / "planned.gpx", "gpx", "-r");
+  ASSERT_TRUE(route);
+  ASSERT_EQ(route->size(), 4u) << "the departure, then the navlog's fixes";
+  EXPECT_EQ((*route)[0].name, "RJTT");
+  EXPECT_NEAR((*route)[1].lon, 179.6, 1e-6);
+  EXPECT_EQ((*route)[2].name, "<47N172W>");
+  EXPECT_NEAR((*route)[2].lon, -172.0, 1e-6);
+  EXPECT_EQ((*route)[3].name, "KLAX");
+}
+
 TEST(TrackExport, UnknownAirportsAreLeftOut) {
   LogbookFlight flight = sample_flight();
   flight.airports = {};

@@ -101,6 +101,16 @@ TEST_F(Finish, AFailureKeepsEverythingForTheNextTry) {
   EXPECT_GT(calls[1].report["points"].size(), first_report["points"].size());
 }
 
+// The site's text is its own sentence, whether or not it ends in one.
+TEST_F(Finish, TheFailureLineGivesTheSitesTextItsFullStop) {
+  site->script_finish(std::unexpected(SiteError{"Maintenance", 503}));
+  ASSERT_FALSE(session.finish());
+  EXPECT_EQ(
+      session.log_lines(),
+      std::vector<std::string>{"Filing failed: Maintenance. Nothing is lost: it is filed again by itself "
+                               "once parked, or when you file again."});
+}
+
 TEST_F(Finish, NeedsAnOpenedFlight) {
   FlightSession unopened(FlightPlan{}, site);
   feed(unopened, flight);

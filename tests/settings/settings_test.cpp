@@ -50,6 +50,8 @@ constexpr std::string_view full_file = R"({
   "Theme": "dark",
   "CompactMap": true,
   "ApiKeyInFile": false,
+  "SimBriefUser": "nwv_pilot",
+  "SimBriefUrl": "http://127.0.0.1:8123/api/xml.fetcher.php",
   "Window": {
     "CompactView": true,
     "Full": {
@@ -83,6 +85,8 @@ Settings full_settings() {
   s.Notifications = false;
   s.Theme = "dark";
   s.CompactMap = true;
+  s.SimBriefUser = "nwv_pilot";
+  s.SimBriefUrl = "http://127.0.0.1:8123/api/xml.fetcher.php";
   s.Window = {.full = WindowPlace{.x = -1200, .y = 40, .width = 1280, .height = 800},
               .full_maximized = true,
               .compact = WindowPlace{.x = 1500, .y = 900, .width = 420, .height = 330},
@@ -449,6 +453,8 @@ TEST_F(SettingsStore, DefaultsWriteNullForAbsentPlanFields) {
   "Theme": "system",
   "CompactMap": false,
   "ApiKeyInFile": false,
+  "SimBriefUser": "",
+  "SimBriefUrl": "https://www.simbrief.com/api/xml.fetcher.php",
   "Window": {
     "CompactView": false,
     "FullMaximized": false

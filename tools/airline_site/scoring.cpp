@@ -111,7 +111,7 @@ int penalties(const FinishReport& report, std::vector<std::string>& remarks) {
   }
   if (flags.speed_below_10k_seconds > 0) {
     take(std::min(largest_penalty, per_started(flags.speed_below_10k_seconds, 10.0)),
-         "Faster than 250 kt below 10,000 ft for " + std::to_string(flags.speed_below_10k_seconds) + " s");
+         "Faster than 255 kt below 10,000 ft for " + std::to_string(flags.speed_below_10k_seconds) + " s");
   }
   if (flags.stall_count > 0) {
     const auto count = static_cast<std::int64_t>(flags.stall_count);

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "api/ofp.hpp"
 #include "api/records.hpp"
 #include "api/site_error.hpp"
 #include "ui/model/tracking_model.hpp"
@@ -35,6 +36,11 @@ struct FleetLoaded {
 };
 struct TravelDone {
   JobOutcome<TravelResult> result;
+};
+
+// The latest OFP of the SimBrief user, or why there is none.
+struct OfpLoaded {
+  JobOutcome<Ofp> result;
 };
 
 // One event of a tracker. `tracker` numbers the trackers of this window, so the end
@@ -64,6 +70,6 @@ struct RouteFound {
 };
 
 using AppMessage = std::variant<TrackerUpdate, PilotLoaded, PilotRefreshed, AssignmentsLoaded, FleetLoaded,
-                                TravelDone, ReportNotOpened, JournaledFlightCancelled, RouteFound>;
+                                TravelDone, ReportNotOpened, JournaledFlightCancelled, RouteFound, OfpLoaded>;
 
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "api/simbrief_client.hpp"
 #include "core/overloaded.hpp"
 #include "core/printable.hpp"
 #include "core/text.hpp"
@@ -68,6 +69,9 @@ DesktopServices real_desktop_services() {
                     DesktopNotice notice) { notifier->show(std::move(notice)); },
       .system_prefers_dark = system_prefers_dark,
       .key_protection_failed = user_key_protection_failed,
+      .now = [] { return std::time(nullptr); },
+      .fetch_ofp = [](const std::string& fetcher,
+                      const std::string& user) { return SimbriefClient(fetcher).latest_ofp(user); },
   };
 }
 
@@ -93,6 +97,7 @@ DesktopApp::DesktopApp(std::shared_ptr<ToolkitContext> toolkit_handle, DesktopSe
   preferences.compact_map = settings.CompactMap;
   if (services_.system_prefers_dark) preferences.system_dark = services_.system_prefers_dark();
   form.fill_from_plan(settings.LastPlan);
+  form.simbrief_user = settings.SimBriefUser;
   window = settings.Window;
   tracking.compact = settings.Window.compact_view;
   if (loaded.notice) push_log(*loaded.notice);
@@ -118,6 +123,7 @@ void DesktopApp::handle(AppMessage message) {
                  [this](ReportNotOpened& m) { on_report_not_opened(m); },
                  [this](JournaledFlightCancelled& m) { on_journaled_flight_cancelled(m); },
                  [this](RouteFound& m) { on_route_found(m); },
+                 [this](OfpLoaded& m) { on_ofp_loaded(std::move(m.result)); },
              },
              message);
 }
@@ -125,7 +131,11 @@ void DesktopApp::handle(AppMessage message) {
 // Log lines carry texts of the site and the simulator; a line break in one would
 // show a line of its own that looks like ours.
 void DesktopApp::show_tracker_line(std::string_view text) {
-  append_log_text(tracking.log, tracking.log_repeat, std::time(nullptr), printable(text));
+  append_log_text(tracking.log, tracking.log_repeat, wall_now(), printable(text));
+}
+
+std::time_t DesktopApp::wall_now() const {
+  return services_.now ? services_.now() : std::time(nullptr);
 }
 
 // While a flight runs, the window's own lines go into its journal too, so a resumed
@@ -133,7 +143,7 @@ void DesktopApp::show_tracker_line(std::string_view text) {
 void DesktopApp::push_log(std::string_view text) {
   std::string line = printable(text);
   if (own_lines_) own_lines_->send(line);
-  append_log_text(tracking.log, tracking.log_repeat, std::time(nullptr), std::move(line));
+  append_log_text(tracking.log, tracking.log_repeat, wall_now(), std::move(line));
 }
 
 Settings DesktopApp::settings_with_current_values() const {
@@ -148,6 +158,7 @@ Settings DesktopApp::settings_with_current_values() const {
   s.BridgePort = simulator.bridge_port;
   s.BridgeCode = simulator.bridge_code;
   s.LastPlan = plan_from_form();
+  s.SimBriefUser = trim(form.simbrief_user);
   s.TodayOnlyHere = flights.only_here;
   s.Notifications = preferences.notifications;
   s.Theme = std::string(theme_option(preferences.theme).key);
@@ -232,6 +243,9 @@ void DesktopApp::answer_dialog(bool yes) {
   std::visit(Overloaded{
                  [](const dialog::Notice&) {},
                  [](const dialog::UnfinishedFlight&) {},
+                 // The panel has put the address on the clipboard.
+                 [](const dialog::ReportAddress&) {},
+                 [](const dialog::Keys&) {},
                  [this](const dialog::ConfirmFileEarly&) { send_file_report(); },
                  [this](const dialog::ConfirmCancel&) { send_command(TrackerCommand::Cancel); },
                  [this](const dialog::ConfirmClose&) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,13 @@ struct DesktopServices {
   std::function<std::optional<bool>()> system_prefers_dark;
   // True when the last save found no keyring to protect the key; none when left empty.
   std::function<bool()> key_protection_failed;
+  // The clock the log's times and "not answering since" are told by; the system's
+  // when left empty.
+  std::function<std::time_t()> now;
+  // The latest OFP of a SimBrief user from the fetcher at that address; blocks, so
+  // it runs on a job thread.
+  std::function<std::expected<Ofp, std::string>(const std::string& fetcher, const std::string& user)>
+      fetch_ofp;
 };
 
 DesktopServices real_desktop_services();
@@ -101,6 +109,8 @@ class DesktopApp {
   void start_assignments_load();
   void start_fleet_load();
   void start_travel(const std::string& icao);
+  // "Load from SimBrief": the latest OFP of the user typed, asked for once.
+  void load_from_simbrief();
 
   // --- handlers ---
   void on_pilot_loaded(JobOutcome<PilotInfo> result);
@@ -112,6 +122,7 @@ class DesktopApp {
   void on_report_not_opened(const ReportNotOpened& failure);
   void on_journaled_flight_cancelled(const JournaledFlightCancelled& answer);
   void on_route_found(const RouteFound& found);
+  void on_ofp_loaded(JobOutcome<Ofp> result);
 
   // --- unfinished flights ---
   // The newest unfinished flight of the signed-in pilot on this site, in a dialog;
@@ -187,6 +198,7 @@ class DesktopApp {
   void apply_assignment();
   void apply_fleet_aircraft();
   void on_tracker_event(TrackerEvent event, bool current_tracker);
+  std::time_t wall_now() const;
   // A flight is about to start: the result and phase of the one before go.
   void clear_last_flight();
   void start_route_lookup(const FlightPlan& plan);
@@ -210,6 +222,10 @@ class DesktopApp {
   void show_tracker_line(std::string_view text);
   // The channel for the window's own lines during the flight about to start.
   OwnLines open_own_lines();
+  // The flight's figures as flown so far, for holding it against its OFP.
+  void tally_flown(const FlightProgress& progress);
+  // The OFP goes with the flight that starts now when it plans its route.
+  std::optional<Ofp> ofp_for(const FlightPlan& plan);
   // The sink of the next tracker, which gets the next number.
   EventSink next_tracker_sink();
   // Carries a journaled flight on with the tracker; with `file_now` its report goes

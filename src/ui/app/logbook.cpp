@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "api/report_address.hpp"
+#include "journal/plan_comparison.hpp"
 #include "journal/track_export.hpp"
 #include "platform/home_folder.hpp"
 #include "ui/app/desktop_app.hpp"
@@ -58,6 +59,8 @@ void DesktopApp::reload_logbook() {
   logbook.flight.reset();
   logbook.profile = {};
   logbook.map_track = {};
+  logbook.plan_heading.clear();
+  logbook.plan_rows.clear();
   if (!logbook.entries.empty()) select_logbook_flight(0);
 }
 
@@ -75,6 +78,12 @@ void DesktopApp::select_logbook_flight(std::size_t index) {
       profile_of_track(logbook.flight->track, marks_of(*logbook.flight), logbook.flight->downtimes);
   logbook.map_track = map_track_of(logbook.flight->track, logbook.profile.marks.touchdown);
   logbook.export_path.clear();
+  logbook.plan_heading.clear();
+  logbook.plan_rows.clear();
+  if (const auto& ofp = logbook.flight->ofp) {
+    logbook.plan_heading = planned_against_heading(*ofp);
+    logbook.plan_rows = plan_rows(*ofp, flown_figures(*logbook.flight));
+  }
 }
 
 void DesktopApp::ask_logbook_export() {

@@ -1,4 +1,6 @@
 // Starting a flight from the window, and what the running tracker's events do to it.
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -46,9 +48,12 @@ void DesktopApp::start_tracking() {
   }
   clear_last_flight();
   if (!plan.FleetId && !form.fleet.empty()) push_log(start_tip_text);
+  JournalTarget target = journal_target();
+  target.ofp = ofp_for(plan);
+  tracking.ofp = target.ofp;
 
   commands = Tracker::start(plan, std::move(*site), mendable_link(), next_tracker_sink(),
-                            services_.tracker_timings, journal_target(), open_own_lines());
+                            services_.tracker_timings, std::move(target), open_own_lines());
   tracking.active = true;
   tracking.can_file = true;
   start_route_lookup(plan);
@@ -150,6 +155,10 @@ void DesktopApp::clear_last_flight() {
   tracking.phase.reset();
   tracking.waits = {};
   tracking.flown_summary.clear();
+  tracking.ofp.reset();
+  tracking.tally.clear();
+  tracking.flown = {};
+  tracking.plan_rows.clear();
 }
 
 void DesktopApp::stop_tracking() {
@@ -185,12 +194,13 @@ void DesktopApp::show_notice(std::optional<DesktopNotice> notice) {
 
 void DesktopApp::show_rules_and_trip(const FlightProgress& progress) {
   RuleWatch next = watch_rules(rules_, progress);
-  // A pilot flying full-screen learns of it outside the window; one looking at
-  // the window sees it in the "Now" box.
-  if (!toolkit->in_front()) {
-    for (const RuleWarning& warning : started_warnings(rules_, next)) {
-      show_notice(DesktopNotice{"Counting against your flight", warning.text});
-    }
+  // Each stretch of counting is kept in the log, as the console prints it; a pilot
+  // flying full-screen learns of it outside the window, one looking at the window
+  // sees it in the "Now" box.
+  const bool in_front = toolkit->in_front();
+  for (const RuleWarning& warning : started_warnings(rules_, next)) {
+    push_log(warning.text);
+    if (!in_front) show_notice(DesktopNotice{"Counting against your flight", warning.text});
   }
   rules_ = std::move(next);
   tracking.rule_warnings.clear();
@@ -199,6 +209,29 @@ void DesktopApp::show_rules_and_trip(const FlightProgress& progress) {
   burn_.add(progress.sample.t, progress.sample.fuel_kg);
   const auto trip = trip_figures(progress, tracking.route, burn_.kg_per_hour());
   tracking.trip_line = trip ? trip_line_text(*trip, local_time_hm) : std::string();
+  if (trip && trip->fuel_at_arrival_kg && tracking.ofp) {
+    if (const std::string note = landing_fuel_note(*tracking.ofp, *trip->fuel_at_arrival_kg); !note.empty())
+      tracking.trip_line += " · " + note;
+  }
+}
+
+void DesktopApp::tally_flown(const FlightProgress& p) {
+  if (!tracking.ofp) return;
+  const FlightSample& s = p.sample;
+  tracking.tally.add(s.lat, s.lon, s.alt_ft);
+  FlownFigures flown;
+  if (p.block_off && std::isfinite(s.t - *p.block_off))
+    flown.block_minutes = std::max(0.0, s.t - *p.block_off) / 60.0;
+  if (p.fuel_at_block_off && std::isfinite(*p.fuel_at_block_off - s.fuel_kg)) {
+    // fuel taken on in flight is no fuel burned
+    flown.burn_kg = std::max(0.0, *p.fuel_at_block_off - s.fuel_kg);
+    flown.landing_fuel_kg = s.fuel_kg;
+  }
+  if (!tracking.tally.empty()) {
+    flown.distance_nm = tracking.tally.distance_nm();
+    flown.cruise_ft = tracking.tally.highest_ft();
+  }
+  tracking.flown = flown;
 }
 
 void DesktopApp::send_file_report() {
@@ -241,6 +274,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.landing = e.progress.landing;
                    tracking.profile.add(e.progress);
                    tracking.map_track.add(e.progress);
+                   tally_flown(e.progress);
                    show_notice(notices_.on_progress(e.progress, FlightNotices::Clock::now()));
                    show_rules_and_trip(e.progress);
                  },
@@ -258,6 +292,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (!e.result) {
                      // The tracker has logged the failure; the pilot may file again.
                      tracking.can_file = true;
+                     tracking.waits.filing_refusal = printable(e.result.error().message);
                      return;
                    }
                    stop_tracking();
@@ -265,6 +300,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    tracking.headline = filed_result_text(*e.result);
                    tracking.result = *e.result;
                    tracking.report_url = e.result->report_url;
+                   if (tracking.ofp) tracking.plan_rows = plan_rows(*tracking.ofp, tracking.flown);
                    start_next_leg(trim(form.to));
                    start_assignments_load();
                    start_pilot_refresh();
@@ -292,7 +328,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (e.accepted) {
                      tracking.waits.site_down_since.reset();
                    } else if (!tracking.waits.site_down_since) {
-                     tracking.waits.site_down_since = hours_minutes(std::time(nullptr));
+                     tracking.waits.site_down_since = hours_minutes(wall_now());
                    }
                    show_notice(notices_.on_site_answer(e.accepted, FlightNotices::Clock::now()));
                  },
@@ -354,6 +390,11 @@ void DesktopApp::start_next_leg(const std::string& arrival) {
   if (arrival.empty()) return;
   flights.selected.reset();
   form.pending_assignment_id.reset();
+  // The OFP was this flight's.
+  form.ofp.reset();
+  form.ofp_line.clear();
+  // The number was the flight's own; the next leg gets one of its own or none.
+  form.flight_number.clear();
   form.from = arrival;
   form.to.clear();
   account.airport = arrival;
@@ -375,6 +416,7 @@ void DesktopApp::open_report() {
 
 void DesktopApp::on_report_not_opened(const ReportNotOpened& failure) {
   push_log("Couldn't open a browser. The report is at " + failure.url);
+  dialog = dialog::ReportAddress{failure.url};
 }
 
 }  // namespace pelmora

@@ -127,6 +127,8 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
   JournalTarget target = journal_target();
   target.claim = std::move(claim);
+  tracking.ofp = flight->ofp;
+  if (tracking.ofp) tracking.tally = tally_of(track);
   commands = Tracker::resume(std::move(*flight), std::move(*site), mendable_link(), next_tracker_sink(),
                              services_.tracker_timings, std::move(target), std::move(own_lines));
   tracking.active = true;

@@ -2,6 +2,7 @@
 // plan, and turning it into a FlightPlan.
 #include "ui/model/flight_form_model.hpp"
 
+#include "api/ofp_plan.hpp"
 #include "core/text.hpp"
 #include "ui/model/flight_form.hpp"
 
@@ -34,6 +35,20 @@ void FlightFormModel::apply_assignment(const Assignment& picked) {
   aircraft = picked.aircraft + ' ' + picked.registration;
   cargo = picked.pax == 0 && picked.cargo_kg > 0;
   load = clamp_to_range(cargo ? picked.cargo_kg : picked.pax, max_load);
+}
+
+void FlightFormModel::apply_ofp(const Ofp& planned) {
+  const FlightPlan plan = plan_with_ofp(FlightPlan{}, planned, OfpFields{});
+  flight_number = plan.FlightNumber;
+  from = plan.Departure;
+  to = plan.Arrival;
+  aircraft = plan.Aircraft;
+  cargo = plan.Cargo;
+  load = clamp_to_range(cargo ? plan.CargoKg : plan.Pax, max_load);
+  planned_minutes = plan.PlannedMinutes ? clamp_to_range(*plan.PlannedMinutes, max_planned_minutes) : 0;
+  selected_fleet.reset();
+  pending_fleet_id.reset();
+  pending_assignment_id.reset();
 }
 
 void FlightFormModel::apply_fleet_aircraft() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ofp.hpp"
 #include "api/records.hpp"
 
 namespace pelmora {
@@ -26,6 +27,12 @@ struct FlightFormModel {
   // The ids of the last plan, picked again when their lists have loaded.
   std::optional<std::int32_t> pending_assignment_id;
   std::optional<std::int32_t> pending_fleet_id;
+  // "Load from SimBrief": whose latest OFP, the one taken for the next flight, and
+  // the line saying what was taken from it (or why none came).
+  std::string simbrief_user;
+  std::optional<Ofp> ofp;
+  std::string ofp_line;
+  bool ofp_busy = false;
 
   // The picked fleet aircraft when the selection points into the list, else nullptr.
   const FleetAircraft* selected_fleet_record() const;
@@ -34,6 +41,9 @@ struct FlightFormModel {
 
   void fill_from_plan(const FlightPlan& plan);
   void apply_assignment(const Assignment& picked);
+  // Every field from the OFP; a fleet aircraft picked before is let go, as the OFP
+  // names its own.
+  void apply_ofp(const Ofp& planned);
   // The picked fleet aircraft's type and registration; a load above its seats shrinks.
   void apply_fleet_aircraft();
   // The ids come from `picked` when a flight of today's list is picked.

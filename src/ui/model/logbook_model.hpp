@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "journal/logbook.hpp"
+#include "journal/plan_comparison.hpp"
 #include "ui/model/flight_profile.hpp"
 #include "ui/model/map_track.hpp"
 
@@ -22,6 +23,9 @@ struct LogbookModel {
   std::optional<LogbookFlight> flight{};  // the selected one, whole
   FlightProfile profile{};                // of `flight`
   MapTrack map_track{};                   // of `flight`
+  // Of `flight`, when it had an OFP: where it came from and the table against it.
+  std::string plan_heading{};
+  std::vector<PlanRow> plan_rows{};
   // A line under the totals: why the logbook is empty or what the last export did.
   std::string status{};
   // "Export…": where to and as what.

@@ -41,6 +41,8 @@ std::string dialog_title(const PendingDialog& d) {
                         [](const dialog::Notice& n) { return n.title; },
                         [](const dialog::ConfirmTravel&) { return std::string("Travel first?"); },
                         [](const dialog::UnfinishedFlight&) { return std::string("Unfinished flight"); },
+                        [](const dialog::ReportAddress&) { return std::string("Flight report"); },
+                        [](const dialog::Keys&) { return std::string("Keys"); },
                         [](const auto&) { return std::string("Pelmora"); },
                     },
                     d);
@@ -62,6 +64,12 @@ std::string dialog_text(const PendingDialog& d) {
                            "A flight is still being tracked. Close anyway? The flight will stay unfinished.");
                      },
                      [](const dialog::UnfinishedFlight& u) { return unfinished_text(u); },
+                     [](const dialog::ReportAddress&) {
+                       return std::string("No browser could be opened. The report is at this address:");
+                     },
+                     [](const dialog::Keys&) {
+                       return std::string("Everything in the window can be reached from the keyboard:");
+                     },
                      [](const dialog::ConfirmTravel& t) {
                        if (!t.here.empty()) {
                          return "You're at " + t.here + ", and this flight leaves from " + t.dep +
@@ -79,7 +87,9 @@ std::string dialog_text(const PendingDialog& d) {
 }
 
 std::vector<std::string_view> dialog_buttons(const PendingDialog& d) {
-  if (std::holds_alternative<dialog::Notice>(d)) return {ok_caption};
+  if (std::holds_alternative<dialog::Notice>(d) || std::holds_alternative<dialog::Keys>(d))
+    return {ok_caption};
+  if (std::holds_alternative<dialog::ReportAddress>(d)) return {copy_caption, ok_caption};
   if (const auto* offer = std::get_if<dialog::UnfinishedFlight>(&d)) {
     std::vector<std::string_view> captions;
     for (UnfinishedChoice choice : unfinished_choices(*offer))

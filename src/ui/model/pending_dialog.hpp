@@ -40,10 +40,17 @@ struct ConfirmTravel {
   // flight has no parked aircraft and no fare known before the ticket is bought.
   std::string here = {};
 };
+// No browser could be opened: the report's address, to copy.
+struct ReportAddress {
+  std::string url;
+};
+// The keys of the window, asked for with F1.
+struct Keys {};
 }  // namespace dialog
 
-using PendingDialog = std::variant<dialog::Notice, dialog::ConfirmFileEarly, dialog::ConfirmCancel,
-                                   dialog::ConfirmClose, dialog::ConfirmTravel, dialog::UnfinishedFlight>;
+using PendingDialog =
+    std::variant<dialog::Notice, dialog::ConfirmFileEarly, dialog::ConfirmCancel, dialog::ConfirmClose,
+                 dialog::ConfirmTravel, dialog::UnfinishedFlight, dialog::ReportAddress, dialog::Keys>;
 
 // What the pilot may do with an unfinished flight, in the order of its buttons.
 enum class UnfinishedChoice { Resume, FileNow, Later, Cancel };
@@ -54,11 +61,13 @@ std::string_view unfinished_choice_caption(UnfinishedChoice choice);
 inline constexpr std::string_view yes_caption = "  Yes  ";
 inline constexpr std::string_view no_caption = "  No  ";
 inline constexpr std::string_view ok_caption = "  OK  ";
+inline constexpr std::string_view copy_caption = "Copy address";
 
 std::string dialog_title(const PendingDialog& d);
 std::string dialog_text(const PendingDialog& d);
-// "  OK  " for a notice; "  Yes  ", "  No  " for the questions, where the first
-// answers yes; the choices of an unfinished flight.
+// "  OK  " for a notice and the keys; "  Yes  ", "  No  " for the questions, where
+// the first answers yes; the choices of an unfinished flight; "Copy address" and
+// "  OK  " for a report's address.
 std::vector<std::string_view> dialog_buttons(const PendingDialog& d);
 // The button Esc presses: the one that changes nothing ("  No  ", "Leave for later").
 std::size_t dialog_escape_button(const PendingDialog& d);

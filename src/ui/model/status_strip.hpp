@@ -12,6 +12,7 @@
 namespace pelmora {
 
 struct TrackingModel;
+struct SiteAccount;
 
 // What the flight waits for, kept from the tracker's events.
 struct FlightWaits {
@@ -25,6 +26,8 @@ struct FlightWaits {
   std::optional<std::string> link_problem;
   // Local "%H:%M" of the first refused upload of an outage.
   std::optional<std::string> site_down_since;
+  // What the site said when it last refused the report.
+  std::optional<std::string> filing_refusal;
   // No sample for a few seconds: the sample time (UNIX seconds) of the last one.
   std::optional<double> last_heard_t;
   // No sample for a minute from the simulator of this name, which doesn't hold
@@ -51,7 +54,12 @@ inline constexpr std::string_view open_report_caption = "Open flight report";
 // The caption of the strip's button; empty for none.
 std::string_view strip_action_caption(StripAction action);
 
-StatusStrip status_strip(const TrackingModel& tracking);
+// Between flights the strip asks for the sign-in first, while nobody is signed in.
+StatusStrip status_strip(const TrackingModel& tracking, const SiteAccount& account);
+
+// The simulator's words for the line above the "Now" box: none while the strip says
+// them, so that what went wrong is told in one place.
+std::string status_line_text(const TrackingModel& tracking);
 
 // The simulator sent nothing for a minute and doesn't hold the aircraft: "No data
 // from X-Plane since 14:02:31: start it again and load the flight where it was, or

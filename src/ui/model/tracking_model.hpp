@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "api/ofp.hpp"
 #include "api/records.hpp"
+#include "journal/plan_comparison.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/touchdown_evidence.hpp"
@@ -67,6 +69,12 @@ struct TrackingModel {
   FlightWaits waits;
   // How the flight was flown (landing, block time, fuel), for the result card.
   std::string flown_summary;
+  // The OFP the flight was planned with, its figures as flown so far, and after
+  // filing the card's table of planned against flown.
+  std::optional<Ofp> ofp;
+  TrackTally tally;
+  FlownFigures flown;
+  std::vector<PlanRow> plan_rows;
 };
 
 }  // namespace pelmora
