@@ -354,8 +354,8 @@ void DesktopApp::show_filed_times(const tracker_event::Filed& filed) {
   if (filed.block_on) tracking.profile.mark_block_on(*filed.block_on);
   if (!last_progress_) return;
   FlightProgress as_filed = *last_progress_;
-  as_filed.block_off = filed.block_off;
-  as_filed.block_on = filed.block_on;
+  if (filed.block_off) as_filed.block_off = filed.block_off;
+  if (filed.block_on) as_filed.block_on = filed.block_on;
   tracking.flown_summary = flown_summary_text(as_filed);
 }
 
