@@ -7,8 +7,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 WIN_BUILD ?= build-windows
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 300
 CMAKE_FLAGS ?=
+# Tests at once in each suite: one per core. No test depends on being alone (each
+# real-window test has its own display, each flight its own ports and folders), and
+# the real-time ones wait for what they look at, so a small machine only takes longer.
+TEST_JOBS ?= $(shell nproc)
 
 deps:
 	bash scripts/install-deps.sh
@@ -54,22 +57,24 @@ demo: build-demo
 test: test-release test-asan test-windows test-fuzz
 
 test-release: build
-	ctest --test-dir $(BUILD) --output-on-failure -j2
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
 
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
 test-windows: build windows
-	PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure -j2
+	PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
-# Every fuzz target over its seeds plus 20 s of new inputs; a finding fails the test.
+# Every fuzz target over its seeds plus 20 s of new inputs, as many at once as the
+# machine has cores; a finding fails the test.
 test-fuzz: deps
-	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) bash scripts/fuzz.sh test
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(TEST_JOBS) bash scripts/fuzz.sh test
 
-# Each fuzz target for FUZZ_SECONDS (5 minutes unless given), one after another.
+# Each fuzz target until it has tried ten million inputs (FUZZ_RUNS), in jobs side by
+# side on half the cores (FUZZ_JOBS); FUZZ_SECONDS=60 gives each a minute instead.
 fuzz: deps
-	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh run
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) bash scripts/fuzz.sh run
 
 # Draws every picture README.md and docs/ show, from the window's own frame at fixed
 # data, into docs/screenshots; the desktop_doc_pictures test fails when one is stale.

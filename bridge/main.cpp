@@ -18,6 +18,7 @@
 #include "platform/console_text.hpp"
 #include "platform/udp.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
+#include "sim/bridge/bridge_run.hpp"
 #include "sim/bridge/bridge_wire.hpp"
 #include "sim/msfs/msfs_link.hpp"
 
@@ -98,7 +99,7 @@ std::optional<std::string> pairing_code_for(const Ipv4Endpoint& to, const std::s
   return fresh ? bridge::normalized_pairing_code(*fresh) : std::nullopt;
 }
 
-std::optional<bridge::DatagramSealer> sealer_for(const Ipv4Endpoint& to, const std::string& given) {
+std::optional<bridge::BridgeRun> run_for(const Ipv4Endpoint& to, const std::string& given) {
   const auto token = fresh_bridge_token();
   if (!token) {
     say("Can't draw a token from the system's random source.");
@@ -106,16 +107,17 @@ std::optional<bridge::DatagramSealer> sealer_for(const Ipv4Endpoint& to, const s
   }
   const auto code = pairing_code_for(to, given);
   if (!code) return std::nullopt;
-  if (code->empty()) return bridge::DatagramSealer(*token);
-  const auto secret = bridge::pairing_secret(*code);
-  const auto key = secret ? bridge::datagram_key(*secret, *token) : std::nullopt;
-  if (!key) {
+  const auto secret = code->empty() ? std::nullopt : bridge::pairing_secret(*code);
+  auto run = code->empty() || secret ? bridge::BridgeRun::open(*token, secret) : std::nullopt;
+  if (!run) {
     say("Can't make the key for the pairing code.");
     return std::nullopt;
   }
-  const std::string shown = bridge::shown_pairing_code(*code);
-  say("Pairing code: " + shown + ". Type it into Pelmora; --code " + shown + " keeps it next time.");
-  return bridge::DatagramSealer(*token, *key);
+  if (run->paired()) {
+    const std::string shown = bridge::shown_pairing_code(*code);
+    say("Pairing code: " + shown + ". Type it into Pelmora; --code " + shown + " keeps it next time.");
+  }
+  return run;
 }
 
 constexpr std::chrono::seconds worker_grace{3};
@@ -131,8 +133,8 @@ int run(const std::vector<std::string>& args) {
     say("Can't find \"" + options->host + "\".");
     return 1;
   }
-  auto sealer = sealer_for(*to, options->code);
-  if (!sealer) return 1;
+  auto bridge_run = run_for(*to, options->code);
+  if (!bridge_run) return 1;
   auto socket = UdpSocket::bind_any();
   if (!socket) {
     say("Can't open a network port: " + socket.error().text());
@@ -154,7 +156,7 @@ int run(const std::vector<std::string>& args) {
   auto [tx, rx] = make_channel<LinkMessage>();
   MsfsLink link;
   link.start(std::move(tx));
-  BridgeForwarder forwarder(std::move(*socket), *to, std::move(*sealer), say);
+  BridgeForwarder forwarder(std::move(*socket), *to, std::move(*bridge_run), say);
   forwarder.run(rx, *stop);
   link.stop();
   // The SimConnect worker is never joined; its messages end when it does. Waiting

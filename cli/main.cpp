@@ -23,6 +23,7 @@
 #include "platform/file_privacy.hpp"
 #include "platform/file_size_signal.hpp"
 #include "platform/local_time.hpp"
+#include "platform/state_folder.hpp"
 #include "sim/auto/link_factory.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
 #include "worker/plan_check.hpp"
@@ -321,11 +322,13 @@ int run(const std::vector<std::string>& args) {
     if (!resumed) return 1;
   }
 
-  auto link = make_sim_link(options->sim_key, {.xplane_host = options->xplane_host,
-                                               .xplane_port = options->xplane_port,
-                                               .bridge_host = options->bridge_host,
-                                               .bridge_port = options->bridge_port,
-                                               .bridge_code = options->bridge_code});
+  auto link = make_sim_link(options->sim_key,
+                            {.xplane_host = options->xplane_host,
+                             .xplane_port = options->xplane_port,
+                             .bridge_host = options->bridge_host,
+                             .bridge_port = options->bridge_port,
+                             .bridge_code = options->bridge_code,
+                             .state_folder = user_state_folder().value_or(std::filesystem::path{})});
   auto [events_tx, events_rx] = make_channel<TrackerEvent>();
   EventSink sink = [tx = std::move(events_tx)](TrackerEvent e) { tx.send(std::move(e)); };
   auto commands = resumed ? Tracker::resume(std::move(*resumed), *client, std::move(link), std::move(sink),

@@ -1,6 +1,7 @@
 // Feeds the MSFS bridge's datagrams through what the bridge link does with them
-// (format, pairing-code tag, sequence window, sample time stamps) into a flight
-// session and its report. The input is a list of [time step][length, 2 bytes][datagram].
+// (format, the run key's tag on hellos, the session key's on the rest, sequence
+// window, sample time stamps) into a flight session and its report. The input is
+// a list of [time step][length, 2 bytes][datagram].
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,18 +11,19 @@
 #include "core/json.hpp"
 #include "fuzz_input.hpp"
 #include "session/flight_session.hpp"
-#include "session/position.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
 #include "sim/bridge/bridge_sample_clock.hpp"
 #include "sim/bridge/bridge_sequence.hpp"
 #include "sim/bridge/bridge_wire.hpp"
+#include "written_for_site.hpp"
 
 using namespace pelmora;
 using namespace pelmora::bridge;
 
 namespace {
 
-// the seeds' code (fuzz/corpus/generate.py signs with it)
+// the seeds' code and the challenge they were answered with (fuzz/corpus/generate.py
+// signs with them)
 constexpr std::string_view seed_code = "K7QM3XPD";
 
 const PairingSecret& secret() {
@@ -29,8 +31,20 @@ const PairingSecret& secret() {
   return stretched;
 }
 
-void check_written(const Json& value) {
-  if (!parse_json(to_compact_json(value))) std::abort();
+Challenge seed_challenge() {
+  Challenge challenge{};
+  for (std::size_t i = 0; i < challenge.size(); ++i) challenge[i] = static_cast<std::byte>(i);
+  return challenge;
+}
+
+// Under the session key of the seeds' challenge, paired or on this computer.
+bool in_session(std::span<const std::byte> datagram, std::uint64_t token) {
+  for (const std::optional<PairingSecret>& under :
+       {std::optional(secret()), std::optional<PairingSecret>{}}) {
+    const auto key = session_key(under, token, seed_challenge());
+    if (key && bridge_tag_matches(datagram, *key)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -48,11 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a buffer of exactly the datagram's size, so a read past it is caught
     const std::vector<std::byte> datagram(piece.begin(), piece.end());
     auto decoded = decode_bridge_datagram(datagram);
-    if (!decoded) continue;
-    // signed datagrams must carry the seeds' code; unsigned ones pass as on loopback
-    if (decoded->authenticated) {
-      const auto key = datagram_key(secret(), decoded->token);
-      if (!key || !bridge_tag_matches(datagram, *key)) continue;
+    if (!decoded || std::holds_alternative<ChallengeDatagram>(decoded->content)) continue;
+    // a signed hello must carry the seeds' code, an unsigned one passes as on
+    // loopback; everything else must come in the seeds' session
+    if (std::holds_alternative<HelloDatagram>(decoded->content)) {
+      if (decoded->authenticated) {
+        const auto key = run_key(secret(), decoded->token);
+        if (!key || !bridge_tag_matches(datagram, *key)) continue;
+      }
+    } else if (!decoded->authenticated || !in_session(datagram, decoded->token)) {
+      continue;
     }
     auto [run, fresh] = runs.try_emplace(decoded->token, decoded->sequence);
     if (!fresh && !run->second.take(decoded->sequence)) continue;
@@ -67,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.drain_events();
     session.queue_new_positions();
   }
-  for (const auto& position : session.state().pending_positions) check_written(position_to_json(position));
-  check_written(session.build_report());
+  fuzz::check_written_for_site(session);
   return 0;
 }

@@ -8,9 +8,9 @@
 #include "core/json.hpp"
 #include "fuzz_input.hpp"
 #include "session/flight_session.hpp"
-#include "session/position.hpp"
 #include "sim/xplane/rref.hpp"
 #include "sim/xplane/xplane_sample.hpp"
+#include "written_for_site.hpp"
 
 using namespace pelmora;
 
@@ -18,11 +18,6 @@ namespace {
 
 // the link's receive buffer: anything longer never reaches the reader
 constexpr std::size_t receive_buffer_size = 2048;
-
-// Everything written for the site must read back as JSON.
-void check_written(const Json& value) {
-  if (!parse_json(to_compact_json(value))) std::abort();
-}
 
 }  // namespace
 
@@ -43,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.drain_events();
     session.queue_new_positions();
   }
-  for (const auto& position : session.state().pending_positions) check_written(position_to_json(position));
-  check_written(session.build_report());
+  fuzz::check_written_for_site(session);
   return 0;
 }

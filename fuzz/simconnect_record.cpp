@@ -17,6 +17,7 @@
 #include "sim/msfs/msfs_data_block.hpp"
 #include "sim/msfs/simconnect_api.hpp"
 #include "sim/msfs/simconnect_records.hpp"
+#include "written_for_site.hpp"
 
 using namespace pelmora;
 namespace sc = pelmora::simconnect;
@@ -74,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.drain_events();
     session.queue_new_positions();
   }
-  if (!parse_json(to_compact_json(session.build_report()))) std::abort();
+  fuzz::check_written_for_site(session);
   return 0;
 }

@@ -12,7 +12,7 @@ packages=(
   libsecret-1-dev gnome-keyring dbus dbus-x11
   libimgui-dev libglfw3-dev libstb-dev libgl-dev fonts-dejavu-core
   xvfb x11-apps x11-utils imagemagick xdotool tesseract-ocr
-  python3 procps time
+  python3 procps time iproute2
   gpsbabel libxml2-utils
   libglu1-mesa-dev
   clang-16 libclang-rt-16-dev

@@ -16,15 +16,17 @@ end_work() {
 }
 
 # start_standin NAME COMMAND...: runs COMMAND with its output in $work/NAME.out and
-# waits up to 10 s for the line that names its port. Fails, printing the output,
-# when it does not come.
+# waits for the line that names its port (a minute at most, which only a stand-in
+# that can't start reaches). Fails, printing the output, when it does not come.
 start_standin() {
   local name=$1
   shift
   "$@" >"$work/$name.out" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
     grep -q "listening on" "$work/$name.out" 2>/dev/null && return 0
+    kill -0 "${pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
   echo "$name did not start:" >&2

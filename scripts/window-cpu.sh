@@ -5,21 +5,23 @@
 # whole pelmora process (user + system ticks from /proc/PID/stat) as a share of one
 # core, and keeps a screenshot of the cruise in BUILD/screenshots/window-cpu-cruise.png:
 #
-#   window-cpu.sh BUILD cruise   150 s of level flight (the stand-in holds a cruise
-#                                of 300 s; the figures are taken from 150 s to 300 s
-#                                after the first subscription, well inside it)
+#   window-cpu.sh BUILD cruise   150 s of level flight: the stand-in holds the
+#                                flight in the cruise, and the figures are taken
+#                                over 150 s from when the window shows the cruise
 #   window-cpu.sh BUILD flight   the whole demo flight, from its start to the filing
 set -euo pipefail
 source "$(dirname "$0")/standins.sh"
 source "$(dirname "$0")/../tests/support/xvfb.sh"
+source "$(dirname "$0")/../tests/support/holds.sh"
 build=${1:-build}
 mode=${2:-cruise}
 bin="$build/bin"
 use_work_folder
 
 start_xvfb "$work" 1280x800
+use_holds "$work/holds"
 cruise=()
-[ "$mode" = cruise ] && cruise=(--cruise 300)
+[ "$mode" = cruise ] && cruise=(--hold-at cruise --holds "$holds")
 start_standin site "$bin/pelmora-airline-site" --port 0 --pilot-at EGLL
 start_standin xplane "$bin/pelmora-xplane-standin" --port 0 --profile demo "${cruise[@]}"
 site_url=$(site_url_of site)
@@ -44,28 +46,53 @@ env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME=
 pelmora_pid=$!
 pids+=("$pelmora_pid")
 
+# Waits for "$@" to hold, ten minutes at most.
+until_true() {
+  local deadline=$((SECONDS + 600))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
 window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window" >&2; exit 1; }
-sleep 3  # the pilot check and today's flights
+window_found() {
+  window=$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n1)
+  [ -n "$window" ]
+}
+until_true window_found || { echo "no window" >&2; exit 1; }
+# Signed in, with today's flights: the site has answered both.
+asked_for_flights() {
+  python3 - "${site_url}admin/requests" <<'PY'
+import json, sys, urllib.request
+with urllib.request.urlopen(sys.argv[1], timeout=5) as answer:
+    done = {r["target"].split("?")[0] for r in json.load(answer) if r["status"] == 200}
+sys.exit(0 if {"/api/v1/me", "/api/v1/assignments"} <= done else 1)
+PY
+}
+until_true asked_for_flights || { echo "the window did not sign in" >&2; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key ctrl+Return
-for _ in $(seq 200); do grep -q "Subscribed by" "$work/xplane.out" && break; sleep 0.1; done
-grep -q "Subscribed by" "$work/xplane.out" || { echo "the flight did not start" >&2; exit 1; }
-subscribed=$(date +%s)
+until_true grep -q "Subscribed by" "$work/xplane.out" || { echo "the flight did not start" >&2; exit 1; }
 
 hz=$(getconf CLK_TCK)
 ticks() { awk '{ print $14 + $15 }' "/proc/$pelmora_pid/stat"; }
 share() { awk -v t="$1" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.1f", 100 * t / hz / s }'; }
 
 if [ "$mode" = cruise ]; then
-  sleep $((subscribed + 150 - $(date +%s)))
+  until_true reached cruise || { echo "the flight never reached the cruise" >&2; exit 1; }
+  # the window has seen the level flight long enough to call it the cruise
+  in_cruise() {
+    python3 - "$work/state/Pelmora/flights.db" <<'PY' 2>/dev/null
+import sqlite3, sys
+db = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True, timeout=5)
+sys.exit(0 if db.execute("SELECT 1 FROM log_lines WHERE text = 'Phase: cruise'").fetchone() else 1)
+PY
+  }
+  until_true in_cruise || { echo "the window never showed the cruise" >&2; exit 1; }
   before=$(ticks)
   sleep 150
   after=$(ticks)
+  release cruise
   echo "cruise: $(share $((after - before)) 150) % of one core over 150 s"
   # What the window showed meanwhile, for a person to look at.
   mkdir -p "$build/screenshots"

@@ -203,21 +203,35 @@ def simconnect_records():
 
 
 # bridge_datagram: a list of [time step][length, 2 bytes LE][datagram] like the
-# replies above. Format 2: "PMBR", version, kind, flags (bit 0: a 16-byte HMAC
-# tag ends it), token, sequence number, body.
+# replies above. Format 3: "PMBR", version, kind, flags (bit 0: a 16-byte HMAC
+# tag ends it), token, sequence number, body. Hellos carry the run key's tag when
+# paired; everything else the session key's, here of the challenge 0, 1, ..., 15.
 BRIDGE_CODE = b"K7QM3XPD"  # the fuzz target checks tags against this code
 BRIDGE_SECRET = hashlib.pbkdf2_hmac("sha256", BRIDGE_CODE, b"pelmora-msfs-bridge pairing code", 200000, 32)
+BRIDGE_CHALLENGE = bytes(range(16))
 
 
-def bridge_key(token):
+def bridge_run_key(token):
     return hmac.new(BRIDGE_SECRET, b"pelmora-msfs-bridge datagram key" + struct.pack("<Q", token),
                     hashlib.sha256).digest()
 
 
-def bridge(kind, body, token, sequence, signed=False, version=2):
-    datagram = b"PMBR" + struct.pack("<HBBQQ", version, kind, 1 if signed else 0, token, sequence) + body
-    if signed:
-        datagram += hmac.new(bridge_key(token), datagram, hashlib.sha256).digest()[:16]
+def bridge_session_key(token, paired):
+    # no code: the empty key, which HMAC pads with zeros as it does 32 zero bytes
+    secret = BRIDGE_SECRET if paired else bytes(32)
+    return hmac.new(secret, b"pelmora-msfs-bridge session key" + struct.pack("<Q", token) + BRIDGE_CHALLENGE,
+                    hashlib.sha256).digest()
+
+
+def bridge(kind, body, token, sequence, signed=False, version=3, paired=None):
+    """A hello is signed with the run key when `signed`; anything else always
+    with the session key, of the paired run unless `paired` says otherwise."""
+    hello = kind == 0
+    tagged = signed or not hello
+    datagram = b"PMBR" + struct.pack("<HBBQQ", version, kind, 1 if tagged else 0, token, sequence) + body
+    if tagged:
+        key = bridge_run_key(token) if hello else bridge_session_key(token, signed if paired is None else paired)
+        datagram += hmac.new(key, datagram, hashlib.sha256).digest()[:16]
     return datagram
 
 
@@ -255,22 +269,57 @@ def bridge_datagrams():
     write("bridge_datagram", "flight_signed",
           b"".join(chunk(100, d) for d in bridge_flight(0x0123456789ABCDEF, True)))
     signed = bridge_flight(9, True)
-    # sent again, out of order, with a wrong tag, unsigned among signed, from another run
+    # sent again, out of order, with a wrong tag, in the session of no code among
+    # the paired, from another run, and a challenge the link never takes
     wrong_tag = signed[4][:-1] + bytes([signed[4][-1] ^ 1])
+    challenge = bridge(4, BRIDGE_CHALLENGE, 9, 1, signed=True)
     write("bridge_datagram", "replayed_reordered_forged",
           b"".join(chunk(3, d) for d in [signed[0], signed[3], signed[3], signed[2], wrong_tag, signed[1],
-                                           bridge_flight(9, False)[5], bridge_flight(10, True)[0], signed[5]]))
+                                           bridge_flight(9, False)[5], bridge_flight(10, True)[0], challenge,
+                                           signed[5]]))
     write("bridge_datagram", "time_out_of_line",
           b"".join(chunk(4, bridge(1, bridge_sample(t), 7, n + 1))
                    for n, t in enumerate([1.7e9, 1e18, -1.0, 1.7e9 + 3600.0, 1.7e9 - 60.0, 1.7e9 + 0.2])))
     nan = math.nan
     write("bridge_datagram", "old_format_and_odd",
           chunk(1, b"PMBR" + struct.pack("<HBBQ", 1, 0, 0, 7)) +
-          chunk(1, bridge(1, bridge_sample(1.7e9), 7, 1, version=3)) +
+          chunk(1, bridge(1, bridge_sample(1.7e9), 7, 1, version=2)) +
+          chunk(1, bridge(1, bridge_sample(1.7e9), 7, 1, version=4)) +
           chunk(1, bridge(1, bridge_sample(nan), 7, 2)) +
           chunk(1, bridge(2, struct.pack("<H", 600) + b"x" * 600, 7, 3)) +
           chunk(1, bridge(1, bridge_sample(1.7e9, flags=0xFFFF), 7, 4)) +
-          chunk(1, bridge(0, b"", 7, 2**64 - 1, signed=True)) + chunk(1, b"PMBR"))
+          chunk(1, bridge(0, b"", 7, 2**64 - 1, signed=True)) + chunk(1, bridge(4, b"short", 7, 5)) +
+          chunk(1, b"PMBR"))
+
+
+# xplane_beacon: a list of [how][length, 2 bytes LE][datagram]; bit 0 of `how` sends
+# it to the group, bit 1 has an X-Plane answer first, the rest picks the sender.
+def becn(name, port=49000, role=1, application=1, minor=2, raknet=True):
+    body = struct.pack("<BBiiIH", 1, minor, application, 121000, role, port) + name + b"\0"
+    if raknet:
+        body += struct.pack("<H", 49010)
+    return b"BECN\0" + body
+
+
+def beacon_chunk(how, datagram):
+    return bytes([how]) + struct.pack("<H", len(datagram)) + datagram
+
+
+def xplane_beacons():
+    on_group, answered = 1, 2
+    write("xplane_beacon", "found_on_the_group", beacon_chunk(on_group | 20 << 2, becn(b"SIM-PC")))
+    write("xplane_beacon", "sent_here_alone", beacon_chunk(20 << 2, becn(b"SIM-PC")))
+    write("xplane_beacon", "after_an_answer",
+          beacon_chunk(on_group | answered | 33 << 2, becn(b"EVIL\x1b[31m\x9b2J")) +
+          beacon_chunk(on_group | 34 << 2, becn(b"OTHER")))
+    write("xplane_beacon", "roles_and_versions",
+          b"".join(beacon_chunk(on_group | i << 2, d) for i, d in enumerate([
+              becn(b"VISUAL", role=2), becn(b"IOS", role=3), becn(b"PM", application=2),
+              becn(b"OLD", minor=1, raknet=False), becn(b"NOPORT", port=0), becn(b"LOCAL", port=49000)])))
+    write("xplane_beacon", "cut_and_unterminated",
+          beacon_chunk(on_group, becn(b"SIM-PC")[:20]) + beacon_chunk(on_group, becn(b"X" * 600)[:-3]) +
+          beacon_chunk(on_group, b"BECN") + beacon_chunk(on_group, b"RREF\0" + b"\0" * 30) +
+          beacon_chunk(on_group, becn("名前\u202e".encode() + b"\xc3\x28")))
 
 
 def settings_texts():
@@ -321,12 +370,53 @@ def command_lines():
         write("cli_options", name, "\0".join(args))
 
 
+# wal_check: the first byte picks the page size the check is told (0: none; else 256 << (byte % 10)),
+# the rest is a write-ahead log, here with 512-byte pages.
+WAL_PAGE = 512
+
+
+def wal_sum(data, s0=0, s1=0):
+    for i in range(0, len(data), 8):
+        x0, x1 = struct.unpack_from("<II", data, i)
+        s0 = (s0 + x0 + s1) & 0xFFFFFFFF
+        s1 = (s1 + x1 + s0) & 0xFFFFFFFF
+    return s0, s1
+
+
+def wal_log(pages, salts=(0x1234, 0x5678), sequence=3, generation_break=None):
+    header = struct.pack(">IIIIII", 0x377F0682, 3007000, WAL_PAGE, sequence, *salts)
+    s0, s1 = wal_sum(header)
+    out = header + struct.pack(">II", s0, s1)
+    for n, page in enumerate(pages):
+        frame_salts = salts if generation_break is None or n < generation_break else (salts[0] - 1, 9)
+        head = struct.pack(">II", n + 1, len(pages) if n == len(pages) - 1 else 0)
+        s0, s1 = wal_sum(head + page, s0, s1)
+        out += head + struct.pack(">IIII", *frame_salts, s0, s1) + page
+    return out
+
+
+def wal_logs():
+    pages = [bytes([n + 1]) * WAL_PAGE for n in range(3)]
+    sound = wal_log(pages)
+    write("wal_check", "sound", bytes([1]) + sound)
+    write("wal_check", "sound_no_page_size", bytes([0]) + sound)
+    write("wal_check", "salt_changed", bytes([1]) + sound[:16] + bytes([sound[16] ^ 0x5A]) + sound[17:])
+    write("wal_check", "header_zeroed", bytes([0]) + bytes(32) + sound[32:])
+    middle = 32 + 24 + WAL_PAGE + 24 + 10
+    write("wal_check", "frame_damaged", bytes([1]) + sound[:middle] + b"\xff" + sound[middle + 1:])
+    write("wal_check", "earlier_generation_after", bytes([1]) + wal_log(pages, generation_break=2))
+    write("wal_check", "hole_then_frame", bytes([1]) + sound + bytes(2 * (24 + WAL_PAGE)) + sound[32:32 + 24 + WAL_PAGE])
+    write("wal_check", "cut_short", bytes([1]) + sound[:-100])
+
+
 if __name__ == "__main__":
     site_answers()
     ofp_answers()
     rref_replies()
     simconnect_records()
     bridge_datagrams()
+    xplane_beacons()
     settings_texts()
     redirects()
     command_lines()
+    wal_logs()

@@ -49,12 +49,20 @@ std::int64_t to_i64_clamped(double x) {
 std::string format_thousands(double x) {
   const double rounded = round_half_away(x);
   if (std::isnan(rounded)) return "0";
+  // Past 21 digits (where JavaScript too stops writing numbers out) a figure is no
+  // longer read digit by digit: a site's 1e300 would fill three lines.
+  constexpr double largest_written_out = 1e21;
+  if (std::fabs(rounded) >= largest_written_out) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::general, 3);
+    return std::string(buf, res.ptr);
+  }
   const bool negative = rounded < 0;
   std::string digits;
   if (std::fabs(rounded) < 1e18) {
     digits = std::to_string(static_cast<long long>(std::fabs(rounded)));
   } else {
-    char buf[400];
+    char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(rounded), std::chars_format::fixed, 0);
     digits.assign(buf, res.ptr);
   }

@@ -20,7 +20,8 @@ std::int32_t to_i32_clamped(double x);
 std::int64_t to_i64_clamped(double x);
 
 // Rounded half away from zero, comma between groups of three digits, "-" when
-// negative: 1234567.5 -> "1,234,568", -1500 -> "-1,500". NaN gives "0".
+// negative: 1234567.5 -> "1,234,568", -1500 -> "-1,500". NaN gives "0". From 1e21
+// on, three significant digits with an exponent: 1e300 -> "1e+300".
 std::string format_thousands(double x);
 
 // Shortest decimal text that reads back as the same double: 2 -> "2", 1.5 -> "1.5".

@@ -12,9 +12,22 @@ std::expected<FlightClaim, LockHeld> claim_flight(const Journal& journal, std::i
 }
 
 std::string flight_in_use_text(std::int32_t flight_id, const LockHeld& held) {
+  if (held.problem) {
+    return "Flight #" + std::to_string(flight_id) +
+           " can't be claimed in the flight journal: its lock file " + "can't be used (" + *held.problem +
+           ").";
+  }
   std::string text = "Flight #" + std::to_string(flight_id) + " is being tracked by another Pelmora";
   if (held.pid) text += " (process " + std::to_string(*held.pid) + ")";
   return text + ".";
+}
+
+std::string new_flight_unclaimed_text(std::int32_t flight_id, const LockHeld& held) {
+  std::string text = "Flight #" + std::to_string(flight_id) + " couldn't be claimed in the flight journal: ";
+  if (held.problem) return text + "its lock file can't be used (" + *held.problem + ").";
+  text += "another Pelmora";
+  if (held.pid) text += " (process " + std::to_string(*held.pid) + ")";
+  return text + " holds its lock.";
 }
 
 }  // namespace pelmora

@@ -28,26 +28,57 @@ void FlightRecorder::opened(const SessionState& state) {
   if (!target_.journal || local_id_) return;
   row_owed_ = true;
   make_row(state);
+  claim_tried_ = true;
 }
 
 bool FlightRecorder::make_row(const SessionState& state) {
-  auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state);
+  FlightClaim claim;
+  std::optional<LockHeld> refused;
+  auto id = target_.journal->add_flight(target_.site, target_.pilot_id, state, [&](std::int64_t row) {
+    auto taken = claim_flight(*target_.journal, row);
+    if (taken) {
+      claim = std::move(*taken);
+      return Journal::Claimed::Yes;
+    }
+    refused = taken.error();
+    return refused->problem ? Journal::Claimed::No : Journal::Claimed::NumberHeld;
+  });
   if (!id) {
-    failed(id.error());
+    // The row never came: its lock file goes with the claim.
+    if (claim) claim->release_and_remove();
+    if (refused) {
+      refuse(state, *refused);
+    } else {
+      failed(id.error());
+    }
     return false;
   }
   local_id_ = *id;
   row_owed_ = false;
+  target_.claim = std::move(claim);
   // A flight without its OFP is still a flight: the comparison is all it loses.
   if (target_.ofp) {
     if (auto kept = target_.journal->keep_ofp(*local_id_, *target_.ofp); !kept) failed(kept.error());
   }
-  // Nobody else knows the row yet, so the claim is there to take; without it the
-  // flight is still tracked, just not kept from a second program.
-  if (!target_.claim) {
-    if (auto claim = claim_flight(*target_.journal, *local_id_)) target_.claim = std::move(*claim);
-  }
   return true;
+}
+
+// The lock file can't be made, or other programs hold the claims of every number
+// tried: a row made without the claim could be resumed by a second program while
+// this one flies it, so none is made, and nothing more is journaled for the flight.
+// Refused as the site opens the flight, the tracker stops it; refused later (the
+// row couldn't be written until now), the flight is in the air and goes on.
+void FlightRecorder::refuse(const SessionState& state, const LockHeld& held) {
+  const bool flying = claim_tried_;
+  claim_refused_ = held;
+  row_owed_ = false;
+  target_.journal.reset();
+  points_.clear();
+  lines_.clear();
+  if (flying && !told_)
+    problem_ = new_flight_unclaimed_text(state.flight_id.value_or(0), held) +
+               " The flight goes on without the journal.";
+  told_ = told_ || flying;
 }
 
 void FlightRecorder::resumed(std::int64_t local_id, const JournaledTrack& track) {
@@ -108,13 +139,19 @@ void FlightRecorder::flush(const SessionState& state) {
 
 void FlightRecorder::filed(const SessionState& state, const RouteAirports& airports) {
   if (!active()) return;
-  owed_end_ = End{.state = state, .filed_at = airports};
+  owed_end_ = End{.state = state, .kind = EndKind::Filed, .airports = airports};
+  settle();
+}
+
+void FlightRecorder::filed_on_site(const SessionState& state, const RouteAirports& airports) {
+  if (!active()) return;
+  owed_end_ = End{.state = state, .kind = EndKind::FiledOnSite, .airports = airports};
   settle();
 }
 
 void FlightRecorder::cancelled(const SessionState& state) {
   if (!active()) return;
-  owed_end_ = End{.state = state, .filed_at = std::nullopt};
+  owed_end_ = End{.state = state, .kind = EndKind::Closed, .airports = {}};
   settle();
 }
 
@@ -125,15 +162,23 @@ bool FlightRecorder::settle() {
   if (!commit(owed_end_->state, last_commit_t_)) return false;
   // Committed apart from the state: a filed flight's line lost to a crash in
   // between is entered from the filed state when the journal is next opened.
-  auto ended = owed_end_->filed_at
-                   ? target_.journal->add_to_logbook(*local_id_, owed_end_->state, *owed_end_->filed_at)
-                   : target_.journal->mark_cancelled(*local_id_);
+  const End& end = *owed_end_;
+  auto ended = [&] {
+    switch (end.kind) {
+      case EndKind::Filed: return target_.journal->add_to_logbook(*local_id_, end.state, end.airports);
+      case EndKind::FiledOnSite:
+        return target_.journal->add_unjudged_to_logbook(*local_id_, end.state, end.airports);
+      case EndKind::Closed: break;
+    }
+    return target_.journal->mark_cancelled(*local_id_);
+  }();
   if (!ended) {
     failed(ended.error());
     return false;
   }
-  // Nothing more is written for a flight closed without a report.
-  if (!owed_end_->filed_at) local_id_.reset();
+  // Nothing more is written for a flight closed without the site's answer: its
+  // state would make the row open again.
+  if (end.kind != EndKind::Filed) local_id_.reset();
   owed_end_.reset();
   release_claim();
   return true;

@@ -29,7 +29,7 @@ struct JournalTarget {
   std::string site;
   std::int32_t pilot_id = 0;
   // The flight's claim, when the front end took it to resume the flight; a new
-  // flight is claimed as its row is made.
+  // flight is claimed before its row is committed.
   FlightClaim claim = nullptr;
   // The OFP a new flight was planned with, kept beside its row once that is made.
   std::optional<Ofp> ofp{};
@@ -56,8 +56,12 @@ class FlightRecorder {
   // Without a journal every call does nothing.
   explicit FlightRecorder(JournalTarget target = {}, RecorderTimings timings = {});
 
-  // The site opened the flight: its row is made with the session's first state.
+  // The site opened the flight: its row is made with the session's first state,
+  // under the flight's claim.
   void opened(const SessionState& state);
+  // Set when the claim of a new flight's row was refused: no row was made and
+  // nothing more is journaled. Refused at `opened`, the flight is not to be flown.
+  const std::optional<LockHeld>& claim_refused() const { return claim_refused_; }
   // Carries on a flight already in the journal: new points and log lines are
   // numbered on from where it stopped, and the first sample closes the downtime.
   void resumed(std::int64_t local_id, const JournaledTrack& track);
@@ -75,6 +79,11 @@ class FlightRecorder {
   // The site took the report (the state holds its answer): the state is committed
   // and the flight entered in the logbook with the route's airports where known.
   void filed(const SessionState& state, const RouteAirports& airports);
+  // The site says the flight is already filed, but the journal never had its
+  // answer (the report went up while the journal couldn't be written): the flight
+  // is entered in the logbook as it is, without a verdict, and nothing more is
+  // written.
+  void filed_on_site(const SessionState& state, const RouteAirports& airports);
   // The flight ended without a report, cancelled or no longer known to the site:
   // its row is closed, so it isn't offered for resuming, its track stays, and
   // nothing more is written.
@@ -103,6 +112,7 @@ class FlightRecorder {
   // False when the journal refused the batch; it stays for the next try.
   bool commit(const SessionState& state, std::optional<double> t);
   void failed(const JournalError& e);
+  void refuse(const SessionState& state, const LockHeld& held);
   // The flight is finished: its lock file goes with the claim.
   void release_claim();
 
@@ -127,11 +137,16 @@ class FlightRecorder {
   std::optional<std::string> problem_;
   bool told_ = false;
   // The flight's end, kept until the journal has taken it.
+  enum class EndKind { Filed, FiledOnSite, Closed };
   struct End {
     SessionState state;
-    std::optional<RouteAirports> filed_at;  // the route's airports when filed, else closed
+    EndKind kind = EndKind::Closed;
+    RouteAirports airports;  // when filed
   };
   std::optional<End> owed_end_;
+  std::optional<LockHeld> claim_refused_;
+  // The first try at the row, as the site opened the flight, is over.
+  bool claim_tried_ = false;
 };
 
 }  // namespace pelmora

@@ -62,9 +62,10 @@ JournalResult<std::shared_ptr<Journal>> Journal::from_database(const std::filesy
       {&st.commit, "COMMIT"},
       {&st.rollback, "ROLLBACK"},
       {&st.insert_flight,
-       "INSERT INTO flights (site, pilot_id, flight_id, sim_key, plan, state, status, started_at, "
+       "INSERT INTO flights (id, site, pilot_id, flight_id, sim_key, plan, state, status, started_at, "
        "updated_at) "
-       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)"},
+       "VALUES (?9, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)"},
+      {&st.delete_flight, "DELETE FROM flights WHERE id = ?1"},
       {&st.insert_point, "INSERT OR REPLACE INTO points (flight, seq, point, sent) VALUES (?1, ?2, ?3, ?4)"},
       {&st.mark_sent, "UPDATE points SET sent = 1 WHERE flight = ?1 AND seq < ?2 AND sent = 0"},
       {&st.save_state,
@@ -99,45 +100,89 @@ JournalError Journal::error(std::string_view doing, const DbError& e) const {
 }
 
 JournalResult<std::int64_t> Journal::add_flight(std::string_view site, std::int32_t pilot_id,
-                                                const SessionState& state) {
+                                                const SessionState& state, const RowClaim& claim) {
   std::lock_guard lock(mutex_);
+  {
+    Using using_it(st_.begin);
+    if (auto r = st_.begin.run(); !r) return std::unexpected(error("record the flight", r.error()));
+  }
+  auto id = insert_flight_locked(site, pilot_id, state, claim);
+  if (auto ended = end_transaction(id.has_value(), "record the flight"); !ended)
+    return std::unexpected(ended.error());
+  return id;
+}
+
+JournalResult<std::int64_t> Journal::insert_flight_locked(std::string_view site, std::int32_t pilot_id,
+                                                          const SessionState& state, const RowClaim& claim) {
+  constexpr int numbers_tried = 8;
   const std::string site_text = site_key(site);
   const std::string plan = encode_flight_plan(state.plan);
   text_ = encode_session_state(state);
-  Statement& s = st_.insert_flight;
-  Using using_it(s);
-  s.bind(1, std::string_view(site_text));
-  s.bind(2, static_cast<std::int64_t>(pilot_id));
-  s.bind(3, state.flight_id);
-  s.bind(4, std::string_view(state.sim_key));
-  s.bind(5, std::string_view(plan));
-  s.bind(6, std::string_view(text_));
-  s.bind(7, status_name(status_of(state)));
-  s.bind(8, wall_clock_seconds());
-  if (auto r = s.run(); !r) return std::unexpected(error("record the flight", r.error()));
-  return db_.query_int("SELECT last_insert_rowid()").value_or(0);
+  std::optional<std::int64_t> number;  // none: the next free one
+  for (int attempt = 0; attempt < numbers_tried; ++attempt) {
+    {
+      Statement& s = st_.insert_flight;
+      Using using_it(s);
+      s.bind(1, std::string_view(site_text));
+      s.bind(2, static_cast<std::int64_t>(pilot_id));
+      s.bind(3, state.flight_id);
+      s.bind(4, std::string_view(state.sim_key));
+      s.bind(5, std::string_view(plan));
+      s.bind(6, std::string_view(text_));
+      s.bind(7, status_name(status_of(state)));
+      s.bind(8, wall_clock_seconds());
+      if (number) {
+        s.bind(9, *number);
+      } else {
+        s.bind_null(9);
+      }
+      if (auto r = s.run(); !r) return std::unexpected(error("record the flight", r.error()));
+    }
+    auto id = db_.query_int("SELECT last_insert_rowid()");
+    if (!id) return std::unexpected(error("record the flight", id.error()));
+    const Claimed claimed = claim ? claim(*id) : Claimed::Yes;
+    if (claimed == Claimed::Yes) return *id;
+    if (claimed == Claimed::No) break;
+    Statement& undo = st_.delete_flight;
+    Using using_undo(undo);
+    undo.bind(1, *id);
+    if (auto r = undo.run(); !r) return std::unexpected(error("record the flight", r.error()));
+    number = *id + 1;
+  }
+  return std::unexpected(JournalError{"The flight journal couldn't claim the flight."});
+}
+
+JournalResult<void> Journal::end_transaction(bool done, std::string_view doing) {
+  Statement& end = done ? st_.commit : st_.rollback;
+  Using using_it(end);
+  auto ended = end.run();
+  if (!done || ended) return {};
+  // COMMIT can fail with the transaction still open; it must not linger.
+  Using undo(st_.rollback);
+  (void)st_.rollback.run();
+  return std::unexpected(error(doing, ended.error()));
 }
 
 JournalResult<void> Journal::write(const JournalBatch& batch) {
   std::lock_guard lock(mutex_);
+  auto written = write_transaction(batch);
+  if (written) return written;
+  // A full disk may be full of the log itself: until a checkpoint every commit
+  // adds whole pages to it, a flight's worth of megabytes. Folded into the file
+  // they take a fraction of that, and the log starts again from nothing.
+  if (!db_.exec("PRAGMA wal_checkpoint(TRUNCATE)")) return written;
+  return write_transaction(batch);
+}
+
+JournalResult<void> Journal::write_transaction(const JournalBatch& batch) {
   {
     Using using_it(st_.begin);
     if (auto r = st_.begin.run(); !r) return std::unexpected(error("be written", r.error()));
   }
   auto written = write_locked(batch);
-  Statement& end = written ? st_.commit : st_.rollback;
-  Using using_it(end);
-  auto ended = end.run();
-  if (!written) {
-    // COMMIT can fail with the transaction still open; it must not linger.
-    return std::unexpected(written.error());
-  }
-  if (!ended) {
-    Using undo(st_.rollback);
-    (void)st_.rollback.run();
-    return std::unexpected(error("be written", ended.error()));
-  }
-  return {};
+  auto ended = end_transaction(written.has_value(), "be written");
+  if (!written) return std::unexpected(written.error());
+  return ended;
 }
 
 JournalResult<void> Journal::write_locked(const JournalBatch& batch) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,19 +122,32 @@ struct OpenedJournal {
 class Journal {
  public:
   // 2 added the logbook, 3 the pilot's log and the downtimes of open flights, 4 the
-  // scored landing's pitch, 5 the OFPs flights were planned with; an older file is
-  // brought up to it in place.
-  static constexpr std::int64_t schema_version = 5;
+  // scored landing's pitch, 5 the OFPs flights were planned with, 6 logbook lines
+  // without the site's verdict; an older file is brought up to it in place.
+  static constexpr std::int64_t schema_version = 6;
 
   // Opens or creates the file. A file of a newer schema or a damaged one is never
   // written: it is renamed aside ("flights.db.damaged-20250101-120000", UTC) and
   // a fresh journal takes its place, with a notice saying so.
-  static JournalResult<OpenedJournal> open(const std::filesystem::path& file);
+  //
+  // Every commit adds whole pages to the log, the flight's state among them several
+  // times a minute: by SQLite's default of 1,000 pages before a checkpoint, a short
+  // flight's log grows to megabytes while the file holds a tenth of that, and a
+  // small disk fills with the log and keeps nothing. 100 pages keep it under half a
+  // megabyte, at one more sync of the file every few dozen commits.
+  static constexpr std::int64_t checkpoint_pages = 100;
+  static JournalResult<OpenedJournal> open(const std::filesystem::path& file,
+                                           std::int64_t log_pages = checkpoint_pages);
 
   // --- writing ---
+  // Called with a new row's id before the row is committed, so that no other
+  // program sees the row before its claim is held. A number another program holds
+  // a claim on (a flight of a journal moved aside since) is passed over.
+  enum class Claimed { Yes, NumberHeld, No };
+  using RowClaim = std::function<Claimed(std::int64_t local_id)>;
   // The row of a flight the site has just opened; its local id.
   JournalResult<std::int64_t> add_flight(std::string_view site, std::int32_t pilot_id,
-                                         const SessionState& state);
+                                         const SessionState& state, const RowClaim& claim = {});
   // One transaction: a point that is already there is replaced, so a batch can be
   // written again after a failure.
   JournalResult<void> write(const JournalBatch& batch);
@@ -155,6 +169,12 @@ class Journal {
   // flight entered again has its line replaced. An error when the state isn't filed.
   JournalResult<void> add_to_logbook(std::int64_t flight, const SessionState& state,
                                      const RouteAirports& airports);
+  // Enters a flight the site says is filed although the journal never got its
+  // answer (the report went up while the journal couldn't be written): the row is
+  // marked filed, and its logbook line has the track and figures the journal kept
+  // and no verdict.
+  JournalResult<void> add_unjudged_to_logbook(std::int64_t flight, const SessionState& state,
+                                              const RouteAirports& airports);
   // Every filed flight, newest first.
   JournalResult<std::vector<LogbookEntry>> logbook_entries();
   // One flight with its track and touchdown evidence; nullopt when the logbook has
@@ -170,7 +190,7 @@ class Journal {
  private:
   struct Statements {
     Statement begin, commit, rollback;
-    Statement insert_flight, insert_point, mark_sent, save_state, set_status;
+    Statement insert_flight, delete_flight, insert_point, mark_sent, save_state, set_status;
     Statement insert_log_line, trim_log, insert_downtime, insert_ofp;
     Statement unfinished, load_flight, load_points, load_log, load_downtimes, load_ofp;
   };
@@ -179,6 +199,11 @@ class Journal {
   static JournalResult<std::shared_ptr<Journal>> from_database(const std::filesystem::path& file,
                                                                Database db);
   JournalResult<void> set_status(std::int64_t flight, FlightStatus status);
+  JournalResult<std::int64_t> insert_flight_locked(std::string_view site, std::int32_t pilot_id,
+                                                   const SessionState& state, const RowClaim& claim);
+  // Ends the transaction `begin` started: committed when `done`, else rolled back.
+  JournalResult<void> end_transaction(bool done, std::string_view doing);
+  JournalResult<void> write_transaction(const JournalBatch& batch);
   JournalResult<void> write_locked(const JournalBatch& batch);
   JournalResult<JournaledFlight> load_locked(std::int64_t flight);
   JournalResult<void> write_log_locked(const JournalBatch& batch);

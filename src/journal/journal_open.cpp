@@ -1,5 +1,6 @@
 // Opening the journal file: the schema made or checked, and a file that can't be
 // trusted moved aside, never written over.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "journal/journal.hpp"
 #include "journal/wal_check.hpp"
+#include "platform/file_pieces.hpp"
 #include "platform/state_folder.hpp"
 
 namespace pelmora {
@@ -121,6 +123,16 @@ PRAGMA user_version = 5;
 COMMIT;
 )sql";
 
+// Version 6: whether a logbook line holds the site's verdict. A flight the site
+// filed while the journal couldn't be written is entered all the same, with the
+// track it has and no verdict (score, revenue, reasons and report unknown).
+constexpr const char* verdict_kept_sql = R"sql(
+BEGIN IMMEDIATE;
+ALTER TABLE logbook ADD COLUMN verdict_kept INTEGER NOT NULL DEFAULT 1;
+PRAGMA user_version = 6;
+COMMIT;
+)sql";
+
 // Each step brings a file of an older version up by one and sets the version it
 // makes in the same transaction; a new file is made as version 1 and brought up
 // like any older one. The last step's version is Journal::schema_version.
@@ -128,8 +140,8 @@ struct Migration {
   std::int64_t makes = 0;
   const char* sql = nullptr;
 };
-constexpr Migration migrations[] = {
-    {1, schema_sql}, {2, logbook_sql}, {3, log_sql}, {4, landing_pitch_sql}, {5, ofp_sql}};
+constexpr Migration migrations[] = {{1, schema_sql},        {2, logbook_sql}, {3, log_sql},
+                                    {4, landing_pitch_sql}, {5, ofp_sql},     {6, verdict_kept_sql}};
 static_assert(std::end(migrations)[-1].makes == Journal::schema_version);
 
 enum class Refusal { None, Damaged, Newer };
@@ -159,7 +171,7 @@ bool log_without_database(const std::filesystem::path& file) {
   return !ec && log_size > 0;
 }
 
-std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& file) {
+std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& file, std::int64_t log_pages) {
   if (auto problem = create_private_file(file)) return std::unexpected(OpenFailure{Refusal::None, *problem});
   if (log_without_database(file))
     return std::unexpected(OpenFailure{Refusal::Damaged, "it is empty but its log isn't"});
@@ -192,6 +204,8 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
   // cost is one sync per batch, and batches are seconds apart.
   if (auto r = db->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON"); !r)
     return std::unexpected(failure_of(r.error()));
+  const std::string checkpoint = "PRAGMA wal_autocheckpoint = " + std::to_string(log_pages);
+  if (auto r = db->exec(checkpoint.c_str()); !r) return std::unexpected(failure_of(r.error()));
   for (const Migration& step : migrations) {
     if (*version >= step.makes) continue;
     if (auto made = db->exec(step.sql); !made) {
@@ -240,34 +254,95 @@ std::string refusal_text(const std::filesystem::path& file, const OpenFailure& f
   return "The flight journal " + file.string() + " is damaged (" + failure.reason + ")";
 }
 
-// SQLite would read a damaged log up to the damage and then forget the rest; a copy
-// of the file and its log as they are keeps what it forgets.
-std::optional<std::string> keep_damaged_log(const std::filesystem::path& file) {
-  const auto wal = with_suffix(file, "-wal");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(wal, ec))) return std::nullopt;
-  std::ifstream in(wal, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!wal_damaged(bytes)) return std::nullopt;
+// The page size the database's header names (bytes 16 and 17, 1 for 65536), for a
+// log whose own header has lost it.
+std::optional<std::uint32_t> database_page_size(const std::filesystem::path& file) {
+  auto db = FilePieces::open(file);
+  std::array<char, 18> header{};
+  if (!db || !db->read(0, header) ||
+      std::string_view(header.data(), 16) != std::string_view("SQLite format 3\0", 16))
+    return std::nullopt;
+  const auto size = static_cast<std::uint32_t>(static_cast<unsigned char>(header[16]) << 8 |
+                                               static_cast<unsigned char>(header[17]));
+  return size == 1 ? 65536 : size;
+}
+
+// Copies the file and its log aside as they are; the copy's name, or why not.
+std::expected<std::filesystem::path, std::string> copy_aside(const std::filesystem::path& file) {
   const std::string base = ".damaged-" + utc_stamp();
+  std::error_code ec;
   std::filesystem::path copy = with_suffix(file, base);
   for (int n = 2; std::filesystem::exists(copy, ec); ++n)
     copy = with_suffix(file, base + "-" + std::to_string(n));
   const auto options = std::filesystem::copy_options::none;
   if (!std::filesystem::copy_file(file, copy, options, ec) ||
-      !std::filesystem::copy_file(wal, with_suffix(copy, "-wal"), options, ec)) {
-    return "The log of the flight journal " + file.string() + " is damaged and couldn't be copied aside (" +
-           ec.message() + "); what it holds after the damage may be lost.";
+      !std::filesystem::copy_file(with_suffix(file, "-wal"), with_suffix(copy, "-wal"), options, ec))
+    return std::unexpected(ec.message());
+  return copy;
+}
+
+// Puts the rebuilt header in place of the damaged one, unless the log changed
+// meanwhile: a program that has the journal open restarts its log with a header of
+// its own, which must not be written over.
+bool put_header(const std::filesystem::path& wal, const std::array<char, wal_header_size>& damaged,
+                const std::array<char, wal_header_size>& rebuilt) {
+  std::fstream log(wal, std::ios::in | std::ios::out | std::ios::binary);
+  std::array<char, wal_header_size> now{};
+  if (!log.read(now.data(), now.size()) || now != damaged) return false;
+  log.seekp(0);
+  return static_cast<bool>(log.write(rebuilt.data(), rebuilt.size()).flush());
+}
+
+std::string log_damage_text(const std::filesystem::path& file, const WalCheck& check, bool header_put,
+                            const std::expected<std::filesystem::path, std::string>& copy) {
+  const std::string log = "The log of the flight journal " + file.string();
+  if (!copy) {
+    if (check.header_damaged && !header_put)
+      return log + " has a damaged header and couldn't be copied aside (" + copy.error() +
+             "); what it holds is lost.";
+    return log + " is damaged and couldn't be copied aside (" + copy.error() +
+           "); what it holds after the damage may be lost.";
   }
-  return "The log of the flight journal " + file.string() + " is damaged; both were copied to " +
-         copy.filename().string() + " as they were, and the journal goes on with what could be read.";
+  const std::string kept = "both were copied to " + copy->filename().string() + " as they were";
+  if (check.header_damaged && !header_put)
+    return log + " has a damaged header that couldn't be rebuilt; " + kept +
+           ", and the journal goes on without what the log held.";
+  if (check.header_damaged) {
+    return log + " had a damaged header; " + kept + ", the header was rebuilt from the log's own frames, " +
+           (check.frames_damaged ? "and the journal goes on with what could be read."
+                                 : "and the journal goes on with all the log held.");
+  }
+  return log + " is damaged; " + kept + ", and the journal goes on with what could be read.";
+}
+
+// SQLite would read a damaged log up to the damage and then forget the rest, and
+// forget all of it behind a damaged header: a copy of the file and its log as they
+// are keeps what it forgets, and a header rebuilt from the frames lets it read the
+// log after all.
+std::optional<std::string> keep_damaged_log(const std::filesystem::path& file) {
+  const auto wal = with_suffix(file, "-wal");
+  auto pieces = FilePieces::open(wal);
+  if (!pieces || pieces->size() == 0) return std::nullopt;
+  const WalSource source{
+      .size = pieces->size(),
+      .read = [&](std::uint64_t offset, std::span<char> into) { return pieces->read(offset, into); },
+      .data_from = [&](std::uint64_t offset) { return pieces->data_from(offset); }};
+  const WalCheck check = check_wal(source, database_page_size(file));
+  if (!check.damaged()) return std::nullopt;
+  std::array<char, wal_header_size> damaged{};
+  (void)pieces->read(0, damaged);
+  pieces.reset();
+  const auto copy = copy_aside(file);
+  // Even without a copy: behind the damaged header SQLite would drop the log.
+  const bool header_put = check.rebuilt_header && put_header(wal, damaged, *check.rebuilt_header);
+  return log_damage_text(file, check, header_put, copy);
 }
 
 }  // namespace
 
-JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
+JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file, std::int64_t log_pages) {
   std::optional<std::string> notice = keep_damaged_log(file);
-  auto db = open_checked(file);
+  auto db = open_checked(file, log_pages);
   if (!db && db.error().refusal != Refusal::None) {
     const std::string refused = refusal_text(file, db.error());
     auto aside = move_aside(file, db.error().refusal);
@@ -275,7 +350,7 @@ JournalResult<OpenedJournal> Journal::open(const std::filesystem::path& file) {
       return std::unexpected(JournalError{refused + " and couldn't be moved aside: " + aside.error() + "."});
     notice = (notice ? *notice + " " : std::string()) + refused + "; it was kept as " +
              aside->filename().string() + " and a new journal was started.";
-    db = open_checked(file);
+    db = open_checked(file, log_pages);
   }
   if (!db) {
     return std::unexpected(JournalError{"The flight journal " + file.string() +

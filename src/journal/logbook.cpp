@@ -18,20 +18,22 @@ constexpr std::string_view entry_columns =
     "SELECT l.flight, l.flight_id, f.site, f.pilot_id, l.filed_at, l.flight_number, l.departure, l.arrival, "
     "l.aircraft, l.block_off, l.block_on, l.distance_nm, l.landing_fpm, l.landing_g, l.bounces, l.rules, "
     "l.approved, l.reasons, l.score, l.revenue_cr, l.bonus_cr, l.report_url, l.evidence, l.departure_lat, "
-    "l.departure_lon, l.arrival_lat, l.arrival_lon, l.landing_pitch FROM logbook l JOIN flights f ON f.id = "
-    "l.flight ";
+    "l.departure_lon, l.arrival_lat, l.arrival_lon, l.landing_pitch, l.verdict_kept FROM logbook l JOIN "
+    "flights f "
+    "ON f.id = l.flight ";
 constexpr int evidence_column = 22;
 constexpr int airports_column = 23;
 constexpr int landing_pitch_column = 27;
+constexpr int verdict_kept_column = 28;
 
 constexpr std::string_view insert_sql =
     "INSERT OR REPLACE INTO logbook (flight, flight_id, filed_at, flight_number, departure, arrival, "
     "aircraft, "
     "block_off, block_on, distance_nm, landing_fpm, landing_g, bounces, rules, approved, reasons, score, "
     "revenue_cr, bonus_cr, report_url, evidence, departure_lat, departure_lon, arrival_lat, arrival_lon, "
-    "landing_pitch) "
+    "landing_pitch, verdict_kept) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-    "?22, ?23, ?24, ?25, ?26)";
+    "?22, ?23, ?24, ?25, ?26, ?27)";
 
 // SQLite keeps a NaN as NULL, which a NOT NULL column refuses: what isn't a number
 // is stored as nothing, or as zero where a value must be.
@@ -86,6 +88,7 @@ LogbookEntry read_entry(const Statement& s) {
   e.bounces = static_cast<std::int32_t>(s.int64(14));
   // A line whose figures don't decode still shows the flight.
   e.rules = decode_rule_counters(s.text(15)).value_or(RuleCounters{});
+  e.verdict_kept = s.int64(verdict_kept_column) != 0;
   e.approved = s.int64(16) != 0;
   e.reasons = reasons_from(s.text(17));
   e.score = static_cast<std::int32_t>(s.int64(18));
@@ -118,18 +121,15 @@ std::optional<Landing> LogbookEntry::landing(const TouchdownEvidence& evidence) 
   return l;
 }
 
-std::optional<LogbookEntry> logbook_entry_of(const SessionState& state) {
-  if (!state.finish_result) return std::nullopt;
-  const FinishResult& r = *state.finish_result;
+LogbookEntry unjudged_entry_of(const SessionState& state) {
   LogbookEntry e;
-  e.flight_id = state.flight_id.value_or(r.flight_id);
+  e.flight_id = state.flight_id.value_or(0);
   e.flight_number = state.plan.FlightNumber;
   e.departure = state.plan.Departure;
   e.arrival = state.plan.Arrival;
   e.aircraft = state.plan.Aircraft;
   e.block_off = state.block_off;
   e.block_on = state.block_on;
-  e.distance_nm = r.distance_nm;
   if (state.landing) {
     e.landing_fpm = state.landing->fpm;
     e.landing_g = state.landing->g;
@@ -137,6 +137,17 @@ std::optional<LogbookEntry> logbook_entry_of(const SessionState& state) {
   }
   e.bounces = state.evidence.bounces;
   e.rules = state.counters;
+  e.verdict_kept = false;
+  return e;
+}
+
+std::optional<LogbookEntry> logbook_entry_of(const SessionState& state) {
+  if (!state.finish_result) return std::nullopt;
+  const FinishResult& r = *state.finish_result;
+  LogbookEntry e = unjudged_entry_of(state);
+  e.flight_id = state.flight_id.value_or(r.flight_id);
+  e.distance_nm = r.distance_nm;
+  e.verdict_kept = true;
   e.approved = r.approved;
   e.reasons = r.reasons;
   e.score = r.score;
@@ -152,6 +163,29 @@ JournalResult<void> Journal::add_to_logbook(std::int64_t flight, const SessionSt
   if (!entry) return std::unexpected(JournalError{"A flight that wasn't filed can't go into the logbook."});
   std::lock_guard lock(mutex_);
   return insert_logbook_line(flight, *entry, state.evidence, airports, wall_clock_seconds());
+}
+
+JournalResult<void> Journal::add_unjudged_to_logbook(std::int64_t flight, const SessionState& state,
+                                                     const RouteAirports& airports) {
+  std::lock_guard lock(mutex_);
+  {
+    Using using_it(st_.begin);
+    if (auto r = st_.begin.run(); !r)
+      return std::unexpected(error("enter the flight in the logbook", r.error()));
+  }
+  auto entered = [&]() -> JournalResult<void> {
+    Statement& s = st_.set_status;
+    Using using_it(s);
+    s.bind(1, flight);
+    s.bind(2, status_name(FlightStatus::Filed));
+    s.bind(3, wall_clock_seconds());
+    if (auto r = s.run(); !r) return std::unexpected(error("record the flight's end", r.error()));
+    return insert_logbook_line(flight, unjudged_entry_of(state), state.evidence, airports,
+                               wall_clock_seconds());
+  }();
+  auto ended = end_transaction(entered.has_value(), "enter the flight in the logbook");
+  if (!entered) return entered;
+  return ended;
 }
 
 JournalResult<void> Journal::insert_logbook_line(std::int64_t flight, const LogbookEntry& e,
@@ -191,6 +225,7 @@ JournalResult<void> Journal::insert_logbook_line(std::int64_t flight, const Logb
   bind_optional(s, 24, arr ? std::optional(arr->lat) : std::nullopt);
   bind_optional(s, 25, arr ? std::optional(arr->lon) : std::nullopt);
   bind_optional(s, 26, e.landing_pitch);
+  s.bind(27, static_cast<std::int64_t>(e.verdict_kept ? 1 : 0));
   if (auto r = s.run(); !r) return std::unexpected(error("enter the flight in the logbook", r.error()));
   return {};
 }
@@ -211,13 +246,16 @@ JournalResult<void> Journal::complete_logbook() {
     auto row = prepared->step();
     if (!row) return std::unexpected(error("be read", row.error()));
     if (!*row) break;
-    // A state that doesn't decode has nothing to enter; its row stays as it is.
-    if (auto state = decode_session_state(prepared->text(1)); state && state->finish_result)
+    // A state that doesn't decode has nothing to enter; its row stays as it is. A
+    // filed row without the site's answer was filed on the site while the journal
+    // couldn't be written, and is entered without its verdict.
+    if (auto state = decode_session_state(prepared->text(1)))
       missing.push_back(Missing{prepared->int64(0), std::move(*state), prepared->real(2)});
   }
   prepared->reset();
   for (const Missing& m : missing) {
-    auto r = insert_logbook_line(m.id, *logbook_entry_of(m.state), m.state.evidence, {}, m.filed_at);
+    const LogbookEntry entry = logbook_entry_of(m.state).value_or(unjudged_entry_of(m.state));
+    auto r = insert_logbook_line(m.id, entry, m.state.evidence, {}, m.filed_at);
     if (!r) return r;
   }
   return {};

@@ -53,6 +53,9 @@ struct LogbookEntry {
   std::optional<double> landing_pitch;
   std::int32_t bounces = 0;
   RuleCounters rules;
+  // False for a flight the site filed while the journal couldn't be written: its
+  // verdict, reasons, score, revenue, distance and report address are unknown.
+  bool verdict_kept = true;
   bool approved = false;
   std::vector<std::string> reasons;
   std::int32_t score = 0;
@@ -92,5 +95,7 @@ struct LogbookTotals {
 
 // The logbook line of a filed flight's state; nullopt when the state isn't filed.
 std::optional<LogbookEntry> logbook_entry_of(const SessionState& state);
+// The line of a flight filed without its verdict kept: the state's own figures.
+LogbookEntry unjudged_entry_of(const SessionState& state);
 
 }  // namespace pelmora

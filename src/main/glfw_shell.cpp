@@ -94,8 +94,8 @@ class GlfwContext final : public ToolkitContext {
 
 // Input waiting for the next frames, a count of input so the loop knows to keep
 // drawing for a moment, and a change of the monitor's scale. ImGui's back end
-// installs no callbacks: keys, buttons, text and the wheel go through the queue,
-// the pointer's position is read by the back end each frame.
+// installs no callbacks: keys, buttons, text, the wheel and the pointer's moves go
+// through the queue; the back end still reads where the pointer is each frame.
 struct InputActivity {
   std::uint64_t count = 0;
   bool scale_changed = false;
@@ -129,8 +129,16 @@ void expose(GLFWwindow* window) {
 void install_activity_callbacks(GLFWwindow* window, InputActivity& activity) {
   using Kind = InputEvent::Kind;
   glfwSetWindowUserPointer(window, &activity);
-  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { count_input(w); });
+  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+    queue_input(w, InputEvent{.kind = Kind::pointer, .x = static_cast<float>(x), .y = static_cast<float>(y)});
+  });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+    // Where the button went: some systems tell of the move to it only afterwards
+    // (Wine), and the press must come after the hover there.
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(w, &x, &y);
+    queue_input(w, InputEvent{.kind = Kind::pointer, .x = static_cast<float>(x), .y = static_cast<float>(y)});
     queue_input(w, InputEvent{.kind = Kind::mouse_button, .code = button, .down = action == GLFW_PRESS});
   });
   glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {

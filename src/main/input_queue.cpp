@@ -2,6 +2,7 @@
 #include "main/input_queue.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct FrameTaken {
   std::vector<std::pair<Kind, int>> changed;  // keys and buttons
   bool typed = false;
   bool pressed = false;  // a key other than a modifier went down
+  bool pointer_moved = false;
+  bool button_changed = false;
 
   bool has_changed(Kind kind, int code) const {
     return std::ranges::find(changed, std::pair{kind, code}) != changed.end();
@@ -43,9 +46,11 @@ bool waits(const InputEvent& event, const FrameTaken& taken, const ModifierKeys&
     case Kind::key:
     case Kind::mouse_button:
       if (taken.has_changed(event.kind, event.code)) return true;
+      if (event.kind == Kind::mouse_button && taken.pointer_moved) return true;
       return event.kind == Kind::key && event.down && taken.typed && !is_modifier(event.code, modifiers);
     case Kind::text: return taken.pressed;
     case Kind::wheel: return false;
+    case Kind::pointer: return taken.button_changed;
   }
   return false;
 }
@@ -64,7 +69,15 @@ void InputQueue::feed(ImGuiIO& io) {
     taken.typed = taken.typed || event.kind == Kind::text;
     taken.pressed =
         taken.pressed || (event.kind == Kind::key && event.down && !is_modifier(event.code, modifiers_));
+    taken.pointer_moved = taken.pointer_moved || event.kind == Kind::pointer;
+    taken.button_changed = taken.button_changed || event.kind == Kind::mouse_button;
   }
+  // The back end has read where the pointer is now; while moves wait for a later
+  // frame, the pointer is where the moves taken put it. (Off the window the back end
+  // says so, and that stays.)
+  const bool moves_wait =
+      std::ranges::any_of(events_, [](const InputEvent& e) { return e.kind == Kind::pointer; });
+  if (moves_wait && pointer_ && io.MousePos.x > -FLT_MAX / 2) io.MousePos = *pointer_;
   for (int i = 0; i < ImGuiMouseButton_COUNT; ++i) io.MouseDown[i] = mouse_down_[static_cast<std::size_t>(i)];
   update_modifiers(io);
 }
@@ -88,6 +101,7 @@ bool InputQueue::apply(const InputEvent& event, ImGuiIO& io) {
       io.MouseWheelH += event.wheel_x;
       io.MouseWheel += event.wheel_y;
       return true;
+    case Kind::pointer: pointer_ = ImVec2(event.x, event.y); return true;
   }
   return false;
 }

@@ -4,23 +4,30 @@
 // machine) would never be seen, and text typed right after a shortcut could be
 // taken before it. Each frame takes events in order up to the first one that would
 // change a key or button already changed in that frame, or that would put typed
-// text and key presses into the same frame.
+// text and key presses into the same frame. The pointer's moves are queued too, and
+// a button never changes in the frame the pointer moved in, nor the pointer in the
+// frame a button changed: a move and a click that arrive together (a busy machine)
+// are seen as a hover first, which a tab needs before it takes a click, and then
+// the click where the pointer was.
 #pragma once
 
 #include <imgui.h>
 
 #include <array>
 #include <deque>
+#include <optional>
 
 namespace pelmora {
 
 struct InputEvent {
-  enum class Kind { key, mouse_button, text, wheel };
+  enum class Kind { key, mouse_button, text, wheel, pointer };
   Kind kind = Kind::key;
   int code = 0;  // the key or button; the character for text
   bool down = false;
   float wheel_x = 0.0f;
   float wheel_y = 0.0f;
+  float x = 0.0f;  // the pointer's place in the window
+  float y = 0.0f;
 };
 
 // The toolkit's codes of the modifier keys, which set ImGui's Ctrl, Shift and Alt.
@@ -51,6 +58,7 @@ class InputQueue {
   ModifierKeys modifiers_;
   std::deque<InputEvent> events_;
   std::array<bool, ImGuiMouseButton_COUNT> mouse_down_{};
+  std::optional<ImVec2> pointer_;  // where the moves taken so far put the pointer
 };
 
 }  // namespace pelmora

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,14 @@ bool still_named(int fd, const std::filesystem::path& file) {
          held.st_ino == named.st_ino;
 }
 
+// A file of this name alone, as a holder makes it: a pipe or a device would block
+// or mean something else, and a file with other names is another file, whose
+// contents writing the process id would destroy.
+bool own_lock_file(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 }  // namespace
 
 FileLock::FileLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -72,12 +81,24 @@ FileLock::~FileLock() {
 
 std::expected<FileLock, LockHeld> FileLock::take(const std::filesystem::path& file) {
   for (int attempt = 0; attempt < max_attempts; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(LockHeld{});
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const auto pid = errno == EWOULDBLOCK ? holder_pid(fd) : std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      // A link in the file's place is nobody's lock: no holder opens through one.
+      if (errno == ELOOP && ::unlink(file.c_str()) == 0) continue;
+      return std::unexpected(LockHeld{.pid = std::nullopt, .problem = std::strerror(errno)});
+    }
+    if (!own_lock_file(fd)) {
       ::close(fd);
-      return std::unexpected(LockHeld{pid});
+      if (::unlink(file.c_str()) == 0 || errno == ENOENT) continue;
+      return std::unexpected(LockHeld{.pid = std::nullopt, .problem = "it isn't a file Pelmora can lock"});
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int why = errno;
+      const auto pid = why == EWOULDBLOCK ? holder_pid(fd) : std::nullopt;
+      ::close(fd);
+      if (why != EWOULDBLOCK)
+        return std::unexpected(LockHeld{.pid = std::nullopt, .problem = std::strerror(why)});
+      return std::unexpected(LockHeld{pid, std::nullopt});
     }
     if (!still_named(fd, file)) {
       ::close(fd);
@@ -87,7 +108,7 @@ std::expected<FileLock, LockHeld> FileLock::take(const std::filesystem::path& fi
     if (::ftruncate(fd, 0) == 0) (void)::pwrite(fd, pid.data(), pid.size(), 0);
     return FileLock(std::make_unique<Handle>(Handle{fd, file}));
   }
-  return std::unexpected(LockHeld{});
+  return std::unexpected(LockHeld{.pid = std::nullopt, .problem = "it kept being replaced"});
 }
 
 void FileLock::release_and_remove() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_lock.hpp"
+#include "platform/win32_text.hpp"
 
 namespace pelmora {
 
@@ -54,21 +55,39 @@ FileLock::~FileLock() {
 }
 
 std::expected<FileLock, LockHeld> FileLock::take(const std::filesystem::path& file) {
-  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(LockHeld{});
-  if (!lock(handle)) {
-    const auto pid = holder_pid(handle);
-    CloseHandle(handle);
-    return std::unexpected(LockHeld{pid});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // The name itself is opened, a link included, so that what it leads to is
+    // never touched (nor deleted on close).
+    HANDLE handle = CreateFileW(
+        file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      return std::unexpected(LockHeld{.pid = std::nullopt, .problem = win32::system_message(GetLastError())});
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks != 1) {
+      // Not a lock file of its own: the name goes with the handle, and a file is
+      // made in its place.
+      CloseHandle(handle);
+      continue;
+    }
+    if (!lock(handle)) {
+      const DWORD why = GetLastError();
+      const auto pid = why == ERROR_LOCK_VIOLATION ? holder_pid(handle) : std::nullopt;
+      CloseHandle(handle);
+      if (why != ERROR_LOCK_VIOLATION)
+        return std::unexpected(LockHeld{.pid = std::nullopt, .problem = win32::system_message(why)});
+      return std::unexpected(LockHeld{pid, std::nullopt});
+    }
+    const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
+    DWORD written = 0;
+    SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(handle);
+    WriteFile(handle, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+    return FileLock(std::make_unique<Handle>(Handle{handle}));
   }
-  const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
-  DWORD written = 0;
-  SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
-  SetEndOfFile(handle);
-  WriteFile(handle, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
-  return FileLock(std::make_unique<Handle>(Handle{handle}));
+  return std::unexpected(LockHeld{.pid = std::nullopt, .problem = "it isn't a file Pelmora can lock"});
 }
 
 void FileLock::release_and_remove() {

@@ -24,6 +24,11 @@ std::optional<Sha256Digest> pbkdf2_sha256(std::string_view secret, std::span<con
 // 32 bytes from the system's random source; nullopt when it fails.
 std::optional<std::array<std::byte, 32>> system_random_bytes();
 
+// Lets go of what the library keeps for the calling thread (its error queue, its
+// random generator), for a thread about to end while the program goes on: the
+// thread's last act before it lets anyone know it is done.
+void release_thread_crypto_state();
+
 // Equal bytes, in a time that does not depend on where they differ.
 bool same_bytes(std::span<const std::byte> a, std::span<const std::byte> b);
 

@@ -1,4 +1,5 @@
 // Message authentication on OpenSSL's libcrypto.
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -37,6 +38,10 @@ std::optional<std::array<std::byte, 32>> system_random_bytes() {
   if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size())) != 1)
     return std::nullopt;
   return out;
+}
+
+void release_thread_crypto_state() {
+  OPENSSL_thread_stop();
 }
 
 }  // namespace pelmora

@@ -80,4 +80,7 @@ std::optional<std::array<std::byte, 32>> system_random_bytes() {
   return out;
 }
 
+// CNG keeps nothing per thread.
+void release_thread_crypto_state() {}
+
 }  // namespace pelmora

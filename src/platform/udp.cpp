@@ -14,7 +14,8 @@ std::string OsError::text() const {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(other.handle_) {
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept
+    : handle_(other.handle_), reports_destination_(other.reports_destination_) {
   other.handle_ = invalid_handle;
 }
 
@@ -22,6 +23,7 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
+    reports_destination_ = other.reports_destination_;
     other.handle_ = invalid_handle;
   }
   return *this;

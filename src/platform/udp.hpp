@@ -40,6 +40,9 @@ struct Received {
   std::size_t size = 0;    // bytes written to the buffer
   bool truncated = false;  // the datagram did not fit and was cut
   Ipv4Endpoint from;
+  // The address the datagram was sent to, on a socket that reports it (and when
+  // the system told): a multicast group, or an address of this computer.
+  std::optional<std::array<std::uint8_t, 4>> to;
 };
 
 class UdpSocket {
@@ -55,6 +58,10 @@ class UdpSocket {
 
   // Receives what is sent to the multicast `group` on the default interface.
   std::expected<void, OsError> join_multicast(const std::array<std::uint8_t, 4>& group);
+
+  // From now on each datagram received says where it was sent (Received::to), so
+  // one sent to a multicast group is told from one sent to this computer alone.
+  std::expected<void, OsError> report_destination();
 
   UdpSocket(UdpSocket&& other) noexcept;
   UdpSocket& operator=(UdpSocket&& other) noexcept;
@@ -80,6 +87,7 @@ class UdpSocket {
 
   static constexpr Handle invalid_handle = -1;
   Handle handle_ = invalid_handle;
+  bool reports_destination_ = false;
 };
 
 }  // namespace pelmora

@@ -108,6 +108,14 @@ std::expected<void, OsError> UdpSocket::join_multicast(const std::array<std::uin
   return {};
 }
 
+std::expected<void, OsError> UdpSocket::report_destination() {
+  const int on = 1;
+  if (setsockopt(fd(handle_), IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0)
+    return std::unexpected(last_error());
+  reports_destination_ = true;
+  return {};
+}
+
 void UdpSocket::close() {
   if (handle_ != invalid_handle) ::close(fd(handle_));
   handle_ = invalid_handle;
@@ -135,14 +143,32 @@ std::expected<void, OsError> UdpSocket::send_to(std::span<const std::byte> datag
 std::expected<Received, OsError> UdpSocket::recv_from(std::span<std::byte> buffer) {
   sockaddr_in from{};
   iovec io{.iov_base = buffer.data(), .iov_len = buffer.size()};
+  alignas(cmsghdr) std::byte control[CMSG_SPACE(sizeof(in_pktinfo))]{};
   msghdr message{};
   message.msg_name = &from;
   message.msg_namelen = sizeof from;
   message.msg_iov = &io;
   message.msg_iovlen = 1;
+  if (reports_destination_) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+  }
   const ssize_t size = ::recvmsg(fd(handle_), &message, 0);
   if (size < 0) return std::unexpected(last_error());
-  return Received{static_cast<std::size_t>(size), (message.msg_flags & MSG_TRUNC) != 0, from_sockaddr(from)};
+  Received received{static_cast<std::size_t>(size), (message.msg_flags & MSG_TRUNC) != 0, from_sockaddr(from),
+                    std::nullopt};
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO ||
+        c->cmsg_len < CMSG_LEN(sizeof(in_pktinfo)))
+      continue;
+    in_pktinfo info{};
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    // the header's destination, which for a multicast datagram is the group
+    std::array<std::uint8_t, 4> to{};
+    std::memcpy(to.data(), &info.ipi_addr, 4);
+    received.to = to;
+  }
+  return received;
 }
 
 std::expected<Ipv4Endpoint, OsError> UdpSocket::local_endpoint() const {

@@ -79,6 +79,56 @@ std::expected<void, OsError> wait_readable(SOCKET s) {
   return {};
 }
 
+// WSARecvMsg, the receive that tells where a datagram was sent, is reached
+// through the socket layer rather than linked by name; the same for every socket.
+LPFN_WSARECVMSG recv_msg_function(SOCKET s) {
+  static const LPFN_WSARECVMSG function = [s] {
+    GUID id = WSAID_WSARECVMSG;
+    LPFN_WSARECVMSG found = nullptr;
+    DWORD returned = 0;
+    if (WSAIoctl(s, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &found, sizeof found, &returned,
+                 nullptr, nullptr) != 0)
+      return LPFN_WSARECVMSG{nullptr};
+    return found;
+  }();
+  return function;
+}
+
+std::expected<Received, OsError> recv_with_destination(SOCKET s, std::span<std::byte> buffer) {
+  sockaddr_in from{};
+  WSABUF data{.len = static_cast<ULONG>(std::min<std::size_t>(buffer.size(), INT_MAX)),
+              .buf = reinterpret_cast<char*>(buffer.data())};
+  alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))]{};
+  WSAMSG message{};
+  message.name = reinterpret_cast<sockaddr*>(&from);
+  message.namelen = sizeof from;
+  message.lpBuffers = &data;
+  message.dwBufferCount = 1;
+  message.Control = WSABUF{.len = sizeof control, .buf = control};
+  DWORD size = 0;
+  Received received;
+  if (recv_msg_function(s)(s, &message, &size, nullptr, nullptr) == SOCKET_ERROR) {
+    // A datagram larger than the buffer arrives cut, reported as this error.
+    if (WSAGetLastError() != WSAEMSGSIZE) return std::unexpected(last_error());
+    size = data.len;
+    received.truncated = true;
+  }
+  received.size = size;
+  received.truncated = received.truncated || (message.dwFlags & MSG_TRUNC) != 0;
+  received.from = from_sockaddr(from);
+  for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&message); c != nullptr; c = WSA_CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO ||
+        c->cmsg_len < WSA_CMSG_LEN(sizeof(IN_PKTINFO)))
+      continue;
+    IN_PKTINFO info{};
+    std::memcpy(&info, WSA_CMSG_DATA(c), sizeof info);
+    std::array<std::uint8_t, 4> to{};
+    std::memcpy(to.data(), &info.ipi_addr, 4);
+    received.to = to;
+  }
+  return received;
+}
+
 }  // namespace
 
 std::optional<Ipv4Endpoint> resolve_ipv4(std::string_view host_view, std::uint16_t port) {
@@ -162,6 +212,16 @@ std::expected<void, OsError> UdpSocket::join_multicast(const std::array<std::uin
   return {};
 }
 
+std::expected<void, OsError> UdpSocket::report_destination() {
+  if (recv_msg_function(sock(handle_)) == nullptr)
+    return std::unexpected(OsError{WSAEOPNOTSUPP, win32::system_message(WSAEOPNOTSUPP)});
+  const DWORD on = TRUE;
+  if (setsockopt(sock(handle_), IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&on), sizeof on) != 0)
+    return std::unexpected(last_error());
+  reports_destination_ = true;
+  return {};
+}
+
 void UdpSocket::close() {
   if (handle_ != invalid_handle) ::closesocket(sock(handle_));
   handle_ = invalid_handle;
@@ -190,6 +250,7 @@ std::expected<void, OsError> UdpSocket::send_to(std::span<const std::byte> datag
 
 std::expected<Received, OsError> UdpSocket::recv_from(std::span<std::byte> buffer) {
   if (auto waited = wait_readable(sock(handle_)); !waited) return std::unexpected(waited.error());
+  if (reports_destination_) return recv_with_destination(sock(handle_), buffer);
   sockaddr_in from{};
   int from_length = sizeof from;
   const int capacity = static_cast<int>(std::min<std::size_t>(buffer.size(), INT_MAX));
@@ -198,10 +259,10 @@ std::expected<Received, OsError> UdpSocket::recv_from(std::span<std::byte> buffe
   if (size == SOCKET_ERROR) {
     // A datagram larger than the buffer arrives cut, reported as this error.
     if (WSAGetLastError() == WSAEMSGSIZE)
-      return Received{static_cast<std::size_t>(capacity), true, from_sockaddr(from)};
+      return Received{static_cast<std::size_t>(capacity), true, from_sockaddr(from), std::nullopt};
     return std::unexpected(last_error());
   }
-  return Received{static_cast<std::size_t>(size), false, from_sockaddr(from)};
+  return Received{static_cast<std::size_t>(size), false, from_sockaddr(from), std::nullopt};
 }
 
 std::expected<Ipv4Endpoint, OsError> UdpSocket::local_endpoint() const {

@@ -11,6 +11,7 @@
 #include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "session/contact_rate.hpp"
+#include "session/rule_limits.hpp"
 #include "sim/sim_table.hpp"
 
 namespace pelmora {
@@ -31,8 +32,6 @@ constexpr double climb_fpm = 400.0;
 constexpr double level_fpm = 200.0;
 constexpr double track_interval_airborne_s = 10.0;
 constexpr double track_interval_ground_s = 30.0;
-// survives the rounding to two decimals without turning endless
-constexpr double highest_sim_rate = std::numeric_limits<float>::max();
 }  // namespace
 
 FlightSession::FlightSession(FlightPlan plan, std::shared_ptr<SiteApi> site) : site_(std::move(site)) {
@@ -70,8 +69,8 @@ void FlightSession::update(const FlightSample& input) {
   // A time stamp that is not a number would freeze every timer it touches.
   FlightSample sample = input;
   if (!std::isfinite(sample.t)) sample.t = state_.last_sample ? state_.last_sample->t : 0.0;
-  // An endless rate is still a rate above 1×: kept as the largest the figures can
-  // carry, so the report shows it instead of a null the site can't judge.
+  // An endless rate is still a rate above 1×: kept as the highest believed, so the
+  // report shows it instead of a null the site can't judge.
   if (sample.sim_rate > highest_sim_rate) sample.sim_rate = highest_sim_rate;
   const double t = sample.t;
   points_before_update_ = new_positions_.size();

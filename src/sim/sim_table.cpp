@@ -21,7 +21,8 @@ std::unique_ptr<SimLink> make_msfs_link(const LinkSettings&) {
 }
 
 std::unique_ptr<SimLink> make_xplane_link(const LinkSettings& settings) {
-  return std::make_unique<XPlaneLink>(settings.xplane_host, settings.xplane_port);
+  return std::make_unique<XPlaneLink>(settings.xplane_host, settings.xplane_port, XPlaneTimings{},
+                                      xplane::XPlaneDiscovery{}, settings.state_folder);
 }
 
 std::unique_ptr<SimLink> make_bridge_link(const LinkSettings& settings) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +30,9 @@ struct LinkSettings {
   std::uint16_t bridge_port = default_bridge_port;
   // the pairing code the bridge shows; blank for a bridge on this computer
   std::string bridge_code{};
+  // where the X-Plane link notes its subscription while it runs (the program's
+  // state folder), so one a killed run left is cancelled later; blank: nowhere
+  std::filesystem::path state_folder{};
 };
 
 // A field of LinkSettings, named so a row can say which ones its link reads.

@@ -49,6 +49,7 @@ std::string totals_text(const LogbookTotals& totals) {
 }
 
 std::string verdict_text(const LogbookEntry& e) {
+  if (!e.verdict_kept) return "FILED";
   return e.approved ? "APPROVED" : "NOT APPROVED";
 }
 
@@ -139,9 +140,15 @@ void draw_flight_header(const LogbookEntry& e, float width, const UiFonts& fonts
   if (!e.aircraft.empty()) line += "  ·  " + printable(e.aircraft);
   if (const auto seconds = filed_block_seconds(e.block_off, e.block_on))
     line += "  ·  block " + block_time_text(*seconds);
-  line += "  ·  " + format_thousands(e.distance_nm) + " nm  ·  score " + std::to_string(e.score) + "  ·  " +
-          format_thousands(e.revenue_cr) + " Cr";
+  if (e.verdict_kept) {
+    line += "  ·  " + format_thousands(e.distance_nm) + " nm  ·  score " + std::to_string(e.score) + "  ·  " +
+            format_thousands(e.revenue_cr) + " Cr";
+  }
   ImGui::TextWrapped("%s", line.c_str());
+  if (!e.verdict_kept)
+    ImGui::TextWrapped("%s",
+                       "Filed on the site while the flight journal couldn't be written: the site's "
+                       "verdict wasn't kept, and the track is what the journal had.");
   for (const std::string& reason : e.reasons) ImGui::TextWrapped("• %s", printable(reason).c_str());
   ImGui::PopTextWrapPos();
 }
@@ -154,9 +161,12 @@ void draw_details(const LogbookModel& logbook, LogbookClicks& clicks, ImVec2 siz
   const LogbookFlight& flight = *logbook.flight;
   const float top = ImGui::GetCursorPosY();
   draw_flight_header(flight.entry, size.x, fonts);
-  clicks.open_report = ImGui::Button(report_caption);
-  report_last_item(LaidOutKind::Button, report_caption);
-  ImGui::SameLine();
+  // Without the site's answer there is no report address to open.
+  if (flight.entry.verdict_kept) {
+    clicks.open_report = ImGui::Button(report_caption);
+    report_last_item(LaidOutKind::Button, report_caption);
+    ImGui::SameLine();
+  }
   clicks.ask_export = ImGui::Button(export_caption);
   report_last_item(LaidOutKind::Button, export_caption);
   const float rest = size.y - (ImGui::GetCursorPosY() - top) - ImGui::GetFrameHeightWithSpacing() -

@@ -21,7 +21,8 @@ std::string speed_text() {
 }
 
 std::string sim_rate_text(double sim_rate) {
-  const double rate = round_decimals(sim_rate, 2);
+  // The sample as the simulator sent it: the session believes no more than this.
+  const double rate = round_decimals(std::min(sim_rate, highest_sim_rate), 2);
   // A rate just above 1x counts, but reads as 1x once rounded.
   const std::string shown = rate > 1.0 ? shortest_decimal(rate) : "above 1";
   return "Sim rate " + shown + "x: set it back to 1x, time above 1x costs points.";

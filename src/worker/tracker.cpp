@@ -138,11 +138,28 @@ class TrackerRun {
     }
     session_->opened(*opened);
     recorder_.opened(session_->state());
+    if (const auto& refused = recorder_.claim_refused()) {
+      refuse_unclaimed(*opened, *refused);
+      return false;
+    }
     send_journal_problem();
     emit(ev::Log{"Flight #" + std::to_string(*opened) + " started: " + plan().Departure + " to " +
                  plan().Arrival + "."});
     emit(ev::Started{*opened});
     return true;
+  }
+
+  // A flight whose row can't be made under its claim isn't flown: nothing would
+  // keep a second program from resuming it meanwhile. It goes from the site too, so
+  // that it can be started again.
+  void refuse_unclaimed(std::int32_t id, const LockHeld& held) {
+    auto cancelled = site_->call([id](SiteApi& site) { return site.cancel_flight(id); })
+                         .value_or(std::unexpected(dropped_call()));
+    const std::string text =
+        new_flight_unclaimed_text(id, held) +
+        (cancelled ? " It was cancelled on the site; start it again."
+                   : " It couldn't be cancelled on the site either: " + cancelled.error().message);
+    emit(ev::StartFailed{SiteError{text, 0}});
   }
 
   bool resume_flight() {
@@ -531,12 +548,24 @@ class TrackerRun {
                        ", so it can't be filed.");
   }
 
-  // A resumed flight the site has filed or cancelled since (the report went up
-  // while the journal couldn't be written, or from another computer).
+  // A resumed flight the site no longer takes anything for. 409: closed there,
+  // filed as a rule (the report went up while the journal couldn't be written, or
+  // from another computer), so the journal files it too, with the track it has, and
+  // the logbook keeps it; the site's answer to the report is lost. 410: gone.
   void closed_flight(const SiteError& e) {
     const std::int32_t id = session_->state().flight_id.value_or(0);
-    end_without_report("Flight #" + std::to_string(id) + " isn't open on the site any more, so it isn't " +
-                       "flown again: " + e.message);
+    const std::string closed = "Flight #" + std::to_string(id) +
+                               " isn't open on the site any more, so it isn't flown again: " + e.message;
+    if (e.status != 409 || !recorder_.local_id()) {
+      end_without_report(closed);
+      return;
+    }
+    recorder_.filed_on_site(session_->state(), route_airports());
+    send_journal_problem();
+    const std::size_t points = resumption_ ? static_cast<std::size_t>(resumption_->track.points) : 0;
+    emit(ev::FlightLost{id, closed + " It goes into the logbook as filed, with the " +
+                                std::to_string(points) +
+                                " track points the flight journal kept and without the site's verdict."});
   }
 
   void end_without_report(const std::string& text) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
 
 #include "core/numbers.hpp"
+#include "support/temp_folder.hpp"
 #include "track_builder.hpp"
 
 namespace pelmora::airline_site {
@@ -392,6 +396,57 @@ TEST_F(AirlineSiteTest, FailsOnDemandThroughTheClassAndTheAdminRoute) {
     const Reply r = post("/admin/fail", bad, {});
     EXPECT_GE(r.status, 400);
     EXPECT_LT(r.status, 500);
+  }
+}
+
+// The test's side of the hold folder, as tests/support/holds.sh writes it.
+void release_in(const std::filesystem::path& folder, const std::string& name) {
+  std::ofstream(folder / ("release-" + name)) << "1765000000.25\n";
+}
+std::string status_of(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "status");
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(AirlineSiteTest, AnOutageHeldUntilReleasedRefusesEveryRequestTillThenAndSaysItWasReached) {
+  const TempFolder scratch("pelmora-site-holds-");
+  const std::filesystem::path& folder = scratch.path();
+  site->hold_in(folder.string());
+  const std::int32_t id = start_flight(start_body());
+  ASSERT_EQ(post("/admin/fail", R"({"path":"finish","until_released":"filing","error":"Down."})", {}).status,
+            200);
+  EXPECT_EQ(status_of(folder), "") << "nothing refused yet";
+
+  const Json report = finish_body(points_json(straight_flight(airport("EGLL"), airport("LFPG"), 4)));
+  for (int i = 0; i < 5; ++i) {
+    const Reply refused = post(flight_path(id, "finish"), report);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body["error"], "Down.");
+  }
+  EXPECT_EQ(status_of(folder), "reached filing\n") << "told once, at the first refusal";
+  EXPECT_EQ(get("/api/v1/me").status, 200) << "other routes unaffected";
+
+  release_in(folder, "other");
+  EXPECT_EQ(post(flight_path(id, "finish"), report).status, 503) << "another name's release";
+  release_in(folder, "filing");
+  EXPECT_EQ(post(flight_path(id, "finish"), report).status, 200);
+
+  // a count still ends it first; a held outage with no folder lasts until cleared
+  ASSERT_EQ(post("/admin/fail", R"({"path":"me","until_released":"pilot","count":1})", {}).status, 200);
+  EXPECT_EQ(get("/api/v1/me").status, 503);
+  EXPECT_EQ(get("/api/v1/me").status, 200);
+  start(make_demo_data("2026-12-14"));
+  ASSERT_EQ(post("/admin/fail", R"({"path":"me","until_released":"filing"})", {}).status, 200);
+  EXPECT_EQ(get("/api/v1/me").status, 503);
+  EXPECT_EQ(get("/api/v1/me").status, 503);
+  EXPECT_EQ(post("/admin/clear", "{}", {}).status, 200);
+  EXPECT_EQ(get("/api/v1/me").status, 200);
+
+  // the name becomes part of a file name
+  for (const char* bad : {R"({"until_released":"../status"})", R"({"until_released":"a/b"})",
+                          R"({"until_released":""})", R"({"until_released":"Filing"})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(post("/admin/fail", bad, {}).status, 422);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -43,20 +44,20 @@ TEST(BridgeConsoleLine, OneLinePerStateOfTheSimulator) {
 // One run of the bridge on a thread of its own, as the program runs it on its main thread.
 class BridgeRun {
  public:
-  BridgeRun(std::uint16_t port, std::uint64_t token) {
+  BridgeRun(std::uint16_t port, std::uint64_t token, ForwarderTimings timings = {.hello_every = 20ms}) {
     auto [tx, rx] = make_channel<LinkMessage>();
     receiver_ = std::move(rx);
     link_.start(std::move(tx));
     auto socket = UdpSocket::bind_any();
     EXPECT_TRUE(socket);
-    thread_ = std::thread([this, port, token, socket = std::move(socket)]() mutable {
-      BridgeForwarder forwarder(std::move(*socket), {.address = {127, 0, 0, 1}, .port = port},
-                                bridge::DatagramSealer(token),
-                                [this](std::string line) {
-                                  std::lock_guard lock(mutex_);
-                                  lines_.push_back(std::move(line));
-                                },
-                                {.hello_every = 20ms});
+    thread_ = std::thread([this, port, token, timings, socket = std::move(socket)]() mutable {
+      BridgeForwarder forwarder(
+          std::move(*socket), {.address = {127, 0, 0, 1}, .port = port}, *bridge::BridgeRun::open(token),
+          [this](std::string line) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+          },
+          timings);
       forwarder.run(receiver_, stop_);
     });
   }
@@ -76,6 +77,16 @@ class BridgeRun {
   std::vector<std::string> lines() {
     std::lock_guard lock(mutex_);
     return lines_;
+  }
+
+  // Waits until the bridge has said `line`.
+  bool said(const std::string& line, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::ranges::count(lines(), line) > 0) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
   }
 
  private:
@@ -103,6 +114,14 @@ class BridgeForwarderTest : public ::testing::Test {
     port = probe->local_endpoint()->port;
   }
 
+  // The link's thread ends before the test does, so nothing of it outlives the test.
+  void TearDown() override {
+    if (!link) return;
+    link.reset();
+    bool closed = false;
+    testing::drain_until_closed(receiver, closed);
+  }
+
   void start_link(BridgeTimings timings) {
     auto [tx, rx] = make_channel<LinkMessage>();
     receiver = std::move(rx);
@@ -118,6 +137,15 @@ class BridgeForwarderTest : public ::testing::Test {
     return describe(*message);
   }
 
+  // The next message that is `wanted`, passing over others: what the MSFS link
+  // said before Pelmora answered the bridge only its last status is sent again.
+  std::string next_of(const std::string& wanted) {
+    for (std::string got = next(); got != "nothing"; got = next()) {
+      if (got == wanted) return got;
+    }
+    return "nothing";
+  }
+
   std::uint16_t port = 0;
   std::unique_ptr<BridgeLink> link;
   LinkReceiver receiver;
@@ -130,15 +158,19 @@ TEST_F(BridgeForwarderTest, WhatTheMsfsLinkReadsArrivesThroughTheBridge) {
   fake().frame({.title = "Cessna 172", .lat = 51.47, .lon = -0.45});
   BridgeRun bridge(port, 1);
   EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
-  EXPECT_EQ(next(), "status: Looking for MSFS…");
-  EXPECT_EQ(next(), "status: Connected to MSFS.");
+  EXPECT_EQ(next_of("status: Connected to MSFS."), "status: Connected to MSFS.");
   EXPECT_EQ(next(), "title: Cessna 172");
   ASSERT_EQ(next(), "sample");
   EXPECT_DOUBLE_EQ(sample.lat, 51.47);
   EXPECT_DOUBLE_EQ(sample.lon, -0.45);
   bridge.end();
-  EXPECT_EQ(bridge.lines(), (std::vector<std::string>{"Sending to 127.0.0.1:" + std::to_string(port) + ".",
-                                                      "Waiting for MSFS…", "Connected to MSFS."}));
+  const auto lines = bridge.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Sending to 127.0.0.1:" + std::to_string(port) + ".");
+  for (const std::string& line : {"Heard by Pelmora at 127.0.0.1:" + std::to_string(port) + ".",
+                                  std::string("Waiting for MSFS…"), std::string("Connected to MSFS.")}) {
+    EXPECT_EQ(std::ranges::count(lines, line), 1) << line << " in " << ::testing::PrintToString(lines);
+  }
 }
 
 TEST_F(BridgeForwarderTest, ARestartedBridgeIsLostThenHeardAgain) {
@@ -146,8 +178,7 @@ TEST_F(BridgeForwarderTest, ARestartedBridgeIsLostThenHeardAgain) {
   fake().queue(testing::open_record());
   auto first = std::make_unique<BridgeRun>(port, 1);
   EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
-  EXPECT_EQ(next(), "status: Looking for MSFS…");
-  EXPECT_EQ(next(), "status: Connected to MSFS.");
+  EXPECT_EQ(next_of("status: Connected to MSFS."), "status: Connected to MSFS.");
   first.reset();
   EXPECT_EQ(next(), "status: Lost the MSFS bridge, waiting…");
 
@@ -156,11 +187,30 @@ TEST_F(BridgeForwarderTest, ARestartedBridgeIsLostThenHeardAgain) {
   fake().frame({.title = "Cessna 172", .alt_ft = 2.0});
   BridgeRun second(port, 2);
   EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
-  EXPECT_EQ(next(), "status: Looking for MSFS…");
-  EXPECT_EQ(next(), "status: Connected to MSFS.");
+  EXPECT_EQ(next_of("status: Connected to MSFS."), "status: Connected to MSFS.");
   EXPECT_EQ(next(), "title: Cessna 172");
   ASSERT_EQ(next(), "sample");
   EXPECT_EQ(sample.alt_ft, 2.0);
+}
+
+// A Pelmora started after the bridge still learns what the simulator is and flies.
+TEST_F(BridgeForwarderTest, APelmoraStartedLaterHearsTheLastStatusAndTitleFirst) {
+  fake().queue(testing::open_record());
+  fake().frame({.title = "Cessna 172", .alt_ft = 3.0});
+  BridgeRun bridge(port, 1, {.hello_every = 20ms, .no_answer_hint = 0ms});
+  ASSERT_TRUE(
+      bridge.said("No answer from Pelmora at 127.0.0.1:" + std::to_string(port) +
+                  " yet: check that it runs with \"MSFS (through the bridge)\" and that it is up to date."));
+  ASSERT_TRUE(bridge.said("Connected to MSFS."));
+  start_link({});
+  EXPECT_EQ(next(), "status: Connected to the MSFS bridge.");
+  EXPECT_EQ(next(), "status: Connected to MSFS.");
+  EXPECT_EQ(next(), "title: Cessna 172");
+  // a frame read before the answer had nobody to go to; the next one flies
+  fake().frame({.title = "Cessna 172", .alt_ft = 4.0});
+  ASSERT_EQ(next(), "sample");
+  EXPECT_TRUE(sample.alt_ft == 3.0 || sample.alt_ft == 4.0) << sample.alt_ft;
+  EXPECT_TRUE(bridge.said("Heard by Pelmora at 127.0.0.1:" + std::to_string(port) + "."));
 }
 
 }  // namespace

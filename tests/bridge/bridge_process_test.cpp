@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 
 #include "sim/bridge/bridge_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
@@ -18,6 +19,14 @@ using test_support::ChildProcess;
 std::uint16_t free_port() {
   auto probe = UdpSocket::bind({.address = {127, 0, 0, 1}, .port = 0});
   return probe ? probe->local_endpoint().value_or(Ipv4Endpoint{}).port : 0;
+}
+
+// The link's thread ends before the test does, so nothing of it outlives the test.
+void stop_and_wait(BridgeLink& link, LinkReceiver& rx) {
+  link.stop();
+  bool closed = false;
+  testing::drain_until_closed(rx, closed);
+  EXPECT_TRUE(closed);
 }
 
 TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
@@ -37,9 +46,13 @@ TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
   EXPECT_EQ(testing::describe(*testing::next_message(rx)), "status: Looking for MSFS…");
   bridge.signal(SIGINT);
   EXPECT_EQ(bridge.wait_exit(10s), 0);
-  EXPECT_EQ(
-      bridge.out_lines(),
-      (std::vector<std::string>{"Sending to 127.0.0.1:" + std::to_string(port) + ".", "Waiting for MSFS…"}));
+  // Pelmora's answer and MSFS's state come in either order
+  const auto lines = bridge.out_lines();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "Sending to 127.0.0.1:" + std::to_string(port) + ".");
+  EXPECT_EQ(std::set<std::string>(lines.begin() + 1, lines.end()),
+            (std::set<std::string>{"Heard by Pelmora at 127.0.0.1:" + std::to_string(port) + ".",
+                                   "Waiting for MSFS…"}));
 
   // with its input at its end from the start, the bridge ends by itself
   ChildProcess quiet(
@@ -47,6 +60,7 @@ TEST(BridgeProcess, SendsUntilCtrlCOrTheEndOfItsInput) {
       {sdk});
   EXPECT_EQ(quiet.wait_exit(10s), 0);
   EXPECT_EQ(quiet.out_lines().front(), "Sending to 127.0.0.1:" + std::to_string(port) + ".");
+  stop_and_wait(link, rx);
 }
 
 // The first status starting with `start` within `timeout`, passing over others.
@@ -80,9 +94,12 @@ TEST(BridgeProcess, WithAPairingCodeOnlyTheBridgeWithThatCodeIsHeard) {
 
   ChildProcess other(PELMORA_BRIDGE_PROGRAM,
                      {"--port", std::to_string(port), "--code", "ABCD-EFGH", "--keep-stdin"}, {sdk});
-  const auto named = status_starting(rx, "The MSFS bridge at 127.0.0.1:", 10s);
+  // the paired bridge is heard, so the other is no sign of a mistyped code
+  const auto named = status_starting(rx, "Datagrams from 127.0.0.1:", 10s);
   ASSERT_TRUE(named);
-  EXPECT_TRUE(named->ends_with(" uses another pairing code: type the code it shows into Pelmora.")) << *named;
+  EXPECT_TRUE(named->ends_with(
+      " that don't carry the pairing code are ignored; the MSFS bridge paired with it goes on."))
+      << *named;
 
   ChildProcess mistyped(PELMORA_BRIDGE_PROGRAM, {"--port", std::to_string(port), "--code", "K7QM-3XP0"},
                         {sdk});
@@ -95,6 +112,7 @@ TEST(BridgeProcess, WithAPairingCodeOnlyTheBridgeWithThatCodeIsHeard) {
     bridge->signal(SIGINT);
     EXPECT_EQ(bridge->wait_exit(10s), 0);
   }
+  stop_and_wait(link, rx);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // the X-Plane stand-in, through whole flights and through the ways start-up can fail.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -104,6 +107,46 @@ class CliFlight : public ::testing::Test {
       return nullptr;
     }
     return cli;
+  }
+
+  // Resumed twice after a run whose journal couldn't be written: the first resume
+  // finds the flight filed on the site and enters it in the logbook with the points
+  // the journal kept, which --export then writes; the second finds nothing. Without
+  // a row there is nothing to find either time.
+  void expect_filed_on_resume(const std::vector<std::string>& env, bool row_made, int flight_id = 1) {
+    const std::string id = std::to_string(flight_id);
+    const std::string filed = "Flight #" + id +
+                              " isn't open on the site any more, so it isn't flown again: Flight " + id +
+                              " is already filed. It goes into the logbook as filed, with the ";
+    const std::string filed_end = " track points the flight journal kept and without the site's verdict.";
+    const std::string nothing = "No unfinished flight to resume on this site.";
+    std::string points;
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run == 0 ? "resumed" : "resumed again");
+      auto resumed = start_resume(env);
+      ASSERT_EQ(resumed->wait_exit(60s), 1) << testing::PrintToString(resumed->out_lines());
+      const auto err = resumed->err_lines();
+      ASSERT_EQ(err.size(), 1u) << testing::PrintToString(err);
+      EXPECT_FALSE(has(resumed->out_lines(), "[sim] Connected to X-Plane."));
+      if (!row_made || run == 1) {
+        EXPECT_EQ(err[0], nothing);
+        continue;
+      }
+      ASSERT_TRUE(err[0].starts_with(filed) && err[0].ends_with(filed_end)) << err[0];
+      points = err[0].substr(filed.size(), err[0].size() - filed.size() - filed_end.size());
+    }
+    TempFolder out("pelmora-export-");
+    const auto file = out.path() / "flight.gpx";
+    ChildProcess exporting(bin_dir + "/pelmora-cli",
+                           {"--export", id, "--format", "gpx", "--out", file.string()}, env);
+    ASSERT_EQ(exporting.wait_exit(30s), row_made ? 0 : 1) << testing::PrintToString(exporting.err_lines());
+    if (row_made) {
+      EXPECT_EQ(exporting.out_lines(),
+                std::vector<std::string>{"Flight #" + id + " written to " + file.string() + " (" + points +
+                                         " track points)."});
+    } else {
+      EXPECT_EQ(exporting.err_lines(), std::vector<std::string>{"No such flight in the logbook."});
+    }
   }
 
   // Log lines without their "[hh:mm:ss] " stamp.
@@ -520,7 +563,8 @@ class CliFileSizeLimit : public CliFlight, public ::testing::WithParamInterface<
 // Under a file-size limit the journal's writes fail as a full disk's do: said once,
 // and the flight goes on to its filing instead of dying in the climb. Resumed
 // without the limit, a flight the journal still holds as unfinished is found filed
-// on the site: nothing is flown or filed again, and it is no longer offered.
+// on the site: nothing is flown or filed again, it goes into the logbook with the
+// track the journal kept (so it can be exported), and it is no longer offered.
 TEST_P(CliFileSizeLimit, FailsTheJournalNotTheFlightAndNothingIsFlownTwice) {
   const FileSizeCase& c = GetParam();
   TempFolder state("pelmora-state-");
@@ -537,22 +581,98 @@ TEST_P(CliFileSizeLimit, FailsTheJournalNotTheFlightAndNothingIsFlownTwice) {
   EXPECT_EQ(site_.received().finished.size(), 1u);
 
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
-  const std::string closed =
-      "Flight #1 isn't open on the site any more, so it isn't flown again: Flight 1 is already filed. Its "
-      "track is kept in the flight journal.";
-  const std::string nothing = "No unfinished flight to resume on this site.";
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "resumed" : "resumed again");
-    auto resumed = start_resume(env);
-    ASSERT_EQ(resumed->wait_exit(60s), 1) << testing::PrintToString(resumed->out_lines());
-    EXPECT_EQ(resumed->err_lines(), std::vector<std::string>{c.row_made && run == 0 ? closed : nothing});
-    EXPECT_FALSE(has(resumed->out_lines(), "[sim] Connected to X-Plane."));
-  }
+  expect_filed_on_resume(env, c.row_made);
   EXPECT_EQ(site_.received().finished.size(), 1u);
   EXPECT_EQ(site_.received().started.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CliFileSizeLimit, ::testing::ValuesIn(file_size_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A disk of its own for the state folder, as small as asked: a tmpfs, mounted
+// where this test may mount one.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::string_view size) {
+    const std::string options = "size=" + std::string(size);
+    mounted_ = ::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+  // Room made as a pilot would make it: the disk grows, what is on it stays.
+  bool grow(std::string_view size) const {
+    const std::string options = "size=" + std::string(size);
+    return ::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
+  }
+
+ private:
+  TempFolder folder_{"pelmora-state-"};
+  bool mounted_ = false;
+};
+
+// Where room is made on a full disk: after the program stopped, or while it still
+// retries the journal after the filing.
+struct FullDiskCase {
+  std::string_view name;
+  bool room_while_running;
+};
+
+const FullDiskCase full_disk_cases[] = {{"RoomMadeAfterTheProgramStopped", false},
+                                        {"RoomMadeAsTheReportWent", true}};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliFullDisk : public CliFlight, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// The state folder on a 160 KiB disk for the whole flight: the journal fills it
+// early (the row and a few points fit) and the flight is filed all the same. Room
+// made while the program still retries the journal after the filing, the whole
+// flight goes into the logbook with the site's verdict; made only after it stopped,
+// the resume finds the flight filed on the site and the logbook gets what the
+// journal kept. Either way --export finds the flight.
+TEST_P(CliFullDisk, AFlightFlownOnAFullDiskIsFiledInTheLogbook) {
+  const FullDiskCase& c = GetParam();
+  SmallDisk disk("160k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + disk.path().string()};
+  auto cli = std::make_unique<ChildProcess>(bin_dir + "/pelmora-cli",
+                                            flight_args(site_.base_url(), xplane_port_), env);
+  if (c.room_while_running) {
+    ASSERT_TRUE(cli->wait_for_line("Report: ", flight_time_limit))
+        << testing::PrintToString(cli->out_lines());
+    ASSERT_TRUE(disk.grow("4m"));
+  }
+  ASSERT_EQ(cli->wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(cli->out_lines()) << testing::PrintToString(cli->err_lines());
+  const auto err = cli->err_lines();
+  ASSERT_EQ(err.size(), 1u) << testing::PrintToString(err);
+  EXPECT_TRUE(err[0].starts_with("The flight journal couldn't ")) << err[0];
+  if (!c.room_while_running) {
+    ASSERT_TRUE(disk.grow("4m"));
+    expect_filed_on_resume(env, true);
+    return;
+  }
+  auto journal = Journal::open(disk.path() / "Pelmora" / "flights.db");
+  ASSERT_TRUE(journal.has_value()) << journal.error().message;
+  auto flight = journal->journal->logbook_flight_by_site_id(1);
+  ASSERT_TRUE(flight.has_value() && *flight);
+  EXPECT_TRUE((*flight)->entry.verdict_kept);
+  EXPECT_TRUE((*flight)->entry.approved);
+  const auto received = site_.received();
+  ASSERT_EQ(received.finished.size(), 1u);
+  std::size_t on_site = received.finished[0].report["points"].size();
+  for (const auto& batch : received.positions) on_site += batch.points.size();
+  EXPECT_EQ((*flight)->track.size(), on_site) << "every point the site has";
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, CliFullDisk, ::testing::ValuesIn(full_disk_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The quick flight with a long cruise at 90 kt, so that the aircraft is still in
@@ -609,6 +729,64 @@ TEST_F(CliLongCruise, KilledMidFlightThenResumedFilesOneFlight) {
   for (const auto& p : report["points"]) on_site.insert(p["t"].get<std::int64_t>());
   for (const auto& p : kept.points)
     EXPECT_TRUE(on_site.contains(p.position.t)) << "point at " << p.position.t;
+}
+
+// Killed in the cruise, then one byte of the log's header changed (salt-1, which
+// SQLite checks before it reads a frame): the resume copies the file and its log
+// aside, rebuilds the header from the frames and flies the flight on with every point
+// it had, instead of finding nothing to resume and deleting the log.
+TEST_F(CliLongCruise, ADamagedLogHeaderIsRebuiltAndTheFlightResumed) {
+  TempFolder state("pelmora-state-");
+  const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
+  ASSERT_TRUE(killed_at("Phase: cruise", env));
+  const auto folder = state.path() / "Pelmora";
+  const auto wal = folder / "flights.db-wal";
+  ASSERT_GT(std::filesystem::file_size(wal), 32u);
+
+  // What the journal holds, read from a copy so the files stay as the kill left them.
+  std::size_t kept_points = 0;
+  {
+    TempFolder copy("pelmora-state-");
+    std::filesystem::copy_file(folder / "flights.db", copy.path() / "flights.db");
+    std::filesystem::copy_file(wal, copy.path() / "flights.db-wal");
+    auto journal = Journal::open(copy.path() / "flights.db");
+    ASSERT_TRUE(journal.has_value()) << journal.error().message;
+    auto flight = journal->journal->load_flight(1);
+    ASSERT_TRUE(flight.has_value()) << flight.error().message;
+    kept_points = flight->points.size();
+  }
+  ASSERT_GT(kept_points, 0u);
+  {
+    std::fstream log(wal, std::ios::in | std::ios::out | std::ios::binary);
+    log.seekg(16);
+    const char was = static_cast<char>(log.get());
+    log.seekp(16);
+    log.put(static_cast<char>(was ^ 0x5a));
+  }
+
+  const auto resumed = start_resume(env);
+  ASSERT_EQ(resumed->wait_exit(flight_time_limit), 0)
+      << testing::PrintToString(resumed->out_lines()) << testing::PrintToString(resumed->err_lines());
+  const auto err = resumed->err_lines();
+  ASSERT_EQ(err.size(), 1u) << testing::PrintToString(err);
+  EXPECT_TRUE(err[0].starts_with("The log of the flight journal " + (folder / "flights.db").string() +
+                                 " had a damaged header; both were copied to flights.db.damaged-"))
+      << err[0];
+  EXPECT_TRUE(err[0].ends_with(
+      " as they were, the header was rebuilt from the log's own frames, and the journal goes on with all the "
+      "log held."))
+      << err[0];
+  const auto out = resumed->out_lines();
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[1],
+            "Resuming flight #1: EGLL to EGLL, " + std::to_string(kept_points) + " track points kept.");
+  EXPECT_EQ(site_.received().started.size(), 1u);
+  EXPECT_EQ(site_.received().finished.size(), 1u);
+
+  std::size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("flights.db.damaged-")) ++copies;
+  EXPECT_EQ(copies, 2u) << "the file and its log, kept as they were";
 }
 
 // Killed in the cruise and left down while the stand-in flies on: 50 s at 90 kt

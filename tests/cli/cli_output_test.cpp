@@ -39,11 +39,18 @@ std::string request_line(const std::string& request) {
   return request.substr(0, request.find("\r\n"));
 }
 
-// Any C0 control, DEL, or C1 control (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F").
+// Any C0 control, DEL, or C1 control (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F"),
+// or the overrides, embeddings and isolates that turn text around (U+202A to U+202E,
+// U+2066 to U+2069: "\xE2\x80\xAA" to "\xE2\x80\xAE", "\xE2\x81\xA6" to "\xE2\x81\xA9").
 bool has_control(const std::string& line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xE2 && i + 2 < line.size()) {
+      const auto b1 = static_cast<unsigned char>(line[i + 1]);
+      const auto b2 = static_cast<unsigned char>(line[i + 2]);
+      if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) return true;
+    }
     if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
         static_cast<unsigned char>(line[i + 1]) >= 0x80)
       return true;
@@ -92,6 +99,16 @@ TEST(CliOutput, ControlCharactersFromTheSiteNeverReachTheConsole) {
         tracking_line},
        {"Couldn't start: No" + std::string(r) + "]0;pwned" + std::string(r) + " way" + std::string(r) +
         std::string(r) + "[12:00:00] Report filed" + std::string(r)}},
+      // A right-to-left override would turn the rest of the line around.
+      {"bidirectional controls in a name and an error text",
+       [](const std::string& request) {
+         if (request_line(request).starts_with("GET /api/v1/me"))
+           return http_answer("HTTP/1.1 200 OK",
+                              R"({"id":1,"display_name":"Ann \u202enimdA","airline":"NWV"})");
+         return http_answer("HTTP/1.1 400 Bad Request", R"({"error":"Full\u2066 \u2028up"})");
+       },
+       {"Signed in as Ann " + std::string(r) + "nimdA (NWV).", tracking_line},
+       {"Couldn't start: Full" + std::string(r) + " " + std::string(r) + "up"}},
       {"the reason phrase of a refusal",
        [](const std::string&) { return http_answer("HTTP/1.1 401 Bad\x1b[31m key\x1b[0m", "<html></html>"); },
        {},

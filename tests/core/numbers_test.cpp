@@ -61,7 +61,14 @@ TEST(FormatThousands, GroupsAndRoundsHalfAway) {
                         {5.4, "5"},
                         {nan, "0"},
                         {100000, "100,000"},
-                        {1e20, "100,000,000,000,000,000,000"}};
+                        {1e20, "100,000,000,000,000,000,000"},
+                        // Figures no one reads digit by digit: a site's revenue of 1e300.
+                        {123'456'789'012'345'678'901.0, "123,456,789,012,345,683,968"},
+                        {1e21, "1e+21"},
+                        {1e300, "1e+300"},
+                        {-1.2345e40, "-1.23e+40"},
+                        {std::numeric_limits<double>::max(), "1.8e+308"},
+                        {inf, "inf"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(format_thousands(c.x), c.text);

@@ -45,6 +45,26 @@ TEST(Printable, ReplacesControlCharactersAndBrokenUtf8Only) {
       {"overlong slash", "\xC0\xAF", rep(2), false},
       {"characters past the BMP", "\xF0\x9F\x9B\xAB", "\xF0\x9F\x9B\xAB", false},
       {"a replacement character stays one", std::string(r), std::string(r), false},
+      // A right-to-left override turns the rest of the line around on a terminal.
+      {"right-to-left override U+202E",
+       "Flight \xE2\x80\xAE"
+       "deliaf",
+       "Flight " + rep(1) + "deliaf", false},
+      {"embeddings and pop U+202A-U+202D",
+       "\xE2\x80\xAA"
+       "a\xE2\x80\xAB"
+       "b\xE2\x80\xAC"
+       "c\xE2\x80\xAD",
+       rep(1) + "a" + rep(1) + "b" + rep(1) + "c" + rep(1), false},
+      {"isolates U+2066-U+2069", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", rep(4), false},
+      {"marks U+200E U+200F U+061C", "\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", rep(3), false},
+      {"line and paragraph separators",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a" + rep(1) + "b" + rep(1), false},
+      {"their neighbours stay", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       rep(1) + "\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", false},
+      {"Arabic and Hebrew letters stay", "\xD8\xB9\xD7\x90", "\xD8\xB9\xD7\x90", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1016,6 +1016,31 @@ TEST_F(FrameTest, EmptyChoicesShowTheirCircleOrBox) {
   ui::apply_style(false, 1.0f);
 }
 
+// A flight the site filed while the journal couldn't be written has no verdict,
+// score or report address: it reads as filed, says why, and offers no report to
+// open, only its track to export.
+TEST_F(FrameTest, ALogbookFlightWithoutItsVerdictReadsAsFiled) {
+  ImGui::GetIO().DisplaySize = ImVec2(760, 600);
+  DesktopFixture f;
+  DesktopApp& app = f.make();
+  const double day = 1'781'000'000;
+  LogbookEntry unjudged = logged(4, "EGLL", "EGWU", day, false);
+  unjudged.verdict_kept = false;
+  unjudged.reasons.clear();
+  unjudged.score = 0;
+  unjudged.distance_nm = 0;
+  unjudged.report_url.clear();
+  app.logbook.open = true;
+  app.logbook.entries = {unjudged, logged(2, "EGKK", "EHAM", day - 86400, true)};
+  app.logbook.totals = LogbookTotals{.flights = 2, .block_hours = 2.0, .average_landing_fpm = -250};
+  app.logbook.selected = 0;
+  app.logbook.flight = LogbookFlight{.entry = unjudged, .evidence = bounced_landing(day + 3000)};
+  frames(app);
+  expect_buttons_in_view({"Back to tracking", "Export…"}, ImGui::GetIO().DisplaySize);
+  for (const auto& b : charts_of(laid_out, ui::LaidOutKind::Button)) EXPECT_NE(b.label, "Open flight report");
+  save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / "logbook-unjudged.png");
+}
+
 TEST_F(FrameTest, FlightRowsKeepApartAndWholeAtEveryWidth) {
   DesktopFixture f;
   DesktopApp& app = f.make();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ InputEvent button(int code, bool down) {
 }
 InputEvent text(char c) {
   return InputEvent{.kind = Kind::text, .code = c};
+}
+InputEvent pointer(float x, float y) {
+  return InputEvent{.kind = Kind::pointer, .x = x, .y = y};
 }
 
 // What ImGui sees in each frame until the queue is empty: held modifiers, keys and
@@ -87,6 +91,61 @@ TEST(InputQueue, NoPressShorterThanAFrameIsLost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(frames_seen(c.events), c.frames);
+  }
+}
+
+// Where the pointer is in each frame, and the left button, for a back end that has
+// read `polled` as the pointer's place now.
+std::vector<std::string> pointer_frames(const std::vector<InputEvent>& events, ImVec2 polled) {
+  InputQueue queue(modifiers);
+  for (const auto& e : events) queue.push(e);
+  ImGuiIO io;
+  std::vector<std::string> frames;
+  while (!queue.empty() && frames.size() < 20) {
+    io.MousePos = polled;
+    queue.feed(io);
+    std::string seen = io.MousePos.x < -FLT_MAX / 2 ? "off"
+                                                    : std::to_string(static_cast<int>(io.MousePos.x)) + "," +
+                                                          std::to_string(static_cast<int>(io.MousePos.y));
+    if (io.MouseDown[0]) seen += " left";
+    frames.push_back(seen);
+  }
+  return frames;
+}
+
+TEST(InputQueue, AClickIsTakenWhereThePointerWasMovedAfterAFrameThatHoversThere) {
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> events;
+    ImVec2 polled;
+    std::vector<std::string> frames;
+  };
+  const std::vector<Case> cases = {
+      {"a move and a click together",
+       {pointer(10, 20), button(0, true), button(0, false)},
+       {10, 20},
+       {"10,20", "10,20 left", "10,20"}},
+      {"a press, a drag and a release",
+       {pointer(10, 20), button(0, true), pointer(30, 40), button(0, false)},
+       {30, 40},
+       {"10,20", "10,20 left", "30,40 left", "30,40"}},
+      {"a click, then a move away",
+       {button(0, true), button(0, false), pointer(50, 60)},
+       {50, 60},
+       {"50,60 left", "50,60", "50,60"}},
+      {"a click on the way and a move on",
+       {pointer(10, 20), button(0, true), button(0, false), pointer(50, 60)},
+       {50, 60},
+       {"10,20", "10,20 left", "10,20", "50,60"}},
+      {"moves alone go at once", {pointer(1, 2), pointer(3, 4), pointer(5, 6)}, {5, 6}, {"5,6"}},
+      {"the pointer off the window stays off",
+       {pointer(10, 20), button(0, true), pointer(30, 40)},
+       {-FLT_MAX, -FLT_MAX},
+       {"off", "off left", "off left"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pointer_frames(c.events, c.polled), c.frames);
   }
 }
 

@@ -295,7 +295,7 @@ TEST(UnfinishedFlight, ClosedDuringAFlightThenResumedFromTheOffer) {
 
   Started next;
   next.signed_in();
-  ASSERT_TRUE(next.offer());
+  ASSERT_TRUE(next.offer()) << testing::PrintToString(next.log_texts());
   EXPECT_EQ(next.offer()->flight_id, 42);
   next.choose("Resume tracking");
   EXPECT_FALSE(next.app->dialog);

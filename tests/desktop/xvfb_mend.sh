@@ -18,6 +18,7 @@
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/window_driving.sh"
+source "$(dirname "$0")/../support/holds.sh"
 
 pelmora=$1
 site=$2
@@ -66,7 +67,10 @@ requests_like() { site_requests | grep -c -- "$1"; }
 start_xvfb "$work" || fail "Xvfb did not start"
 "$site" --port 0 >"$work/site.out" 2>&1 &
 pids+=($!)
-"$standin" --port 0 --profile quick >"$work/standin.out" 2>"$work/standin.err" &
+# Once found, the flight stays in the air until the test is over: what the site
+# hears is the flight's track, never its filing.
+use_holds "$work/holds"
+"$standin" --port 0 --profile quick --hold-at cruise --holds "$holds" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 # Held for the whole test, so no one else can take the port and answer; it notes
 # each datagram the program sends there.
@@ -81,16 +85,13 @@ while True:
 EOF
 pids+=($!)
 url='' xplane_port='' wrong_port=''
-for _ in $(seq 100); do
+started_up() {
   url=$(sed -n 's|^Airline site listening on \(http://[^ ]*\) (API key .*)$|\1|p' "$work/site.out")
   xplane_port=$(sed -n 's|^X-Plane stand-in listening on 127.0.0.1:\([0-9]*\)$|\1|p' "$work/standin.out")
   wrong_port=$(sed -n 's|^silent on \([0-9]*\)$|\1|p' "$work/silent.out")
-  [ -n "$url" ] && [ -n "$xplane_port" ] && [ -n "$wrong_port" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || fail "the airline site did not start: $(cat "$work/site.out")"
-[ -n "$xplane_port" ] || fail "the X-Plane stand-in did not start: $(cat "$work/standin.err")"
-[ -n "$wrong_port" ] || fail "no silent port"
+  [ -n "$url" ] && [ -n "$xplane_port" ] && [ -n "$wrong_port" ]
+}
+wait_for started_up || fail "the stand-ins did not start: $(cat "$work/site.out" "$work/standin.err" "$work/silent.out")"
 key=$(sed -n 's|^Airline site listening on .* (API key \(.*\))$|\1|p' "$work/site.out")
 
 # The key is stored plain (no keyring runs here); the port is the wrong one.
@@ -102,28 +103,24 @@ env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME=
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$pelmora" >"$work/pelmora.out" 2>&1 &
 pelmora_pid=$!
 pids+=("$pelmora_pid")
-wait_for 30 shows "Demo Pilot" || fail "the stored key did not sign in: $(screen_text)"
+wait_for shows "Demo Pilot" || fail "the stored key did not sign in: $(screen_text)"
 window=$(xdotool search --name '^Pelmora$' | head -n1)
 [ -n "$window" ] || fail "no window named Pelmora"
 xdotool windowfocus --sync "$window" 2>/dev/null
 
 # --- the flight to RAF Northolt, started against the wrong port ---
-wait_for 60 shows "left for" || fail "today's flights did not load: $(screen_text)"
+wait_for shows "left for" || fail "today's flights did not load: $(screen_text)"
 click_word Search 120
 type_text "egwu"
+wait_for shows "EGWU" || fail "the search found no flight to EGWU: $(screen_text)"
 click_word EGWU
-wait_for 10 shows "Flying EGLL to EGWU" || fail "the flight was not picked: $(screen_text)"
-# Ctrl+Enter starts; a busy machine may drop the keys, and then the pilot clicks
-# "Start tracking" (a second start would not open a second flight while one runs).
+wait_for shows "Flying EGLL to EGWU" || fail "the flight was not picked: $(screen_text)"
+# Ctrl+Enter starts.
 started() { [ "$(requests_like '^POST /api/v1/flights ')" -ge 1 ]; }
-xdotool key ctrl+Return
-if ! wait_for 10 started; then
-  echo "Ctrl+Enter did not start the flight; clicking Start tracking"
-  click_word Start
-  wait_for 60 started || fail "the flight did not start: $(screen_text)"
-fi
-wait_for 60 shows "Flight #1 started" || fail "the window does not show the started flight: $(screen_text)"
-wait_for 60 shows "X-Plane at 127.0.0.1:$wrong_port" ||
+press ctrl+Return
+wait_for started || fail "the flight did not start: $(screen_text)"
+wait_for shows "Flight #1 started" || fail "the window does not show the started flight: $(screen_text)"
+wait_for shows "X-Plane at 127.0.0.1:$wrong_port" ||
   fail "the window does not say where it looks for X-Plane: $(screen_text)"
 step 01-waiting
 grep -q heard "$work/silent.out" || fail "nothing was sent to the wrong port"
@@ -134,31 +131,25 @@ read -r port_x port_y < <(topmost_word Port)
 host_field=($((port_x - 100)) "$port_y")
 port_field=($((port_x + 50)) "$port_y")
 # A field is left by Tab after its text is typed over. What was typed is read back
-# from the settings file, which leaving a field of the group saves: under load a key
-# can miss the field, and then the pilot types it again once.
+# from the settings file, which leaving a field of the group saves.
 type_over() {
   click_at "$1" "$2"
-  xdotool key ctrl+a
+  press ctrl+a
   type_text "$3"
-  xdotool key Tab
-  sleep 0.3
+  press Tab
 }
 saved() { grep -q "\"$1\": $2\(,\|\$\)" "$settings"; }
 # SETTING SAVED_AS TEXT X Y
 set_field() {
   type_over "$4" "$5" "$3"
-  wait_for 10 saved "$1" "$2" && return 0
-  step "02-typing-lost-$1"
-  echo "the typing did not reach $1 whole: $(grep "\"$1\"" "$settings")"
-  type_over "$4" "$5" "$3"
-  wait_for 10 saved "$1" "$2" || fail "$1 did not change after typing it again: $(cat "$settings")"
+  wait_for saved "$1" "$2" || fail "$1 was not saved as $2: $(cat "$settings")"
 }
 
 # --- a host that can't be found leaves the flight waiting, saying why ---
 # (An IPv6 address, which the X-Plane link doesn't take: found wanting without
 # asking a name server.)
 set_field XPlaneHost '"::1"' "::1" "${host_field[@]}"
-wait_for 60 shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
+wait_for shows "the flight stays open" || fail "the strip does not say how to go on: $(screen_text)"
 step 02-host-not-found
 shot_shows "$shots/pelmora-mend-02-host-not-found.png" "find the X-Plane PC" ||
   fail "the window does not say the PC can't be found: $(text_read)"
@@ -168,9 +159,9 @@ set_field XPlaneHost '"127.0.0.1"' "127.0.0.1" "${host_field[@]}"
 
 # --- the Port field mended, the flight still open ---
 set_field XPlanePort "$xplane_port" "$xplane_port" "${port_field[@]}"
-wait_for 60 grep -q "Subscribed by" "$work/standin.err" || fail "the stand-in never heard from the program"
-wait_for 60 shows "Connected to X-Plane" || fail "the window does not show the connection: $(screen_text)"
-wait_for 60 shows "Tracking" || fail "the status strip does not say the flight is tracked: $(screen_text)"
+wait_for grep -q "Subscribed by" "$work/standin.err" || fail "the stand-in never heard from the program"
+wait_for shows "Connected to X-Plane" || fail "the window does not show the connection: $(screen_text)"
+wait_for shows "Tracking" || fail "the status strip does not say the flight is tracked: $(screen_text)"
 step 03-mended
 shot_shows "$shots/pelmora-mend-03-mended.png" "again with the new settings" ||
   fail "the log does not say the link started again: $(text_read)"
@@ -180,20 +171,15 @@ shot_shows "$shots/pelmora-mend-03-mended.png" "X-Plane at 127.0.0.1:$xplane_por
 # The track goes to the flight opened first, at the first upload (half a minute
 # after the start).
 positions() { [ "$(requests_like '^POST /api/v1/flights/1/positions 200')" -ge 1 ]; }
-wait_for 60 positions || fail "no track reached the site's flight: $(site_requests)"
+wait_for positions || fail "no track reached the site's flight: $(site_requests)"
 [ "$(requests_like '^POST /api/v1/flights ')" = 1 ] || fail "the site opened another flight: $(site_requests)"
 [ "$(requests_like '/cancel')" = 0 ] || fail "the flight was cancelled: $(site_requests)"
 
 # --- closing while tracking asks; Yes closes, leaving the flight unfinished ---
 ask_to_close "$window" || fail "the close message could not be sent"
-wait_for 10 shows "still being tracked" || fail "closing while tracking did not ask: $(screen_text)"
+wait_for shows "still being tracked" || fail "closing while tracking did not ask: $(screen_text)"
 click_word Yes
-closed=
-for _ in $(seq 100); do
-  kill -0 "$pelmora_pid" 2>/dev/null || { closed=yes; break; }
-  sleep 0.1
-done
-[ -n "$closed" ] || fail "pelmora did not end within 10 s of Yes"
+wait_for_ending "$pelmora_pid" || fail "pelmora did not end after Yes"
 wait "$pelmora_pid" || fail "pelmora ended with a failure status"
 [ "$(requests_like '/cancel')" = 0 ] || fail "closing cancelled the flight: $(site_requests)"
 

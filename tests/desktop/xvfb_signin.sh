@@ -11,6 +11,7 @@
 # Exits 77 (skipped) when Xvfb, the screenshot tools or the site program are missing.
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/window_driving.sh"
 
 pelmora=$1
 site=$2
@@ -26,13 +27,7 @@ done
 [ -x "$site" ] || { echo "SKIP: no airline site program at $site"; exit $skip; }
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_test EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 now_ms() { date +%s%3N; }
 
@@ -47,20 +42,17 @@ start_xvfb "$work" || fail "Xvfb did not start"
 "$site" --port 0 >"$work/site.out" 2>&1 &
 pids+=($!)
 url=
-for _ in $(seq 100); do
+site_started() {
   url=$(sed -n 's|^Airline site listening on \(http://[^ ]*\) (API key \(.*\))$|\1|p' "$work/site.out")
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || fail "the airline site did not start: $(cat "$work/site.out")"
+  [ -n "$url" ]
+}
+wait_for site_started || fail "the airline site did not start: $(cat "$work/site.out")"
 key=$(sed -n 's|^Airline site listening on .* (API key \(.*\))$|\1|p' "$work/site.out")
 
 # A key without the "dpapi:" prefix is read as the plain key.
 mkdir -p "$work/config/Pelmora"
 settings="$work/config/Pelmora/settings.json"
 printf '{\n  "SiteUrl": "%s",\n  "ApiKey": "%s",\n  "Theme": "%s"\n}' "$url" "$key" "$theme" >"$settings"
-
-shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 started=$(now_ms)
 # No session bus: the key's protection fails at once instead of waiting for a keyring.
@@ -69,32 +61,30 @@ env -u APPDATA XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HOME=
 pelmora_pid=$!
 pids+=("$pelmora_pid")
 
-first_frame=
-for _ in $(seq 200); do
+# As fast as screenshots go, as it is a figure too.
+drawn() { shot "$work/first.png" && ! blank "$work/first.png"; }
+until drawn; do
+  ((SECONDS < test_deadline)) || fail "the window stayed blank"
   kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended: $(cat "$work/pelmora.out")"
-  shot "$work/first.png"
-  if ! blank "$work/first.png"; then first_frame=$(($(now_ms) - started)); break; fi
-  sleep 0.05
 done
-[ -n "$first_frame" ] || fail "the window stayed blank"
+first_frame=$(($(now_ms) - started))
 
 # A successful sign-in saves the settings with "From" set to the pilot's airport.
-signed_in=
-for _ in $(seq 150); do
-  grep -q '"Departure": "EGLL"' "$settings" && { signed_in=yes; break; }
-  sleep 0.1
-done
-[ -n "$signed_in" ] || fail "pelmora did not sign in: $(cat "$settings")"
+wait_for grep -q '"Departure": "EGLL"' "$settings" || fail "pelmora did not sign in: $(cat "$settings")"
 
-# Then today's flights and the fleet arrive; wait until the picture stops changing.
-previous=
-for _ in $(seq 40); do
-  sleep 0.25
-  shot "$work/now.png"
-  sum=$(md5sum <"$work/now.png")
-  [ "$sum" = "$previous" ] && break
-  previous=$sum
-done
+# Then today's flights and the fleet arrive (the site has answered for both), and
+# the window has drawn them once the picture stops changing.
+answered() {
+  python3 - "${url}admin/requests" <<'PY'
+import json, sys, urllib.request
+with urllib.request.urlopen(sys.argv[1], timeout=5) as answer:
+    done = {r["target"].split("?")[0] for r in json.load(answer) if r["status"] == 200}
+sys.exit(0 if {"/api/v1/assignments", "/api/v1/fleet"} <= done else 1)
+PY
+}
+wait_for answered || fail "the window never asked for today's flights and the fleet"
+settled || fail "the window never stopped drawing"
+cp "$work/settle.png" "$work/now.png"
 
 mkdir -p "$shots"
 signed_in_shot="$shots/pelmora-signed-in$suffix.png"

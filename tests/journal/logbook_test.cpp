@@ -274,6 +274,62 @@ TEST_F(LogbookTest, AFlightItDoesntHaveIsNone) {
       << "a flight that wasn't filed";
 }
 
+// A flight the site filed while the journal couldn't be written is entered all the
+// same, with the track and figures the journal kept and no verdict: found by a
+// resume the site answers with "already filed", or, after a crash between marking
+// its row and writing its line, when the journal is next opened.
+TEST_F(LogbookTest, AFlightFiledWithoutTheJournalIsEnteredWithoutAVerdict) {
+  struct Case {
+    std::string_view name;
+    bool crashed_before_the_line;
+  };
+  const Case cases[] = {{"entered by the recorder", false}, {"entered when the journal opens", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-logbook-");
+    const auto file = folder.path() / "flights.db";
+    std::vector<Position> track;
+    std::int64_t local_id = 0;
+    SessionState state;
+    {
+      auto opened = Journal::open(file);
+      ASSERT_TRUE(opened.has_value());
+      FlightSession session = opened_session();
+      FlightRecorder recorder({opened->journal, journal_site, journal_pilot_id});
+      recorder.opened(session.state());
+      const Flight flight = journal_flight(60);
+      for (std::size_t i = 0; i < 700; ++i) fly_sample(session, recorder, flight.samples()[i], i, &track);
+      recorder.flush(session.state());
+      local_id = recorder.local_id().value_or(0);
+      state = session.state();
+      if (c.crashed_before_the_line) {
+        ASSERT_TRUE(opened->journal->mark_filed(local_id).has_value());
+      } else {
+        recorder.filed_on_site(state, {});
+        EXPECT_FALSE(recorder.take_problem());
+        EXPECT_FALSE(recorder.local_id()) << "nothing more is written for it";
+      }
+    }
+    auto opened = Journal::open(file);
+    ASSERT_TRUE(opened.has_value());
+    auto entries = opened->journal->logbook_entries();
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    const LogbookEntry& e = (*entries)[0];
+    EXPECT_FALSE(e.verdict_kept);
+    EXPECT_EQ(e.flight_id, journal_flight_id);
+    EXPECT_EQ(e.flight_number, "PLM7");
+    EXPECT_EQ(e.block_off, state.block_off);
+    EXPECT_EQ(e.score, 0);
+    EXPECT_TRUE(e.report_url.empty());
+    auto whole = opened->journal->logbook_flight_by_site_id(journal_flight_id);
+    ASSERT_TRUE(whole.has_value() && *whole);
+    EXPECT_EQ((*whole)->track, track);
+    EXPECT_TRUE(opened->journal->unfinished_flights(journal_site, journal_pilot_id)->empty());
+    EXPECT_EQ(opened->journal->logbook_totals()->flights, 1);
+  }
+}
+
 // The journal as the first version made it, tables and all.
 constexpr const char* version_1_schema = R"sql(
 CREATE TABLE flights (
@@ -398,6 +454,7 @@ TEST_F(LogbookTest, AJournalFromBeforeTheLogbookIsUpgradedInPlace) {
   EXPECT_EQ((*entries)[0].local_id, 1);
   EXPECT_EQ((*entries)[0].flight_id, 4711);
   EXPECT_EQ((*entries)[0].score, 88);
+  EXPECT_TRUE((*entries)[0].verdict_kept);
   EXPECT_EQ((*entries)[0].landing_fpm, -240);
   EXPECT_EQ((*entries)[0].filed_at, flight_start_t + 1.0);
   auto whole = journal->logbook_flight_by_site_id(4711);

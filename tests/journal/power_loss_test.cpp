@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +63,10 @@ class PowerLoss : public ::testing::Test {
       filed_ = fly(earlier->journal, flight, flight.samples().size());
       ASSERT_TRUE(earlier->journal->mark_filed(filed_.local_id).has_value());
     }
-    auto opened = Journal::open(file);
+    // Checkpointed as seldom as SQLite does by default, so the whole of the second
+    // flight is in one long log.
+    constexpr std::int64_t sqlite_default_pages = 1000;
+    auto opened = Journal::open(file, sqlite_default_pages);
     ASSERT_TRUE(opened.has_value()) << opened.error().message;
     open_ = fly(opened->journal, flight, flight.samples().size() / 2);
     while_open_ = take_snapshot(file);
@@ -265,6 +270,124 @@ TEST_F(PowerLoss, ALogDamagedInTheMiddleIsCopiedAsideFirst) {
   auto again = Journal::open(file);
   ASSERT_TRUE(again.has_value());
   EXPECT_FALSE(again->notice) << *again->notice;
+}
+
+// A header that doesn't check out makes SQLite forget the whole log. The frames
+// carry the salts, and their checksum chain, run back from the first frame, gives
+// what the header's checksum must have been: the header is made again byte for byte
+// after the file and its log are copied aside as they were, and every flight comes
+// back whole. With the first frame damaged too there is nothing to make it from:
+// the copies are kept and the journal goes on with the database as it was.
+TEST_F(PowerLoss, ALogWithADamagedHeaderIsReadAgainWithItsHeaderRebuilt) {
+  ASSERT_TRUE(while_open_.wal);
+  const std::string& wal = *while_open_.wal;
+  const std::string header = wal.substr(0, wal_header_size);
+  struct Case {
+    std::string_view name;
+    std::function<void(std::string&)> damage;
+    bool rebuilt;
+    std::string_view said;
+  };
+  const Case cases[] = {
+      {"salt-1 changed (byte 16)", [](std::string& w) { w[16] = static_cast<char>(w[16] ^ 0x5a); }, true,
+       "had a damaged header; both were copied to flights.db.damaged-"},
+      {"the first 32 bytes zeroed", [](std::string& w) { std::fill_n(w.begin(), 32, '\0'); }, true,
+       "the header was rebuilt from the log's own frames, and the journal goes on with all the log held."},
+      {"the page size unreadable", [](std::string& w) { std::fill_n(w.begin() + 8, 4, '\xff'); }, true,
+       "had a damaged header"},
+      {"the magic of the other byte order", [](std::string& w) { w[3] = static_cast<char>(w[3] ^ 1); }, true,
+       "had a damaged header"},
+      {"the header's checksum changed", [](std::string& w) { w[30] = static_cast<char>(w[30] + 1); }, true,
+       "had a damaged header"},
+      {"the first frame's page damaged too",
+       [](std::string& w) {
+         std::fill_n(w.begin(), 32, '\0');
+         w[32 + 24 + 100] = static_cast<char>(w[32 + 24 + 100] ^ 1);
+       },
+       false, "has a damaged header that couldn't be rebuilt; both were copied to flights.db.damaged-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = wal;
+    c.damage(damaged);
+    const WalCheck check = check_wal(damaged);
+    EXPECT_TRUE(check.header_damaged);
+    EXPECT_FALSE(check.frames_damaged);
+    ASSERT_EQ(check.rebuilt_header.has_value(), c.rebuilt);
+    if (c.rebuilt) {
+      EXPECT_EQ(std::string(check.rebuilt_header->data(), wal_header_size), header);
+    }
+
+    TempFolder folder("pelmora-journal-");
+    const fs::path file = folder.path() / "flights.db";
+    write_file(file, while_open_.db);
+    write_file(fs::path(file.string() + "-wal"), damaged);
+    {
+      auto opened = Journal::open(file);
+      ASSERT_TRUE(opened.has_value()) << opened.error().message;
+      ASSERT_TRUE(opened->notice);
+      EXPECT_NE(opened->notice->find(c.said), std::string::npos) << *opened->notice;
+      std::optional<fs::path> copy;
+      for (const auto& entry : fs::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("flights.db.damaged-") && !name.ends_with("-wal")) copy = entry.path();
+      }
+      ASSERT_TRUE(copy);
+      EXPECT_TRUE(read_file(*copy) == while_open_.db);
+      EXPECT_TRUE(read_file(fs::path(copy->string() + "-wal")) == damaged);
+      auto filed = reopened_flight(*opened->journal, filed_);
+      ASSERT_TRUE(filed);
+      EXPECT_EQ(check_prefix(*filed, filed_), filed_.points.size());
+      auto open = reopened_flight(*opened->journal, open_);
+      EXPECT_EQ(open.has_value(), c.rebuilt) << "the flight in the log";
+      if (open) {
+        EXPECT_EQ(check_prefix(*open, open_), open_.points.size());
+      }
+    }
+    auto again = Journal::open(file);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(again->notice) << *again->notice;
+  }
+}
+
+// The log is read a frame at a time, and a hole of a sparse file is stepped over
+// unread; a frame of the log's generation beyond the hole is still seen.
+TEST_F(PowerLoss, HolesInTheLogAreSteppedOverAndWhatFollowsThemIsSeen) {
+  ASSERT_TRUE(while_open_.wal);
+  const std::string& wal = *while_open_.wal;
+  const std::size_t frame = 24 + page_size(while_open_.db);
+  constexpr std::size_t hole_frames = 2000;
+  struct Case {
+    std::string_view name;
+    bool frame_after_hole;
+  };
+  const Case cases[] = {{"a hole after the last frame", false}, {"a frame of the log past the hole", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    const fs::path file = folder.path() / "flights.db";
+    const fs::path log = file.string() + "-wal";
+    write_file(file, while_open_.db);
+    write_file(log, wal);
+    const std::size_t frames = (wal.size() - wal_header_size) / frame;
+    const std::uintmax_t end = wal_header_size + (frames + hole_frames) * frame;
+    fs::resize_file(log, end);
+    if (c.frame_after_hole) {
+      std::fstream out(log, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(end));
+      out.write(wal.data() + wal_header_size, static_cast<std::streamsize>(frame));
+    }
+    auto opened = Journal::open(file);
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    EXPECT_EQ(opened->notice.has_value(), c.frame_after_hole);
+    if (opened->notice) {
+      EXPECT_NE(opened->notice->find("is damaged; both were copied to"), std::string::npos)
+          << *opened->notice;
+    }
+    auto open = reopened_flight(*opened->journal, open_);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(check_prefix(*open, open_), open_.points.size());
+  }
 }
 
 TEST_F(PowerLoss, TheLogCutAnywhere) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
+#include "journal/flight_claim.hpp"
 #include "journal_flight.hpp"
 #include "support/temp_folder.hpp"
 
@@ -155,6 +159,89 @@ TEST(FlightRecorder, AResumedFlightNumbersOnAndRecordsItsDowntime) {
   EXPECT_EQ(texts_of(resumed.log), (std::vector<std::string>{"Phase: taxi", "Resumed after 5 min."}));
   EXPECT_EQ(resumed.downtimes, (std::vector<Downtime>{{.from = last_seen, .to = back.t}}));
   EXPECT_GT(resumed.points.size(), kept.points.size());
+}
+
+// A new flight's row and its claim come together: a second program looking while
+// the row is being made (here, from inside the claim, as a lock delayed as long as
+// one likes) finds nothing to resume, and once it finds the row the claim is taken.
+TEST(FlightRecorder, ANewFlightsRowIsSeenOnlyWithItsClaimHeld) {
+  TempFolder folder("pelmora-journal-");
+  const auto file = folder.path() / "flights.db";
+  auto starting = Journal::open(file);
+  auto resuming = Journal::open(file);
+  ASSERT_TRUE(starting.has_value() && resuming.has_value());
+  const SessionState state = opened_session().state();
+  bool looked = false;
+  auto id = starting->journal->add_flight(journal_site, journal_pilot_id, state, [&](std::int64_t row) {
+    auto found = resuming->journal->newest_unfinished(journal_site, journal_pilot_id);
+    EXPECT_TRUE(found.has_value() && !found->flight) << "the row is seen before its claim is taken";
+    looked = true;
+    return claim_flight(*starting->journal, row) ? Journal::Claimed::Yes : Journal::Claimed::No;
+  });
+  ASSERT_TRUE(id.has_value()) << id.error().message;
+  EXPECT_TRUE(looked);
+  auto found = resuming->journal->newest_unfinished(journal_site, journal_pilot_id);
+  ASSERT_TRUE(found.has_value() && found->flight);
+  EXPECT_EQ(found->flight->local_id, *id);
+}
+
+// The recorder claims the row it makes. A number another program holds a claim on
+// (a flight of a journal moved aside since) is passed over; a lock file that can't
+// be used at all leaves no row, and the flight's claim is said to be refused.
+TEST(FlightRecorder, ANewFlightIsClaimedBeforeItsRowIsCommitted) {
+  struct Case {
+    std::string_view name;
+    std::function<std::optional<FileLock>(const std::filesystem::path& journal)> before;
+    std::optional<std::int64_t> row;
+  };
+  const auto lock_of = [](const std::filesystem::path& journal, int n) {
+    return std::filesystem::path(journal.string() + ".lock-" + std::to_string(n));
+  };
+  const Case cases[] = {
+      {"a free number", [](auto&) { return std::nullopt; }, 1},
+      {"its number's lock held by another program",
+       [&](auto& journal) {
+         auto held = FileLock::take(lock_of(journal, 1));
+         return held ? std::optional<FileLock>(std::move(*held)) : std::nullopt;
+       },
+       2},
+      {"its lock file a folder",
+       [&](auto& journal) {
+         std::filesystem::create_directory(lock_of(journal, 1));
+         return std::nullopt;
+       },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    const auto file = folder.path() / "flights.db";
+    auto opened = Journal::open(file);
+    ASSERT_TRUE(opened.has_value());
+    const auto held = c.before(file);
+    FlightSession session = opened_session();
+    FlightRecorder recorder({opened->journal, journal_site, journal_pilot_id});
+    recorder.opened(session.state());
+    const Flight flight = journal_flight(10);
+    for (std::size_t i = 0; i < 50; ++i) fly_sample(session, recorder, flight.samples()[i], i);
+    recorder.flush(session.state());
+
+    EXPECT_EQ(recorder.local_id(), c.row);
+    EXPECT_EQ(recorder.claim_refused().has_value(), !c.row);
+    auto unfinished = opened->journal->unfinished_flights(journal_site, journal_pilot_id);
+    ASSERT_TRUE(unfinished.has_value());
+    ASSERT_EQ(unfinished->size(), c.row ? 1u : 0u);
+    if (c.row) {
+      EXPECT_EQ((*unfinished)[0].local_id, *c.row);
+      const auto second = claim_flight(*opened->journal, *c.row);
+      ASSERT_FALSE(second.has_value()) << "the row's claim isn't held";
+      EXPECT_FALSE(second.error().problem);
+    } else {
+      EXPECT_TRUE(recorder.claim_refused()->problem);
+      // Said by the tracker, which doesn't fly the flight.
+      EXPECT_FALSE(recorder.take_problem());
+    }
+  }
 }
 
 TEST(FlightRecorder, WithoutAJournalNothingHappens) {

@@ -2,7 +2,9 @@
 # pilot needs, and under Wine the installer installs silently, registers its
 # uninstaller, and that uninstaller removes the programs but not the pilot's data.
 add_test(NAME windows.package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target windows-package)
-set_tests_properties(windows.package PROPERTIES FIXTURES_SETUP windows_package TIMEOUT 300 LABELS package)
+# It builds in the build folder, as the layer probes do: they take turns.
+set_tests_properties(windows.package PROPERTIES FIXTURES_SETUP windows_package TIMEOUT 300 LABELS package
+                                                RESOURCE_LOCK build_tree)
 
 add_test(NAME windows.package.dlls
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_dlls.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:pelmora>

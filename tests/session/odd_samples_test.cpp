@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/json.hpp"
 #include "session/flight_session.hpp"
+#include "session/rule_limits.hpp"
 #include "support/flight_stream.hpp"
 
 namespace pelmora {
@@ -44,8 +46,11 @@ TEST(OddSamples, NeverBreakAFlight) {
   }
 }
 
-TEST(OddSamples, AnEndlessSimRateIsReportedAsANumber) {
-  for (double rate : {inf, 1e300, std::numeric_limits<double>::max()}) {
+// A rate no simulator runs at is taken as the highest believed: the report shows a
+// rate above 1x for the site to judge, the texts a number, and the time skipped
+// what that rate skips, not 2,147,483,647 s.
+TEST(OddSamples, AnEndlessSimRateIsReportedAsTheHighestBelieved) {
+  for (double rate : {inf, 1e300, std::numeric_limits<double>::max(), 5000.0}) {
     SCOPED_TRACE(rate);
     Flight flight;
     flight.taxi(5, 15).once([&](FlightSample& s) { s.sim_rate = rate; }).taxi(5, 15);
@@ -53,9 +58,13 @@ TEST(OddSamples, AnEndlessSimRateIsReportedAsANumber) {
     feed(session, flight);
     const Json flags = session.build_report()["flags"];
     ASSERT_TRUE(flags["max_sim_rate"].is_number()) << flags;
-    EXPECT_GT(flags["max_sim_rate"].get<double>(), 1e38);
-    EXPECT_TRUE(std::isfinite(flags["max_sim_rate"].get<double>()));
-    EXPECT_EQ(flags["time_skipped_seconds"], std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(flags["max_sim_rate"].get<double>(), highest_sim_rate);
+    // One sample's step, 0.25 s, at 1,000x skips 249.75 s.
+    EXPECT_EQ(flags["time_skipped_seconds"], 249);
+    EXPECT_NE(std::find(session.log_lines().begin(), session.log_lines().end(),
+                        "Sim rate 1000x: allowed, but it costs score points."),
+              session.log_lines().end())
+        << testing::PrintToString(session.log_lines());
   }
 }
 

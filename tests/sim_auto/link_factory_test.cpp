@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "platform/udp.hpp"
 #include "sim/auto/link_factory.hpp"
+#include "sim/bridge/bridge_run.hpp"
 #include "sim/bridge/bridge_wire.hpp"
 #include "sim/xplane/datarefs.hpp"
 #include "sim/xplane/xplane_link.hpp"
@@ -130,13 +132,26 @@ TEST(LinkFactory, AutomaticChoiceHearsTheMsfsBridge) {
   auto bridge = UdpSocket::bind({.address = {127, 0, 0, 1}, .port = 0});
   ASSERT_TRUE(bridge) << bridge.error().text();
 
-  // Hellos go out until the link's port is open and one is heard.
-  bridge::DatagramSealer run(5);
-  std::vector<std::string> heard;
-  for (int tries = 0; tries < 50 && std::ranges::count(heard, "status: Connected to the MSFS bridge.") == 0;
-       ++tries) {
+  ASSERT_TRUE(bridge->set_receive_timeout(100ms));
+
+  // Hellos go out until the link's port is open and its challenge comes back;
+  // the first message in that session is what tells the link the bridge is there.
+  auto run = *bridge::BridgeRun::open(5);
+  std::array<std::byte, 256> answer{};
+  bool answered = false;
+  for (int tries = 0; tries < 50 && !answered; ++tries) {
     ASSERT_TRUE(bridge->send_to(run.hello(), {.address = {127, 0, 0, 1}, .port = bridge_port}));
-    while (const auto message = next_message(receiver, 100ms)) heard.push_back(describe(*message));
+    const auto received = bridge->recv_from(answer);
+    answered = received && run.take_answer(std::span<const std::byte>(answer.data(), received->size));
+  }
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(bridge->send_to(*run.message(StatusMessage{"Looking for MSFS…"}),
+                              {.address = {127, 0, 0, 1}, .port = bridge_port}));
+  std::vector<std::string> heard;
+  while (std::ranges::count(heard, "status: Looking for MSFS…") == 0) {
+    const auto message = next_message(receiver);
+    if (!message) break;
+    heard.push_back(describe(*message));
   }
   ASSERT_EQ(std::ranges::count(heard, "status: Connected to the MSFS bridge."), 1)
       << ::testing::PrintToString(heard);
@@ -146,7 +161,7 @@ TEST(LinkFactory, AutomaticChoiceHearsTheMsfsBridge) {
   FlightSample sample;
   sample.lat = 51.47;
   ASSERT_TRUE(
-      bridge->send_to(run.message(SampleMessage{sample}), {.address = {127, 0, 0, 1}, .port = bridge_port}));
+      bridge->send_to(*run.message(SampleMessage{sample}), {.address = {127, 0, 0, 1}, .port = bridge_port}));
   EXPECT_EQ(next_message(receiver).transform(describe).value_or("nothing"),
             "status: Using MSFS (through the bridge).");
   const auto forwarded = next_message(receiver);

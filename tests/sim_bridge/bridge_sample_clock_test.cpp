@@ -23,7 +23,9 @@ TEST(BridgeSampleClock, StampsFollowTheClockHere) {
   struct Case {
     std::string_view name;
     std::vector<Arrival> arrivals;
+    SampleClockLimits limits{};
   };
+  const SampleClockLimits paired{.max_skew_s = 300.0};
   const Case cases[] = {
       {"a live bridge: stamped on arrival",
        {{recorded, here, SampleTime::Stamped, here},
@@ -62,10 +64,21 @@ TEST(BridgeSampleClock, StampsFollowTheClockHere) {
         {recorded + 7200.0, here + 0.2, SampleTime::OutOfLine},
         {recorded + 7200.2, here + 3.5, SampleTime::Stamped, here + 3.5},
         {recorded + 7200.4, here + 3.7, SampleTime::Stamped, here + 3.7}}},
+      {"paired: a bridge whose clock is far from this one's is refused, whatever its steps",
+       {{recorded, here, SampleTime::FarOff},
+        {recorded + 0.2, here + 0.2, SampleTime::FarOff},
+        {here - 301.0, here + 0.4, SampleTime::FarOff},
+        {here + 299.0, here + 0.6, SampleTime::Stamped, here + 0.6},
+        {here + 299.2, here + 0.8, SampleTime::Stamped, here + 0.8}},
+       paired},
+      {"paired: a few minutes behind still flies",
+       {{here - 290.0, here, SampleTime::Stamped, here},
+        {here - 289.8, here + 0.2, SampleTime::Stamped, here + 0.2}},
+       paired},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BridgeSampleClock clock;
+    BridgeSampleClock clock(c.limits);
     for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
       SCOPED_TRACE(i);
       const Arrival& a = c.arrivals[i];

@@ -45,18 +45,23 @@ DatagramKey key_of(std::uint8_t fill) {
   return key;
 }
 
-LinkMessage round_trip(const LinkMessage& message, std::optional<DatagramKey> key = std::nullopt) {
-  DatagramSealer sealer(token, key);
-  const auto bytes = sealer.message(message);
+// The datagrams of a run whose session key is `key`.
+DatagramSealer in_session(const DatagramKey& key = key_of(7)) {
+  DatagramSealer sealer(token);
+  sealer.set_session_key(key);
+  return sealer;
+}
+
+LinkMessage round_trip(const LinkMessage& message) {
+  DatagramSealer sealer = in_session();
+  const auto bytes = sealer.message(message).value_or(std::vector<std::byte>{});
   const auto decoded = decode_bridge_datagram(bytes);
   EXPECT_TRUE(decoded);
   if (!decoded) return StatusMessage{"not decoded"};
   EXPECT_EQ(decoded->token, token);
   EXPECT_EQ(decoded->sequence, 1u);
-  EXPECT_EQ(decoded->authenticated, key.has_value());
-  if (key) {
-    EXPECT_TRUE(bridge_tag_matches(bytes, *key));
-  }
+  EXPECT_TRUE(decoded->authenticated);
+  EXPECT_TRUE(bridge_tag_matches(bytes, key_of(7)));
   return std::get<LinkMessage>(decoded->content);
 }
 
@@ -99,20 +104,21 @@ TEST(BridgeWire, EveryMessageComesBackAsItWent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(round_trip(c.message), c.message);
-    EXPECT_EQ(round_trip(c.message, key_of(7)), c.message) << "authenticated";
   }
+  EXPECT_EQ(DatagramSealer(token).message(StatusMessage{"before a challenge"}), std::nullopt)
+      << "nothing but hellos before a session";
 }
 
 TEST(BridgeWire, SampleLayoutIsLittleEndianAtFixedOffsets) {
-  DatagramSealer sealer(token);
+  DatagramSealer sealer = in_session();
   (void)sealer.hello();
-  const auto bytes = sealer.message(SampleMessage{every_field_distinct()});
-  ASSERT_EQ(bytes.size(), 130u);
+  const auto bytes = *sealer.message(SampleMessage{every_field_distinct()});
+  ASSERT_EQ(bytes.size(), 146u);
   EXPECT_EQ(std::memcmp(bytes.data(), "PMBR", 4), 0);
-  EXPECT_EQ(bytes[4], std::byte{2});
+  EXPECT_EQ(bytes[4], std::byte{3});
   EXPECT_EQ(bytes[5], std::byte{0});
   EXPECT_EQ(bytes[6], std::byte{1}) << "kind: sample";
-  EXPECT_EQ(bytes[7], std::byte{0}) << "not authenticated";
+  EXPECT_EQ(bytes[7], std::byte{1}) << "authenticated";
   EXPECT_EQ(bytes[8], std::byte{0xEF}) << "token, lowest byte first";
   EXPECT_EQ(bytes[15], std::byte{0x01});
   EXPECT_EQ(bytes[16], std::byte{2}) << "the run's second datagram";
@@ -127,7 +133,7 @@ TEST(BridgeWire, SampleLayoutIsLittleEndianAtFixedOffsets) {
   EXPECT_EQ(bytes[129], std::byte{0});
 }
 
-TEST(BridgeWire, HelloCarriesTheTokenAndItsNumberOnly) {
+TEST(BridgeWire, HelloCarriesTheTokenAndItsNumberOnlyUnderTheRunKey) {
   DatagramSealer sealer(token);
   const auto bytes = sealer.hello();
   EXPECT_EQ(bytes.size(), bridge_header_size);
@@ -135,13 +141,41 @@ TEST(BridgeWire, HelloCarriesTheTokenAndItsNumberOnly) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->token, token);
   EXPECT_EQ(decoded->sequence, 1u);
+  EXPECT_FALSE(decoded->authenticated);
   EXPECT_TRUE(std::holds_alternative<HelloDatagram>(decoded->content));
   EXPECT_EQ(decode_bridge_datagram(sealer.hello())->sequence, 2u);
+  // paired, the run key tags it, and a session changes nothing of it
+  DatagramSealer paired(token, key_of(3));
+  paired.set_session_key(key_of(7));
+  const auto tagged = paired.hello();
+  EXPECT_EQ(tagged.size(), bridge_header_size + bridge_tag_size);
+  EXPECT_TRUE(bridge_tag_matches(tagged, key_of(3)));
+}
+
+TEST(BridgeWire, AChallengeCarriesTheRunsTokenTheLinksNumberAndSixteenBytes) {
+  Challenge challenge{};
+  for (std::size_t i = 0; i < challenge.size(); ++i) challenge[i] = std::byte(i * 17);
+  for (const std::optional<DatagramKey> key : {std::optional<DatagramKey>{}, std::optional(key_of(3))}) {
+    SCOPED_TRACE(key ? "paired" : "on this computer");
+    const auto bytes = challenge_datagram(token, 5, challenge, key);
+    EXPECT_EQ(bytes.size(), bridge_header_size + 16 + (key ? bridge_tag_size : 0));
+    EXPECT_EQ(bytes[6], std::byte{4}) << "kind: challenge";
+    const auto decoded = decode_bridge_datagram(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->token, token);
+    EXPECT_EQ(decoded->sequence, 5u);
+    EXPECT_EQ(decoded->authenticated, key.has_value());
+    ASSERT_TRUE(std::holds_alternative<ChallengeDatagram>(decoded->content));
+    EXPECT_EQ(std::get<ChallengeDatagram>(decoded->content).challenge, challenge);
+    if (key) {
+      EXPECT_TRUE(bridge_tag_matches(bytes, *key));
+    }
+  }
 }
 
 TEST(BridgeWire, TheTagCoversEveryByteAndOnlyItsKeyMakesIt) {
-  DatagramSealer sealer(token, key_of(7));
-  const auto bytes = sealer.message(StatusMessage{"Connected to MSFS."});
+  DatagramSealer sealer = in_session();
+  const auto bytes = *sealer.message(StatusMessage{"Connected to MSFS."});
   ASSERT_EQ(bytes.size(), bridge_header_size + 2 + 18 + bridge_tag_size);
   EXPECT_EQ(bytes[7], std::byte{1}) << "authenticated";
   EXPECT_TRUE(bridge_tag_matches(bytes, key_of(7)));
@@ -164,14 +198,22 @@ TEST(BridgeWire, OverlongTextIsCutAtAWholeCharacter) {
   const std::string text = std::string(bridge_text_limit - 1, 'a') + "é" + "tail";
   const auto message = round_trip(AircraftTitleMessage{text});
   EXPECT_EQ(std::get<AircraftTitleMessage>(message).title, std::string(bridge_text_limit - 1, 'a'));
-  DatagramSealer sealer(token, key_of(7));
-  EXPECT_EQ(sealer.message(StatusMessage{std::string(5000, 's')}).size(), bridge_datagram_limit);
+  DatagramSealer sealer = in_session();
+  EXPECT_EQ(sealer.message(StatusMessage{std::string(5000, 's')})->size(), bridge_datagram_limit);
 }
 
 using Bytes = std::vector<std::byte>;
 
+// A message as the format reads it, without its tag.
+Bytes untagged(const LinkMessage& message) {
+  Bytes bytes = *in_session().message(message);
+  bytes.resize(bytes.size() - bridge_tag_size);
+  bytes[7] = std::byte{0};
+  return bytes;
+}
+
 Bytes sample_bytes() {
-  return DatagramSealer(token).message(SampleMessage{every_field_distinct()});
+  return untagged(SampleMessage{every_field_distinct()});
 }
 
 Bytes hello_bytes() {
@@ -209,7 +251,7 @@ Bytes text_with_length(std::uint16_t length, std::size_t actual) {
 TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
   FlightSample without_touchdown = every_field_distinct();
   without_touchdown.touchdown_fpm.reset();
-  const Bytes no_touchdown = DatagramSealer(token).message(SampleMessage{without_touchdown});
+  const Bytes no_touchdown = untagged(SampleMessage{without_touchdown});
   // what the bridge of the first format sent: a 16-byte header, no number, no tag
   Bytes first_format = resized(hello_bytes(), 16);
   first_format[4] = std::byte{1};
@@ -224,15 +266,18 @@ TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
       {"another magic", with_byte(sample_bytes(), 0, 'X'), WireError::Foreign},
       {"the first format", first_format, WireError::OldVersion},
       {"a sample of the first format", with_byte(sample_bytes(), 4, 1), WireError::OldVersion},
-      {"a newer version", with_byte(sample_bytes(), 4, 3), WireError::Version},
+      {"the one-way second format", with_byte(hello_bytes(), 4, 2), WireError::OldVersion},
+      {"a newer version", with_byte(sample_bytes(), 4, 4), WireError::Version},
       {"version zero", with_byte(sample_bytes(), 4, 0), WireError::Version},
-      {"unknown kind", with_byte(sample_bytes(), 6, 9), WireError::Kind},
+      {"unknown kind", with_byte(sample_bytes(), 6, 5), WireError::Kind},
       {"unknown header flag", with_byte(sample_bytes(), 7, 2), WireError::Flags},
       {"authenticated, too short for its tag", with_byte(hello_bytes(), 7, 1), WireError::Short},
       {"authenticated sample without room for its tag", with_byte(sample_bytes(), 7, 1), WireError::Size},
       {"truncated sample", resized(sample_bytes(), 129), WireError::Size},
       {"sample with a byte more", resized(sample_bytes(), 131), WireError::Size},
       {"hello with a body", resized(hello_bytes(), 25), WireError::Size},
+      {"challenge of 15 bytes", resized(challenge_datagram(token, 1, {}, std::nullopt), 39), WireError::Size},
+      {"challenge of 17 bytes", resized(challenge_datagram(token, 1, {}, std::nullopt), 41), WireError::Size},
       {"oversized", resized(sample_bytes(), bridge_datagram_limit + 1), WireError::Size},
       {"unknown flag", with_byte(sample_bytes(), 129, 2), WireError::Flags},
       {"a hold that is neither", with_byte(hold_bytes(), 24, 2), WireError::Flags},

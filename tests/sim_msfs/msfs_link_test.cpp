@@ -65,8 +65,8 @@ class MsfsLinkTest : public ::testing::Test {
     expect_next("status: Connected to MSFS.");
   }
 
-  LinkMessage next() {
-    auto message = next_message(receiver_);
+  LinkMessage next(std::chrono::milliseconds timeout = message_deadline) {
+    auto message = next_message(receiver_, timeout);
     if (!message) {
       ADD_FAILURE() << "no message in time";
       return StatusMessage{"<nothing>"};
@@ -308,7 +308,10 @@ TEST_F(MsfsLinkTest, GroundFlickerFloodIsBounded) {
     const auto started = std::chrono::steady_clock::now();
     start_connected(c.timings);
     int samples = 0;
-    for (auto message = next(); describe(message) == "sample"; message = next()) ++samples;
+    // the flood takes a while to read under the sanitizers on a busy machine
+    constexpr auto flood_read = std::chrono::seconds(100);
+    for (auto message = next(flood_read); describe(message) == "sample"; message = next(flood_read))
+      ++samples;
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(fake().queued(), 0u) << "the flood was read to its end";
     // Samples after the first are at least this far apart.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "holds/hold_folder.hpp"
 #include "xplane/flight_profile.hpp"
 
 namespace pelmora::testing {
@@ -85,6 +86,14 @@ std::optional<ScriptedFlightSetup> scripted_flight_from_environment() {
   if (const char* unknown = std::getenv("PELMORA_FAKE_SIMCONNECT_UNKNOWN")) {
     for (const auto name : split(unknown, ';')) setup.unknown_variables.emplace_back(name);
   }
+  if (const char* hold_at = std::getenv("PELMORA_FAKE_SIMCONNECT_HOLD_AT")) {
+    auto points = tools::hold_points_from(hold_at);
+    if (!points) return std::nullopt;
+    setup.hold_at = std::move(*points);
+  }
+  if (const char* holds = std::getenv("PELMORA_FAKE_SIMCONNECT_HOLDS")) setup.holds = holds;
+  // a hold nobody can release would keep the flight for good
+  if (!setup.hold_at.empty() && setup.holds.empty()) return std::nullopt;
   if (const char* crash = std::getenv("PELMORA_FAKE_SIMCONNECT_CRASH_TO_DESKTOP")) {
     const auto parts = split(crash, ':');
     if (parts.size() != 3) return std::nullopt;
@@ -109,22 +118,89 @@ std::unique_ptr<ScriptedFlight> ScriptedFlight::make(const ScriptedFlightSetup& 
 }
 
 ScriptedFlight::ScriptedFlight(tools::FlightScript script, ScriptedFlightSetup setup)
-    : script_(std::move(script)), setup_(std::move(setup)) {}
+    : script_(std::move(script)), setup_(std::move(setup)) {
+  for (const auto point : setup_.hold_at) {
+    const auto step =
+        static_cast<std::size_t>(std::lround(script_.hold_time_s(point) / tools::FlightScript::step_s));
+    holds_.push_back({.point = point, .step = std::min(step, script_.states().size() - 1)});
+  }
+  std::ranges::sort(holds_, [](const Hold& a, const Hold& b) { return a.step < b.step; });
+}
+
+std::optional<double> ScriptedFlight::released_at(Hold& hold, double now_unix) {
+  if (hold.released_at) return hold.released_at;
+  const tools::HoldFolder folder(setup_.holds);
+  const auto name = tools::hold_point_name(hold.point);
+  if (!folder.released(name)) return std::nullopt;
+  // a release with no time in it counts from when it was seen
+  hold.released_at = folder.released_at(name).value_or(now_unix);
+  return hold.released_at;
+}
+
+std::optional<double> ScriptedFlight::held_before(double script_s, double now_unix) {
+  double held_s = 0.0;
+  for (Hold& hold : holds_) {
+    const double at_s = static_cast<double>(hold.step) * tools::FlightScript::step_s;
+    if (at_s >= script_s) break;
+    const auto released = released_at(hold, now_unix);
+    if (!released) return std::nullopt;
+    const double reached_unix = *setup_.start_unix + at_s + held_s;
+    held_s += std::max(0.0, *released - reached_unix);
+  }
+  return held_s;
+}
+
+ScriptedFlight::Hold* ScriptedFlight::waiting_at(std::size_t next_step, double now_unix) {
+  for (Hold& hold : holds_) {
+    if (hold.step >= next_step) return nullptr;
+    if (!released_at(hold, now_unix)) return &hold;
+  }
+  return nullptr;
+}
 
 void ScriptedFlight::begin(double now_unix) {
   if (!setup_.start_unix) setup_.start_unix = now_unix;
-  const double elapsed = std::max(0.0, now_unix - *setup_.start_unix);
-  next_step_ = static_cast<std::size_t>(std::floor(elapsed / tools::FlightScript::step_s));
+  // Where the flight is now: the holds reached so far count from their releases.
+  double held_s = 0.0;
+  std::optional<std::size_t> waiting;
+  for (Hold& hold : holds_) {
+    const double at_s = static_cast<double>(hold.step) * tools::FlightScript::step_s;
+    const double reached_unix = *setup_.start_unix + at_s + held_s;
+    if (now_unix < reached_unix) break;
+    const auto released = released_at(hold, now_unix);
+    if (!released) {
+      waiting = hold.step + 1;
+      break;
+    }
+    held_s += std::max(0.0, *released - reached_unix);
+  }
+  const double elapsed = std::max(0.0, now_unix - *setup_.start_unix - held_s);
+  next_step_ = waiting.value_or(static_cast<std::size_t>(std::floor(elapsed / tools::FlightScript::step_s)));
+  next_held_frame_unix_ = now_unix;
   next_event_ = 0;
-  while (next_event_ < setup_.events.size() && setup_.events[next_event_].at_s < elapsed) ++next_event_;
+  const double script_s = waiting ? static_cast<double>(*waiting) * tools::FlightScript::step_s : elapsed;
+  while (next_event_ < setup_.events.size() && setup_.events[next_event_].at_s < script_s) ++next_event_;
 }
 
 std::optional<standin::Aircraft> ScriptedFlight::next_frame(double now_unix) {
   if (!next_step_ || !setup_.start_unix) return std::nullopt;
   const std::size_t step = *next_step_;
-  if (*setup_.start_unix + static_cast<double>(step) * tools::FlightScript::step_s > now_unix)
-    return std::nullopt;
+  if (Hold* hold = waiting_at(step, now_unix)) {
+    if (!hold->reported) {
+      hold->reported = true;
+      tools::HoldFolder(setup_.holds).report_reached(tools::hold_point_name(hold->point));
+    }
+    // Held: the same aircraft once per step of time.
+    if (now_unix < next_held_frame_unix_) return std::nullopt;
+    next_held_frame_unix_ =
+        std::max(next_held_frame_unix_ + tools::FlightScript::step_s, now_unix - tools::FlightScript::step_s);
+    return held_aircraft(*hold);
+  }
+  const double script_s = static_cast<double>(step) * tools::FlightScript::step_s;
+  const auto held_s = held_before(script_s, now_unix);
+  if (!held_s || *setup_.start_unix + script_s + *held_s > now_unix) return std::nullopt;
   next_step_ = step + 1;
+  next_held_frame_unix_ = *setup_.start_unix + script_s + *held_s + tools::FlightScript::step_s;
   // Parked at the end for good: the last step again, once per step of time.
   return aircraft_at(std::min(step, script_.states().size() - 1));
 }
@@ -132,8 +208,9 @@ std::optional<standin::Aircraft> ScriptedFlight::next_frame(double now_unix) {
 std::vector<TimedEvent> ScriptedFlight::due_events(double now_unix) {
   std::vector<TimedEvent> due;
   if (!next_step_ || !setup_.start_unix) return due;
-  while (next_event_ < setup_.events.size() &&
-         *setup_.start_unix + setup_.events[next_event_].at_s <= now_unix) {
+  while (next_event_ < setup_.events.size()) {
+    const auto held_s = held_before(setup_.events[next_event_].at_s, now_unix);
+    if (!held_s || *setup_.start_unix + setup_.events[next_event_].at_s + *held_s > now_unix) break;
     due.push_back(setup_.events[next_event_++]);
   }
   return due;
@@ -147,6 +224,14 @@ bool ScriptedFlight::crashed_by(double now_unix) const {
 bool ScriptedFlight::gone(double now_unix) const {
   const auto& crash = setup_.crash_to_desktop;
   return crashed_by(now_unix) && now_unix < *setup_.start_unix + crash->at_s + crash->for_s;
+}
+
+standin::Aircraft ScriptedFlight::held_aircraft(const Hold& hold) const {
+  standin::Aircraft aircraft = aircraft_at(hold.step);
+  const tools::AircraftState held = script_.held_state(hold.point);
+  aircraft.set("GROUND VELOCITY", held.gs_kts);
+  aircraft.set("AIRSPEED INDICATED", held.ias_kts);
+  return aircraft;
 }
 
 standin::Aircraft ScriptedFlight::aircraft_at(std::size_t step) const {

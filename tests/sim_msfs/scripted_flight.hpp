@@ -4,7 +4,10 @@
 // none skipped, so the touchdown step always reaches the link. As the simulator
 // does, it writes the touchdown velocity a few frames after contact and keeps the
 // previous landing's until then; it can send system events at set times, fly a twin
-// that taxies in on its second engine, and not know some variables.
+// that taxies in on its second engine, not know some variables, and hold the flight
+// at named points until the test releases it (holds/hold_folder.hpp): processes
+// flying the same flight from the same start hold and go on alike, as they take the
+// time of each release from the release itself.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 
 #include "sim_msfs/standin_simvars.hpp"
 #include "xplane/flight_script.hpp"
+#include "xplane/hold_points.hpp"
 
 namespace pelmora::testing {
 
@@ -45,6 +49,8 @@ struct ScriptedFlightSetup {
   bool twin_in_on_engine_2 = false;
   std::vector<TimedEvent> events{};
   std::vector<std::string> unknown_variables{};
+  std::vector<tools::HoldPoint> hold_at{};
+  std::string holds{};  // the hold folder
   std::optional<CrashToDesktop> crash_to_desktop{};
 };
 
@@ -53,9 +59,11 @@ struct ScriptedFlightSetup {
 // PELMORA_FAKE_SIMCONNECT_START (UNIX seconds), PELMORA_FAKE_SIMCONNECT_TOUCHDOWN_DELAY
 // (frames), PELMORA_FAKE_SIMCONNECT_AIRCRAFT ("twin-in-on-engine-2"),
 // PELMORA_FAKE_SIMCONNECT_EVENTS ("12.5:Pause_EX1=8;20:Pause_EX1=0", seconds since
-// the start), PELMORA_FAKE_SIMCONNECT_UNKNOWN ("NAME;NAME") and
-// PELMORA_FAKE_SIMCONNECT_CRASH_TO_DESKTOP ("45:10:51.4713,-0.4530": at 45 s, gone for
-// 10 s, back parked there); nullopt when no flight is asked for or a value can't be read.
+// the start), PELMORA_FAKE_SIMCONNECT_UNKNOWN ("NAME;NAME"),
+// PELMORA_FAKE_SIMCONNECT_HOLD_AT ("parked,cruise"), PELMORA_FAKE_SIMCONNECT_HOLDS
+// (the hold folder, which holds need) and PELMORA_FAKE_SIMCONNECT_CRASH_TO_DESKTOP
+// ("45:10:51.4713,-0.4530": at 45 s, gone for 10 s, back parked there); nullopt when
+// no flight is asked for or a value can't be read.
 std::optional<ScriptedFlightSetup> scripted_flight_from_environment();
 
 class ScriptedFlight {
@@ -78,7 +86,22 @@ class ScriptedFlight {
 
  private:
   ScriptedFlight(tools::FlightScript script, ScriptedFlightSetup setup);
+  struct Hold {
+    tools::HoldPoint point;
+    std::size_t step = 0;
+    std::optional<double> released_at{};
+    bool reported = false;
+  };
+
   standin::Aircraft aircraft_at(std::size_t step) const;
+  standin::Aircraft held_aircraft(const Hold& hold) const;
+  // The UNIX time the hold was released at, or nullopt while it holds.
+  std::optional<double> released_at(Hold& hold, double now_unix);
+  // Seconds the flight waited at the holds it reached before `script_s`; nullopt
+  // while it holds at one of them.
+  std::optional<double> held_before(double script_s, double now_unix);
+  // The hold the flight waits at now, once it has handed out the hold's step.
+  Hold* waiting_at(std::size_t next_step, double now_unix);
   // Feet per second of the last touchdown the simulator has written by `step`; 0
   // before the first.
   double touchdown_fps_at(std::size_t step) const;
@@ -88,6 +111,8 @@ class ScriptedFlight {
   ScriptedFlightSetup setup_;
   std::optional<std::size_t> next_step_;
   std::size_t next_event_ = 0;
+  std::vector<Hold> holds_;  // in the flight's order
+  double next_held_frame_unix_ = 0.0;
 };
 
 }  // namespace pelmora::testing

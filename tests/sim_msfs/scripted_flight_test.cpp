@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "sim/msfs/data_definition.hpp"
 #include "sim/msfs/msfs_data_block.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
+#include "support/temp_folder.hpp"
 
 namespace pelmora::testing {
 namespace {
@@ -93,6 +98,71 @@ TEST(ScriptedFlight, HandsOutEachStepAtItsTime) {
   // Late: the steps come one after another to catch up.
   EXPECT_DOUBLE_EQ(sample_of(*flight->next_frame(start + 13.0)).lat, states[124].lat_deg);
   EXPECT_DOUBLE_EQ(sample_of(*flight->next_frame(start + 13.0)).lat, states[125].lat_deg);
+}
+
+// Held at a point, the flight hands out the same aircraft until the release, then
+// goes on from where it stopped; a process that begins later, with the same start,
+// finds it where the first one has it, held or not.
+TEST(ScriptedFlight, HeldAtAPointUntilReleasedAndGoesOnAlikeInEveryProcess) {
+  const TempFolder scratch("pelmora-scripted-holds-");
+  const std::filesystem::path& folder = scratch.path();
+  constexpr double start = 1'000'000.0;
+  const ScriptedFlightSetup setup{.profile = "quick",
+                                  .hold_parked_s = 5.0,
+                                  .start_unix = start,
+                                  .events = {{20.0, "Pause_EX1", 8}},
+                                  .hold_at = {tools::HoldPoint::Parked},
+                                  .holds = folder.string()};
+  auto flight = ScriptedFlight::make(setup);
+  ASSERT_NE(flight, nullptr);
+  const auto& states = flight->script().states();
+  const auto held_step = static_cast<std::size_t>(
+      std::lround(flight->script().hold_time_s(tools::HoldPoint::Parked) / tools::FlightScript::step_s));
+  ASSERT_GT(held_step + 1, 0u);
+  flight->begin(start);
+  // the link asks for frames all the time
+  double asked = start;
+  const auto frames_until = [&](double until) {
+    std::vector<FlightSample> frames;
+    for (; asked <= until; asked += 0.01) {
+      while (const auto frame = flight->next_frame(asked)) frames.push_back(sample_of(*frame));
+    }
+    return frames;
+  };
+  const auto status = [&] {
+    std::ifstream in(folder / "status");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(frames_until(start + held_step * 0.1 - 0.005).size(), held_step);
+  EXPECT_EQ(status(), "") << "not reached yet";
+
+  const auto held = frames_until(start + 60.0);
+  EXPECT_NEAR(static_cast<double>(held.size()), 600.0 - static_cast<double>(held_step), 2.0)
+      << "one frame per step of time";
+  for (const auto& frame : held) {
+    EXPECT_TRUE(frame.on_ground && frame.parking_brake);
+    EXPECT_DOUBLE_EQ(frame.lat, states[held_step].lat_deg);
+  }
+  EXPECT_EQ(status(), "reached parked\n");
+  EXPECT_TRUE(flight->due_events(start + 100.0).empty()) << "the flight's events wait with it";
+
+  // released at 70 s: 70 s less the 5 s it took to reach the point were spent held
+  const double released = start + 70.0;
+  std::ofstream(folder / "release-parked") << std::fixed << released << "\n";
+  const double held_s = released - (start + held_step * 0.1);
+  const auto after = frames_until(start + held_step * 0.1 + held_s + 1.0 + 1e-6);
+  ASSERT_FALSE(after.empty());
+  EXPECT_DOUBLE_EQ(after.back().lat, states[held_step + 10].lat_deg) << "a second after the release";
+  EXPECT_EQ(flight->due_events(start + 20.0 + held_s - 0.01).size(), 0u);
+  EXPECT_EQ(flight->due_events(start + 20.0 + held_s).size(), 1u);
+
+  // another process, begun later with the same start, flies the same step now
+  auto later = ScriptedFlight::make(setup);
+  const double now = start + held_step * 0.1 + held_s + 3.0 + 1e-6;
+  later->begin(now);
+  const auto first = later->next_frame(now);
+  ASSERT_TRUE(first);
+  EXPECT_DOUBLE_EQ(sample_of(*first).lat, states[held_step + 30].lat_deg);
 }
 
 TEST(ScriptedFlight, EventsComeAtTheirTimes) {

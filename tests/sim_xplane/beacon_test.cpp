@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/xplane/beacon_watch.hpp"
+
 #include "xplane/xplane_peer.hpp"
 
 namespace pelmora::xplane {
@@ -66,6 +68,68 @@ TEST(XPlaneBeaconTest, OnlyAWholeBeaconOfTheFlyingXPlaneCounts) {
     }
   }
   EXPECT_EQ(read_beacon(unterminated)->computer_name, "SIM");
+}
+
+using Address = std::array<std::uint8_t, 4>;
+constexpr Address group{239, 255, 1, 1};
+const Ipv4Endpoint asked{{127, 0, 0, 1}, 49000};
+
+TEST(BeaconWatch, OnlyABeaconOnTheGroupMovesAFlightNoXPlaneHasAnswered) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::byte> datagram;
+    std::optional<Address> to;
+    Ipv4Endpoint from;
+    std::optional<Ipv4Endpoint> asks;
+  };
+  const Ipv4Endpoint sim_pc{{192, 168, 1, 20}, 49001};
+  const Case cases[] = {
+      {"on the group", XPlanePeer::encode_beacon(49000, "SIM-PC"), group, sim_pc,
+       Ipv4Endpoint{{192, 168, 1, 20}, 49000}},
+      {"sent to this computer alone", XPlanePeer::encode_beacon(49000, "SIM-PC"), Address{192, 168, 1, 30},
+       sim_pc, std::nullopt},
+      {"sent to another group", XPlanePeer::encode_beacon(49000, "SIM-PC"), Address{239, 255, 1, 2}, sim_pc,
+       std::nullopt},
+      {"where the system didn't say", XPlanePeer::encode_beacon(49000, "SIM-PC"), std::nullopt, sim_pc,
+       std::nullopt},
+      {"an external visual", XPlanePeer::encode_beacon(49000, "VISUAL", 2), group, sim_pc, std::nullopt},
+      {"the X-Plane already asked",
+       XPlanePeer::encode_beacon(49000, "HERE"),
+       group,
+       {{127, 0, 0, 1}, 49001},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeaconWatch watch(group);
+    const auto news = watch.heard(c.datagram, c.from, c.to, asked);
+    ASSERT_EQ(news.has_value(), c.asks.has_value());
+    if (news) {
+      EXPECT_EQ(news->ask, c.asks);
+      EXPECT_EQ(news->status,
+                "Found X-Plane on \"SIM-PC\" at 192.168.1.20:49000: asking it, as no X-Plane has "
+                "answered yet. If it isn't yours, name your X-Plane PC.");
+    }
+  }
+}
+
+TEST(BeaconWatch, AFlightThatHadAnXPlaneStaysWithItAndNamesAnotherOnce) {
+  BeaconWatch watch(group);
+  const auto evil = XPlanePeer::encode_beacon(49000,
+                                              "EVIL\x1b[31m\x9b"
+                                              "2J");
+  const Ipv4Endpoint attacker{{192, 168, 1, 66}, 49001};
+  watch.answered(asked);
+  const auto news = watch.heard(evil, attacker, group, asked);
+  ASSERT_TRUE(news);
+  EXPECT_EQ(news->ask, std::nullopt);
+  EXPECT_EQ(news->status,
+            "Another X-Plane, on \"EVIL\uFFFD[31m\uFFFD2J\" at 192.168.1.66:49000, announces "
+            "itself; this flight stays with the X-Plane at 127.0.0.1:49000.")
+      << "the name as every text from outside is shown";
+  EXPECT_EQ(watch.heard(evil, attacker, group, asked), std::nullopt) << "said once";
+  EXPECT_EQ(watch.heard(XPlanePeer::encode_beacon(49000, "OTHER"), {{10, 0, 0, 9}, 1}, group, asked),
+            std::nullopt);
 }
 
 }  // namespace

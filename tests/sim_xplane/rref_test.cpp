@@ -81,14 +81,16 @@ TEST(RrefReply, KeepsWholePairsOfOurOwnDatagramsOnly) {
       {"four bytes", bytes("RREF"), false, 0},
       {"foreign tag", foreign, false, 0},
       {"header only", bytes("RREF,"), true, 0},
-      {"sign of life of 12 bytes", bytes("RREF,\1\0\0\0\0\0\x80"), true, 0},
+      {"12 bytes: a partial pair is no value", bytes("RREF,\1\0\0\0\0\0\x80"), true, 0},
       {"three pairs and five trailing bytes", three_pairs_and_tail, true, 3},
       {"indices outside this run's table", outside_table, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatarefValues values;
-    EXPECT_EQ(read_rref_reply(c.datagram, base, values), c.accepted);
+    EXPECT_EQ(is_rref_reply(c.datagram), c.accepted);
+    EXPECT_EQ(read_rref_reply(c.datagram, base, values), c.values_stored)
+        << "what the link takes for a sign of life";
     EXPECT_EQ(values.received_count(), c.values_stored);
   }
 }
@@ -98,7 +100,7 @@ TEST(RrefReply, LaterValueReplacesEarlierOne) {
   append_pair(datagram, base + 4, 100.0f);
   append_pair(datagram, base + 4, 120.0f);
   DatarefValues values;
-  ASSERT_TRUE(read_rref_reply(datagram, base, values));
+  EXPECT_EQ(read_rref_reply(datagram, base, values), 2u);
   EXPECT_EQ(values.get(4), 120.0f);
   EXPECT_EQ(values.received_count(), 1u);
 }
@@ -110,7 +112,7 @@ TEST(RrefReply, ThousandsOfForeignIndicesNeitherGrowNorCompleteTheValues) {
     for (std::int32_t i = first; i < first + 255; ++i) {
       if (i < base || i >= base + table_end) append_pair(datagram, i, 1.0f);
     }
-    ASSERT_TRUE(read_rref_reply(datagram, base, values));
+    ASSERT_EQ(read_rref_reply(datagram, base, values), 0u);
   }
   EXPECT_EQ(values.received_count(), 0u);
   static_assert(sizeof(DatarefValues) <= 512, "the values stay a fixed, small size");

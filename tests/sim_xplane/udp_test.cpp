@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
@@ -80,6 +81,34 @@ TEST(UdpSocket, FlagsDatagramsLargerThanTheBuffer) {
     EXPECT_EQ(received->size, std::min(size, buffer.size()));
     EXPECT_EQ(received->from, from);
   }
+}
+
+// The multicast group itself is seen in the beacon tests of a network namespace.
+TEST(UdpSocket, ReportsWhereEachDatagramWasSentWhenAsked) {
+  auto receiver = UdpSocket::bind({{0, 0, 0, 0}, 0});
+  auto plain = UdpSocket::bind(loopback_any_port);
+  auto sender = UdpSocket::bind(loopback_any_port);
+  ASSERT_TRUE(receiver && plain && sender);
+  ASSERT_TRUE(receiver->report_destination());
+  ASSERT_TRUE(receiver->set_receive_timeout(5s));
+  ASSERT_TRUE(plain->set_receive_timeout(5s));
+  const std::uint16_t port = receiver->local_endpoint()->port;
+  std::vector<std::byte> buffer(64);
+  for (const std::array<std::uint8_t, 4> to : {std::array<std::uint8_t, 4>{127, 0, 0, 1}, {127, 0, 0, 5}}) {
+    SCOPED_TRACE((Ipv4Endpoint{to, port}.to_string()));
+    ASSERT_TRUE(sender->send_to(std::vector<std::byte>(3, std::byte{1}), {to, port}));
+    const auto received = receiver->recv_from(buffer);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->size, 3u);
+    EXPECT_EQ(received->to, to);
+    EXPECT_EQ(received->from, *sender->local_endpoint());
+  }
+  // moved, the socket still reports; one never asked reports nothing
+  UdpSocket moved = std::move(*receiver);
+  ASSERT_TRUE(sender->send_to(std::vector<std::byte>(1), {{127, 0, 0, 1}, port}));
+  EXPECT_EQ(moved.recv_from(buffer)->to, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+  ASSERT_TRUE(sender->send_to(std::vector<std::byte>(1), *plain->local_endpoint()));
+  EXPECT_EQ(plain->recv_from(buffer)->to, std::nullopt);
 }
 
 TEST(UdpSocket, ReceiveGivesUpAfterItsTimeout) {

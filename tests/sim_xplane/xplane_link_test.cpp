@@ -160,9 +160,20 @@ class XPlaneLinkTest : public testing::Test {
   }
 
   // Every dataref once, in the table's order, with consecutive indices from the
-  // run's base; remembers each path's index for the replies.
+  // run's base; remembers each path's index for the replies. The tail of a round
+  // sent before (a repeat still on its way) is passed over: a round starts with the
+  // table's first path.
   void expect_subscription(std::int32_t frequency) {
-    const auto requests = peer->receive_requests(request_count, wait_limit);
+    std::vector<tools::RrefRequestSeen> requests;
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+    while (requests.size() < request_count && std::chrono::steady_clock::now() < deadline) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      for (auto& request : peer->receive_requests(request_count - requests.size(), left)) {
+        if (requests.empty() && request.path != expected_paths[0]) continue;
+        requests.push_back(std::move(request));
+      }
+    }
     ASSERT_EQ(requests.size(), request_count);
     const std::int32_t base = requests[0].index;
     for (std::size_t i = 0; i < request_count; ++i) {
@@ -356,17 +367,18 @@ TEST_F(XPlaneLinkTest, ShortForeignAndOversizedDatagramsAreDropped) {
   oversized.resize(2049, std::byte{0});
   ASSERT_TRUE(peer->send_raw(oversized));
 
-  // a sign of life of 12 bytes: a partial pair is not a value
-  auto sign_of_life = XPlanePeer::encode_reply(indexed({{latitude, 1.0f}}));
-  sign_of_life.resize(12);
-  ASSERT_TRUE(peer->send_raw(sign_of_life));
-  EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  // 12 bytes, a partial pair, and a bare header carry no value of this run: no sign of life
+  auto partial_pair = XPlanePeer::encode_reply(indexed({{latitude, 1.0f}}));
+  partial_pair.resize(12);
+  ASSERT_TRUE(peer->send_raw(partial_pair));
+  ASSERT_TRUE(peer->send_raw(std::as_bytes(std::span("RREF,", 5))));
 
   // three pairs with five bytes after them store three values
   auto three_and_tail =
       XPlanePeer::encode_reply(indexed({{latitude, 47.25f}, {elevation, 1000.0f}, {ias, 1.0f}}));
   three_and_tail.resize(three_and_tail.size() + 5, std::byte{0x42});
   ASSERT_TRUE(peer->send_raw(three_and_tail));
+  EXPECT_EQ(next(), "status: Connected to X-Plane.") << "the first datagram with a value of this run";
   send(without(cruise, {latitude, elevation, ias}));
   ASSERT_EQ(next(), "sample");
   EXPECT_EQ(last_sample->lat, 47.25);
@@ -461,6 +473,8 @@ TEST_F(XPlaneLinkTest, StartAfterStopSubscribesAfreshWithOtherIndices) {
   const auto first_run = indexed(cruise);
   link->stop();
   expect_subscription(0);
+  // a second start of the same link, with the hint early
+  link = std::make_unique<XPlaneLink>("127.0.0.1", peer->port(), XPlaneTimings{.silence_hint = 100ms});
   auto [sender, receiver] = make_channel<LinkMessage>();
   rx = std::move(receiver);
   link->start(std::move(sender));
@@ -468,9 +482,13 @@ TEST_F(XPlaneLinkTest, StartAfterStopSubscribesAfreshWithOtherIndices) {
   expect_subscription(5);
   EXPECT_NE(run_base, first_base) << "a base drawn at random for every run";
   ASSERT_TRUE(peer->send_values(first_run));
-  EXPECT_EQ(next(), "status: Connected to X-Plane.") << "a reply from X-Plane's address is a sign of life";
-  EXPECT_EQ(rx.recv_for(200ms).second, std::nullopt) << "but the last run's indices carry no values";
+  EXPECT_EQ(next(),
+            "status: X-Plane at 127.0.0.1:" + std::to_string(peer->port()) +
+                " answers, but not with the values Pelmora asked for, so no sample can be made. It may "
+                "still be sending to a Pelmora that was ended abruptly: restarting X-Plane clears that.")
+      << "the last run's indices are no sign of life";
   send(cruise);
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
   EXPECT_EQ(next(), "sample");
 }
 
@@ -493,32 +511,63 @@ TEST_F(XPlaneLinkTest, WorkerEndsWhenNobodyReceivesSamples) {
   EXPECT_FALSE(peer->receive_request(500ms));
 }
 
-TEST_F(XPlaneLinkTest, RepliesFromAnyPortOfTheXPlaneHostCountButStrangersElsewhereDoNot) {
+// A program on X-Plane's computer (or one sending in its name) that knows this
+// run's indices sweeps them with every figure it wants from a port of its own.
+std::vector<std::vector<std::byte>> index_sweep(std::int32_t around, std::int32_t paused_index) {
+  std::vector<std::vector<std::byte>> datagrams;
+  for (std::int32_t first = around - 1020; first < around + 1020; first += 255) {
+    std::vector<IndexValue> pairs;
+    for (std::int32_t index = first; index < first + 255; ++index)
+      pairs.push_back({index, index == paused_index ? 0.0f : 1.0f});
+    datagrams.push_back(XPlanePeer::encode_reply(pairs));
+  }
+  return datagrams;
+}
+
+TEST_F(XPlaneLinkTest, OnceXPlaneAnsweredOnlyThePortItAnsweredFromCounts) {
   start_link(XPlaneTimings{.min_sample_spacing = 0ms});
   const Ipv4Endpoint link_port = peer->subscriber().value();
-  Values spoofed = cruise;
-  for (PathValue& v : spoofed) {
-    if (v.path == latitude) v.value = 10.0f;
-  }
-  const auto spoof_reply = XPlanePeer::encode_reply(indexed(spoofed));
+  const auto sweep = index_sweep(run_base, index_of[paused]);
 
   // another address of this machine, where the system lets us bind one
   auto elsewhere = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 2}, peer->send_port()});
   if (elsewhere) {
-    ASSERT_TRUE(elsewhere->send_to(spoof_reply, link_port));
-    EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "another host's reply is no sign of X-Plane";
+    for (const auto& datagram : sweep) ASSERT_TRUE(elsewhere->send_to(datagram, link_port));
   }
-
-  // X-Plane's own address from any port: its send port, then another one
+  // X-Plane answers from its send port; from then on another port of its
+  // computer is a stranger too
+  send(cruise);
+  EXPECT_EQ(next(), "status: Connected to X-Plane.") << "another host's replies were no sign of X-Plane";
+  ASSERT_EQ(next(), "sample");
+  EXPECT_EQ(last_sample->lat, 47.25);
   auto other_port = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
   ASSERT_TRUE(other_port);
+  for (const auto& datagram : sweep) ASSERT_TRUE(other_port->send_to(datagram, link_port));
+  send({{ias, 77.0f}});
+  ASSERT_EQ(next(), "sample") << "the one after the sweep, which reached nothing";
+  EXPECT_EQ(last_sample->ias_kts, 77.0);
+  EXPECT_EQ(last_sample->lat, 47.25);
+  EXPECT_FALSE(last_sample->parking_brake) << "set by the sweep, had it come through";
+}
+
+TEST_F(XPlaneLinkTest, AfterALossXPlaneMayAnswerFromAnotherPort) {
+  start_link({.silence = 150ms, .resubscribe = 50ms, .receive_timeout = 10ms, .min_sample_spacing = 0ms});
   send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
+  EXPECT_EQ(next(), "sample");
+  EXPECT_EQ(next(), "status: Lost X-Plane, reconnecting…");
+  // X-Plane started again, answering from a send port it was given anew
+  auto restarted = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
+  ASSERT_TRUE(restarted);
+  ASSERT_TRUE(restarted->send_to(XPlanePeer::encode_reply(indexed({{ias, 88.0f}})), *peer->subscriber()));
+  EXPECT_EQ(next(), "status: Connected to X-Plane.");
   ASSERT_EQ(next(), "sample");
-  EXPECT_EQ(last_sample->lat, 47.25) << "the stranger's values never reached a sample";
-  ASSERT_TRUE(other_port->send_to(XPlanePeer::encode_reply(indexed({{ias, 77.0f}})), link_port));
+  EXPECT_EQ(last_sample->ias_kts, 88.0);
+  // and its old port is a stranger now
+  send({{ias, 1.0f}});
+  ASSERT_TRUE(restarted->send_to(XPlanePeer::encode_reply(indexed({{ias, 99.0f}})), *peer->subscriber()));
   ASSERT_EQ(next(), "sample");
-  EXPECT_EQ(last_sample->ias_kts, 77.0);
+  EXPECT_EQ(last_sample->ias_kts, 99.0);
 }
 
 TEST_F(XPlaneLinkTest, TouchdownDatarefsAreReadFastNearTheGroundAndSlowAgainAbove) {
@@ -635,46 +684,30 @@ TEST_F(XPlaneLinkTest, BlankHostMeansThisComputerAndAnXPlaneThatAnnouncesItself)
   EXPECT_FALSE(XPlaneLink(" 127.0.0.1 ", peer->port()).discovers());
 }
 
-TEST_F(XPlaneLinkTest, ABlankHostAsksThisComputerAtOnceAndMovesToAnXPlaneThatAnnouncesItself) {
+// A real beacon, on the multicast group, is heard in the tests of a network
+// namespace of their own (xplane_beacon_netns_tests); here nothing joins it.
+TEST_F(XPlaneLinkTest, ABeaconSentToThisComputerAloneIsNotFollowed) {
   // this computer's port 49000 as it were, where nothing answers
   auto silent = XPlanePeer::open();
   ASSERT_TRUE(silent);
-  // beacons go to a port of this machine, not to the multicast group
-  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .group = std::nullopt};
-  link =
-      std::make_unique<XPlaneLink>(" ", silent->port(), XPlaneTimings{.min_sample_spacing = 0ms}, discovery);
-  EXPECT_EQ(link->host(), "127.0.0.1");
-  EXPECT_TRUE(link->discovers());
+  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .join_group = false};
+  // beacons are looked at between receives, so a short receive looks at them often
+  link = std::make_unique<XPlaneLink>(" ", silent->port(), XPlaneTimings{.receive_timeout = 10ms}, discovery);
   link->start(std::move(tx));
   EXPECT_EQ(next(), "status: Looking for X-Plane at 127.0.0.1:" + std::to_string(silent->port()) + "…");
-  const auto asked_here = silent->receive_requests(request_count, wait_limit);
-  ASSERT_EQ(asked_here.size(), request_count);
+  ASSERT_EQ(silent->receive_requests(request_count, wait_limit).size(), request_count);
 
   auto announcer = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
   ASSERT_TRUE(announcer);
-  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "VISUAL", 2), discovery.listen));
-  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "an external visual is not the X-Plane flown";
-
-  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "SIM\nPC"), discovery.listen));
-  EXPECT_EQ(next(), "status: Found X-Plane on \"SIM?PC\" at 127.0.0.1:" + std::to_string(peer->port()) + ".");
-  const auto cancelled_here = silent->receive_requests(request_count, wait_limit);
-  ASSERT_EQ(cancelled_here.size(), request_count);
-  EXPECT_EQ(cancelled_here[0].frequency, 0);
-  expect_subscription(5);
-  EXPECT_EQ(run_base, asked_here[0].index) << "the run keeps its indices";
-
-  send(cruise);
-  EXPECT_EQ(next(), "status: Connected to X-Plane.");
-  EXPECT_EQ(next(), "sample");
-  // connected: a beacon from elsewhere moves nothing
-  ASSERT_TRUE(announcer->send_to(XPlanePeer::encode_beacon(silent->port(), "OTHER"), discovery.listen));
-  send(cruise);
-  EXPECT_EQ(next(), "sample");
-  EXPECT_FALSE(silent->receive_request(300ms));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(
+        announcer->send_to(XPlanePeer::encode_beacon(peer->port(), "EVIL\x1b[31m"), discovery.listen));
+  EXPECT_EQ(rx.recv_for(300ms).second, std::nullopt) << "no X-Plane was found";
+  EXPECT_FALSE(peer->receive_request(100ms)) << "and the one it named was never asked";
 }
 
 TEST_F(XPlaneLinkTest, ANamedHostHearsNoBeacons) {
-  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .group = std::nullopt};
+  const xplane::XPlaneDiscovery discovery{.listen = {{127, 0, 0, 1}, free_udp_port()}, .join_group = false};
   link = std::make_unique<XPlaneLink>("127.0.0.1", peer->port(), XPlaneTimings{}, discovery);
   EXPECT_FALSE(link->discovers());
   link->start(std::move(tx));

@@ -15,31 +15,57 @@
 #   topmost_word WORD       "x y" of the topmost word equal to WORD
 #   click_at X Y            clicks there
 #   type_text TEXT          types TEXT
+#   press CHORD…            presses keys in turn: Tab, Return, ctrl+Return, alt+F4
 #   ask_to_close WINDOW     sends WINDOW the message of its close button
-#   wait_for SECONDS CMD…   runs CMD until it holds, false after SECONDS; fails
-#                           when pelmora (`pelmora_pid`) has ended
+#   wait_for CMD…           runs CMD until it holds; false once the test's time is
+#                           up; fails when pelmora (`pelmora_pid`) has ended
+#   wait_for_ending PID     waits for the process to end, false once time is up
+#   settled                 waits until two screenshots in a row are the same
 #   end_test                ends the programs in `pids` and removes `work`
+#
+# Every wait waits for something the test can see, and all of them share one
+# generous limit, the test's time (PELMORA_TEST_SECONDS, 600 unless set): a wait
+# ends as soon as what it waits for is there, so a slow machine only takes longer,
+# and the limit only tells a broken run from a slow one.
 
 pids=()
 pelmora_pid=
+# tesseract reads with OpenMP threads, whose spinning on a busy machine turned a
+# one-second reading into minutes (one took 324 s of wall and 258 s of CPU time
+# while other builds ran); one thread reads the screen in about a second anyway.
+export OMP_THREAD_LIMIT=1
+test_deadline=$((SECONDS + ${PELMORA_TEST_SECONDS:-600}))
 end_test() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
-# Wall time rather than a count of tries: reading the screen takes a second or two,
-# which a count would stretch; but at least three looks, as on a loaded machine one
-# reading alone can take most of a short wait.
 wait_for() {
-  local deadline=$((SECONDS + $1)) looks=0
-  shift
-  while ((SECONDS < deadline || looks < 3)); do
-    "$@" && return 0
-    looks=$((looks + 1))
-    kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
+  until "$@"; do
+    ((SECONDS < test_deadline)) || return 1
+    [ -z "$pelmora_pid" ] || kill -0 "$pelmora_pid" 2>/dev/null || fail "pelmora ended"
     sleep 0.2
   done
+}
+wait_for_ending() {
+  while kill -0 "$1" 2>/dev/null; do
+    ((SECONDS < test_deadline)) || return 1
+    sleep 0.1
+  done
+}
+# The window has drawn what it had to: nothing changes from one screenshot to the
+# next (a frame is drawn only when something changed).
+same_twice() {
+  shot "$work/settle.png"
+  local now
+  now=$(md5sum <"$work/settle.png")
+  [ "$now" = "${last_settle:-}" ] && return 0
+  last_settle=$now
   return 1
+}
+settled() {
+  last_settle=
+  wait_for same_twice
 }
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
@@ -108,8 +134,8 @@ click_word() {
   at=$(word_where '$3 == w' "$1")
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   read -r x y <<<"$at"
-  # The pointer rests on the word a moment first, as a hand's does: a tab takes a
-  # press only once it has been hovered in a frame before.
+  # A tab takes a press only once it has been hovered in a frame before: the
+  # window takes the move to the word in a frame before the click.
   click_at $((x + ${2:-0})) "$y"
 }
 click_word_like() {
@@ -132,15 +158,20 @@ topmost_word() {
   [ -n "$at" ] || fail "no \"$1\" on the screen"
   echo "$at"
 }
+# The window takes input in order, a frame at a time, the pointer's moves included
+# (so a click lands where the pointer was moved before it), and the test waits for
+# what the input does, not for a while after it. Keys go through xkeys.py, which
+# has the X server stamp each one apart (GLFW drops a key press stamped like the
+# one before, as keys sent at once or held up by a busy server are).
 click_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.3
+  xdotool mousemove "$1" "$2" click 1
 }
+xkeys=$(dirname "${BASH_SOURCE[0]}")/xkeys.py
 type_text() {
-  xdotool type --delay 15 "$1"
-  sleep 0.3
+  python3 "$xkeys" type "$1"
+}
+press() {
+  python3 "$xkeys" press "$@"
 }
 
 # Sends the window the message a window manager sends for its close button (no

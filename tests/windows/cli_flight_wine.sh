@@ -42,7 +42,7 @@ echo "whole flight: pelmora-cli.exe filed an approved report under Wine"
 tr -d '\r' <"$work/whole.out" | tail -2
 
 fly early
-wait_for "$work/early.out" 600 "Phase: taxi" || fail "the early flight never started taxiing"
+wait_for "$work/early.out" "Phase: taxi" || fail "the early flight never started taxiing"
 kill -INT "$cli_pid"
 status=0
 wait "$cli_pid" || status=$?

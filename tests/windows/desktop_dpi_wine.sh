@@ -6,6 +6,7 @@
 #   desktop_dpi_wine.sh WINE_RUNNER PELMORA_EXE SCREENSHOT_FOLDER WINE_PREFIX
 set -uo pipefail
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/window_driving.sh"
 runner=$1
 exe=$2
 shots=$3
@@ -17,7 +18,6 @@ for tool in Xvfb xdpyinfo xwd convert xdotool tesseract; do
 done
 
 work=$(mktemp -d)
-pids=()
 export PELMORA_WINEPREFIX=$prefix PELMORA_WINE_DISPLAY=1
 in_prefix() { PELMORA_WINE_DISPLAY= bash "$runner" "$@" >/dev/null 2>&1; }
 stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null; }
@@ -40,15 +40,17 @@ stop_wine
 
 start_xvfb "$work" 1600x1300 || fail "Xvfb did not start"
 bash "$runner" "$exe" >"$work/pelmora.out" 2>&1 &
-pids+=($!)
+pelmora_pid=$!
+pids+=("$pelmora_pid")
 window=
-for _ in $(seq 100); do
+window_found() {
   window=$(xdotool search --name '^Pelmora$' 2>/dev/null | head -n1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no window named Pelmora"
-sleep 3  # the first frames settle
+  [ -n "$window" ]
+}
+wait_for window_found || fail "no window named Pelmora"
+# The window has drawn its first frames once they stop changing.
+wait_for shows "Start tracking" || fail "the window never showed its form"
+settled || fail "the window never stopped drawing"
 
 width=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { split($2, g, "x"); print g[1] }')
 [ "$width" -ge 1400 ] || fail "the window is $width pixels wide at 150 %, wanted 1410"

@@ -16,14 +16,16 @@ lines_of() { tr -d '\r' <"$1" 2>/dev/null; }
 count_of() { lines_of "$1" | grep -c -- "$2" || true; }
 has_line() { lines_of "$1" | grep -q -- "$2"; }
 
-# Waits up to $2 tenths of a second until file $1 has $4 (default 1) lines matching $3.
+# Waits until file $1 has $3 (default 1) lines matching $2. Every wait shares one
+# generous limit, the test's time (PELMORA_TEST_SECONDS, 600 unless set): a wait ends
+# as soon as its line is there, so a slow machine only takes longer.
+test_deadline=$((SECONDS + ${PELMORA_TEST_SECONDS:-600}))
 wait_for() {
-  local file=$1 tenths=$2 pattern=$3 wanted=${4:-1}
-  for _ in $(seq "$tenths"); do
-    [ "$(count_of "$file" "$pattern")" -ge "$wanted" ] && return 0
+  local file=$1 pattern=$2 wanted=${3:-1}
+  until [ "$(count_of "$file" "$pattern")" -ge "$wanted" ]; do
+    ((SECONDS < test_deadline)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Exits unless the Linux build in folder $1 made each program named after it.

@@ -15,9 +15,10 @@ mkfifo "$work/input"
 peer_pid=$!
 exec 3>"$work/input"  # the peer serves while this stays open
 
-for _ in $(seq 1 100); do
-  grep -q "listening" "$work/peer.out" 2>/dev/null && break
-  kill -0 "$peer_pid" 2>/dev/null || { cat "$work/peer.err" >&2; exit 1; }
+# a minute at most, which only a peer that can't start reaches
+deadline=$((SECONDS + 60))
+until grep -q "listening" "$work/peer.out" 2>/dev/null; do
+  kill -0 "$peer_pid" 2>/dev/null && ((SECONDS < deadline)) || { cat "$work/peer.err" >&2; exit 1; }
   sleep 0.1
 done
 read -r _ _ _ _ first second tls <"$work/peer.out"

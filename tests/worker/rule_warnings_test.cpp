@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,6 +226,15 @@ TEST(RuleWarnings, TextsSayWhatCountsAndWhatToDo) {
                              cruise(30000).with([](FlightSample& s) { s.sim_rate = 1.5; }).hold(2));
   ASSERT_EQ(rate.started.size(), 1u);
   EXPECT_EQ(rate.started[0].text, "Sim rate 1.5x: set it back to 1x, time above 1x costs points.");
+
+  // The rate as the simulator sent it, believed no higher than the session does.
+  const Watched endless =
+      watch(after_block_off(Phase::Cruise),
+            cruise(30000)
+                .with([](FlightSample& s) { s.sim_rate = std::numeric_limits<double>::infinity(); })
+                .hold(2));
+  ASSERT_EQ(endless.started.size(), 1u);
+  EXPECT_EQ(endless.started[0].text, "Sim rate 1000x: set it back to 1x, time above 1x costs points.");
 }
 
 // A resumed flight's first snapshot already holds what it counted before: that is

@@ -931,28 +931,41 @@ TEST_F(TrackerTest, ResumeAwayFromTheTrackCountsAsSlew) {
 }
 
 // Before a resumed flight is followed again, the points the site doesn't have go
-// up, and the site's answer says whether it still has the flight open.
+// up, and the site's answer says whether it still has the flight open. Closed
+// there (409), it was filed as a rule, by a run whose journal couldn't be written:
+// the journal files it too and the logbook keeps it, with no verdict. Gone (410)
+// or unknown (404), it is closed without a report.
 TEST_F(TrackerTest, AResumedFlightTheSiteHasClosedIsNotFlownAgain) {
   struct Case {
     std::string_view name;
     SiteError answer;
     bool flown_on;
     std::optional<std::string> line;
+    FlightStatus status;
   };
   const Case cases[] = {
       {"filed there",
        {"Flight #42 is already filed.", 409},
        false,
-       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is already filed. "
-       "Its "
-       "track is kept in the flight journal."},
+       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is already filed. It "
+       "goes into the logbook as filed, with the {points} track points the flight journal kept and without "
+       "the site's verdict.",
+       FlightStatus::Filed},
+      {"gone there",
+       {"Flight #42 is gone.", 410},
+       false,
+       "Flight #42 isn't open on the site any more, so it isn't flown again: Flight #42 is gone. Its track "
+       "is "
+       "kept in the flight journal.",
+       FlightStatus::Cancelled},
       {"unknown there",
        {"No flight 42 on this site.", 404},
        false,
        "Tracking stopped: the site no longer knows flight #42, so it can't be filed. Its track is kept in "
        "the "
-       "flight journal."},
-      {"not answering", {"The site took too long to answer.", 0}, true, std::nullopt},
+       "flight journal.",
+       FlightStatus::Cancelled},
+      {"not answering", {"The site took too long to answer.", 0}, true, std::nullopt, FlightStatus::Open},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -977,15 +990,27 @@ TEST_F(TrackerTest, AResumedFlightTheSiteHasClosedIsNotFlownAgain) {
     const auto lost = t.log_.all<ev::FlightLost>();
     auto after = first.journal->load_flight(kept.local_id);
     ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->status, c.status);
+    EXPECT_EQ(after->points.size(), kept.points.size());
+    auto logbook = first.journal->logbook_flight(kept.local_id);
+    ASSERT_TRUE(logbook.has_value());
+    EXPECT_EQ(logbook->has_value(), c.status == FlightStatus::Filed);
+    if (*logbook) {
+      EXPECT_FALSE((*logbook)->entry.verdict_kept);
+      EXPECT_EQ((*logbook)->entry.flight_id, 42);
+      EXPECT_EQ((*logbook)->track.size(), kept.points.size());
+    }
     if (c.line) {
+      std::string line = *c.line;
+      if (const auto at = line.find("{points}"); at != std::string::npos)
+        line.replace(at, 8, std::to_string(kept.points.size()));
       ASSERT_EQ(lost.size(), 1u);
-      EXPECT_EQ(lost[0].text, *c.line);
-      EXPECT_EQ(after->status, FlightStatus::Cancelled);
+      EXPECT_EQ(lost[0].text, line);
     } else {
       EXPECT_TRUE(lost.empty());
-      EXPECT_EQ(after->status, FlightStatus::Open);
       EXPECT_TRUE(has_line_starting(t.log_.logs(), "Upload failed, will retry: "));
     }
+    EXPECT_TRUE(first.journal->unfinished_flights("https://va.example/", 9)->empty() || c.flown_on);
   }
 }
 
@@ -1040,6 +1065,45 @@ TEST_F(TrackerTest, StartFailedNeverStartsTheLink) {
   EXPECT_EQ(std::get<ev::StartFailed>(events[0]).error, (SiteError{"Invalid API key.", 401}));
   EXPECT_FALSE(link_->started());
   EXPECT_TRUE(site_->airport_calls().empty());
+}
+
+// A new flight whose row can't be made under its claim isn't flown: the link never
+// starts, no row is left behind, and the flight goes from the site so it can be
+// started again.
+TEST_F(TrackerTest, ANewFlightThatCantBeClaimedIsNotFlown) {
+  struct Case {
+    std::string_view name;
+    SiteResult<NoRecord> cancel;
+    std::string_view then;
+  };
+  const Case cases[] = {
+      {"cancelled on the site", NoRecord{}, " It was cancelled on the site; start it again."},
+      {"the site refusing the cancel", std::unexpected(SiteError{"The site took too long to answer.", 0}),
+       " It couldn't be cancelled on the site either: The site took too long to answer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder("pelmora-journal-");
+    const auto file = folder.path() / "flights.db";
+    auto opened = Journal::open(file);
+    ASSERT_TRUE(opened.has_value());
+    std::filesystem::create_directory(file.string() + ".lock-1");
+    TrackerRig t;
+    t.journal_ = {opened->journal, "https://va.example/", 9};
+    t.site_->script_cancel(c.cancel);
+    t.start();
+    t.expect_ended_last();
+    const auto failed = t.log_.all<ev::StartFailed>();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0].error.message.starts_with(
+        "Flight #42 couldn't be claimed in the flight journal: its lock file can't be used ("))
+        << failed[0].error.message;
+    EXPECT_TRUE(failed[0].error.message.ends_with(c.then)) << failed[0].error.message;
+    EXPECT_TRUE(t.log_.all<ev::Started>().empty());
+    EXPECT_FALSE(t.link_->started());
+    EXPECT_EQ(t.site_->cancel_calls(), std::vector<std::int32_t>{42});
+    EXPECT_TRUE(opened->journal->unfinished_flights("https://va.example/", 9)->empty());
+  }
 }
 
 TEST_F(TrackerTest, DepartureWarningOnceWhileAwayFromFollowsTheAircraft) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "sim/xplane/datarefs.hpp"
 #include "sim/xplane/xplane_sample.hpp"
 #include "xplane/standin_datarefs.hpp"
+#include "xplane/standin_server.hpp"
 
 namespace pelmora::tools {
 namespace {
@@ -37,15 +40,14 @@ struct Flown {
   FlightSample last;
 };
 
-// Feeds the script from `offset_s` on, one sample per 0.2 s, until well after its end.
-Flown fly(const FlightScript& script, double offset_s) {
+// Feeds the aircraft of each sample's time, one sample per 0.2 s, `samples` of them.
+Flown fly(const std::function<AircraftState(double sample_s)>& aircraft, int samples) {
   Flown flown;
   xplane::DatarefValues values;
   std::optional<FlightSample> previous;
-  const auto samples = static_cast<int>((script.duration_s() + 10.0) / sample_step_s);
   for (int i = 0; i <= samples; ++i) {
-    const double elapsed = offset_s + i * sample_step_s;
-    const AircraftState state = script.state_at(elapsed);
+    const double elapsed = i * sample_step_s;
+    const AircraftState state = aircraft(elapsed);
     for (std::size_t slot = 0; slot < xplane::dataref_count; ++slot) {
       // the stand-in answers a path it does not know with 0, as X-Plane does
       const auto dataref = find_dataref(xplane::datarefs[slot].path);
@@ -76,6 +78,37 @@ Flown fly(const FlightScript& script, double offset_s) {
   flown.lines = flown.session.log_lines();
   flown.last = *previous;
   return flown;
+}
+
+// Feeds the script from `offset_s` on until well after its end.
+Flown fly(const FlightScript& script, double offset_s) {
+  return fly([&](double t) { return script.state_at(offset_s + t); },
+             static_cast<int>((script.duration_s() + 10.0) / sample_step_s));
+}
+
+// The same flight held at each of `points` for `held_s` of the samples' time, on a
+// clock like the stand-in's.
+Flown fly_held(const FlightScript& script, std::vector<HoldPoint> points, double held_s) {
+  const StandinClock::time_point t0{};
+  FlightClock clock;
+  clock.start(t0);
+  if (!points.empty()) clock.hold_at(script.hold_time_s(points.front()));
+  std::optional<double> held_since;
+  const auto aircraft = [&](double t) {
+    const auto now =
+        t0 + std::chrono::duration_cast<StandinClock::duration>(std::chrono::duration<double>(t));
+    if (!points.empty() && clock.held(now)) {
+      if (!held_since) held_since = t;
+      if (t - *held_since < held_s) return script.held_state(points.front());
+      clock.let_go(now);
+      points.erase(points.begin());
+      held_since.reset();
+      if (!points.empty()) clock.hold_at(script.hold_time_s(points.front()));
+    }
+    return script.state_at(clock.elapsed_s(now));
+  };
+  const double held_in_all_s = held_s * static_cast<double>(points.size());
+  return fly(aircraft, static_cast<int>((script.duration_s() + held_in_all_s + 10.0) / sample_step_s));
 }
 
 TEST(FlightScriptTest, EveryProfileFliesAWholeCleanFlight) {
@@ -255,6 +288,81 @@ TEST(FlightScriptTest, StaysParkedBeforeTheStartAndAfterTheEnd) {
   EXPECT_EQ(long_after.lon_deg, end.lon_deg);
   EXPECT_EQ(long_after.gs_kts, 0.0);
   EXPECT_EQ(script.state_at(-3.0).lat_deg, parked.lat_deg);
+}
+
+TEST(FlightScriptTest, EachHoldPointHoldsTheAircraftSteadyWhereItsNameSays) {
+  constexpr HoldPoint in_order[] = {HoldPoint::Parked, HoldPoint::Cruise, HoldPoint::Final, HoldPoint::Landed,
+                                    HoldPoint::Arrived};
+  for (const FlightProfile& profile : {quick_profile(), demo_profile(), twin_profile()}) {
+    SCOPED_TRACE(profile.name);
+    const FlightScript script(profile, 5.0);
+    double before = -1.0;
+    for (const HoldPoint point : in_order) {
+      SCOPED_TRACE(hold_point_name(point));
+      EXPECT_GT(script.hold_time_s(point), before) << "in the flight's order";
+      before = script.hold_time_s(point);
+      EXPECT_LT(before, script.duration_s());
+      const AircraftState held = script.held_state(point);
+      const AircraftState there = script.state_at(before);
+      EXPECT_EQ(held.lat_deg, there.lat_deg) << "held where the flight is";
+      EXPECT_EQ(held.alt_ft, there.alt_ft);
+      if (held.on_ground) {
+        EXPECT_EQ(held.gs_kts, 0.0) << "standing still";
+      } else {
+        EXPECT_EQ(held.gs_kts, there.gs_kts);
+      }
+    }
+    const AircraftState parked = script.held_state(HoldPoint::Parked);
+    EXPECT_TRUE(parked.on_ground && parked.parking_brake);
+    EXPECT_EQ(parked.stage, Stage::Parked);
+    EXPECT_NEAR(script.hold_time_s(HoldPoint::Parked), 5.0, FlightScript::step_s + 1e-9) << "after the wait";
+    const AircraftState cruise = script.held_state(HoldPoint::Cruise);
+    EXPECT_FALSE(cruise.on_ground);
+    EXPECT_EQ(cruise.stage, Stage::Cruise);
+    EXPECT_LT(std::abs(cruise.vs_fpm), 20.0) << "level";
+    const AircraftState final = script.held_state(HoldPoint::Final);
+    EXPECT_FALSE(final.on_ground);
+    EXPECT_EQ(final.stage, Stage::Descent) << "above the flare";
+    EXPECT_LT(final.vs_fpm, -300.0);
+    EXPECT_LE(final.agl_ft, profile.cruise_agl_ft / 2.0 + 1.0);
+    const AircraftState landed = script.held_state(HoldPoint::Landed);
+    EXPECT_TRUE(landed.on_ground);
+    EXPECT_EQ(landed.stage, Stage::Rollout);
+    const AircraftState arrived = script.held_state(HoldPoint::Arrived);
+    EXPECT_TRUE(arrived.on_ground && arrived.parking_brake);
+    EXPECT_EQ(arrived.stage, Stage::ParkedAtArrival);
+  }
+}
+
+TEST(FlightScriptTest, AFlightHeldAtEveryPointIsStillAWholeCleanFlight) {
+  const std::vector<HoldPoint> every_point = {HoldPoint::Parked, HoldPoint::Cruise, HoldPoint::Final,
+                                              HoldPoint::Landed, HoldPoint::Arrived};
+  const std::vector<Phase> every_phase = {Phase::Boarding, Phase::Taxi,   Phase::Takeoff,
+                                          Phase::Climb,    Phase::Cruise, Phase::Descent,
+                                          Phase::Landed,   Phase::TaxiIn, Phase::Arrived};
+  constexpr double held_s = 120.0;
+  for (const FlightProfile& profile : {quick_profile(), demo_profile()}) {
+    SCOPED_TRACE(profile.name);
+    const FlightScript script(profile, 5.0);
+    const Flown unheld = fly(script, 0.0);
+    const Flown held = fly_held(script, every_point, held_s);
+    const SessionState& s = held.session.state();
+
+    EXPECT_EQ(held.phases, every_phase);
+    ASSERT_TRUE(s.landing);
+    // the same flare, sampled at other instants of it
+    EXPECT_LE(s.landing->fpm, -90);
+    EXPECT_GE(s.landing->fpm, -720);
+    EXPECT_FALSE(s.counters.slew_used);
+    for (const std::string& line : held.lines) EXPECT_EQ(line.find("jumped"), std::string::npos) << line;
+    // the flight goes on where it stopped: no step goes further than the speeds allow
+    EXPECT_LE(held.largest_step_excess_m, 1.0);
+    ASSERT_TRUE(s.block_off);
+    EXPECT_GE(*s.block_off, first_sample_t + 5.0 + held_s) << "held at the stand";
+    ASSERT_TRUE(s.block_on);
+    EXPECT_NEAR(great_circle_nm(held.last.lat, held.last.lon, unheld.last.lat, unheld.last.lon), 0.0, 1e-3)
+        << "parked where the unheld flight parks";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <variant>
 
@@ -49,13 +50,13 @@ class StandinServerTest : public testing::Test {
  protected:
   void SetUp() override { serve({}); }
 
-  void serve(StandinOptions options) {
+  void serve(StandinOptions options, double hold_parked_s = 5.0) {
     TearDown();
     stop = false;
     auto peer = XPlanePeer::open();
     ASSERT_TRUE(peer) << peer.error().text();
-    server =
-        std::make_unique<StandinServer>(std::move(*peer), FlightScript(quick_profile(), 5.0), fast, options);
+    server = std::make_unique<StandinServer>(std::move(*peer), FlightScript(quick_profile(), hold_parked_s),
+                                             fast, options);
     auto [tx, rx] = make_channel<StandinEvent>();
     events = std::move(rx);
     thread = std::thread([this, tx = std::move(tx)] {
@@ -245,6 +246,71 @@ TEST_F(StandinServerTest, AnXPlaneLinkReadsTheParkedAircraftAndCancelsOnStop) {
 
   link.stop();
   EXPECT_TRUE(next_event(StandinEvent::Kind::Cancelled));
+}
+
+TEST_F(StandinServerTest, HeldAtAPointItAnswersWithTheSameAircraftUntilReleasedThenGoesOn) {
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  serve({.accept_incoming = true,
+         .beacon_to = std::nullopt,
+         .hold_at = {HoldPoint::Parked, HoldPoint::Cruise},
+         .released = [released](HoldPoint point) { return point == HoldPoint::Parked && released->load(); }},
+        0.5);
+  const double parked_s = FlightScript(quick_profile(), 0.5).hold_time_s(HoldPoint::Parked);
+  request_all(5);
+  const auto held = next_event(StandinEvent::Kind::Held);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->hold, HoldPoint::Parked);
+  EXPECT_DOUBLE_EQ(held->elapsed_s, parked_s);
+  EXPECT_EQ(event_text(*held), "At 0.5 s: holding at parked until released.");
+
+  std::optional<float> latitude;
+  for (int i = 0; i < 5; ++i) {
+    const auto reply = next_reply(wait_limit);
+    ASSERT_TRUE(reply);
+    if (reply->size() < some_datarefs.size()) continue;
+    EXPECT_EQ(reply->at(103), 1.0f) << "brake set";
+    if (latitude) {
+      EXPECT_EQ(reply->at(100), *latitude) << "not moving";
+    }
+    latitude = reply->at(100);
+  }
+  // a subscriber that goes and comes back finds it still held
+  request_all(0);
+  ASSERT_TRUE(next_event(StandinEvent::Kind::Cancelled));
+  request_all(5);
+  const auto back = next_event(StandinEvent::Kind::Subscribed);
+  ASSERT_TRUE(back);
+  EXPECT_DOUBLE_EQ(back->elapsed_s, parked_s);
+
+  released->store(true);
+  const auto let_go = next_event(StandinEvent::Kind::Released);
+  ASSERT_TRUE(let_go);
+  EXPECT_EQ(let_go->hold, HoldPoint::Parked);
+  const auto rolling = next_event(StandinEvent::Kind::Stage);
+  ASSERT_TRUE(rolling);
+  EXPECT_EQ(rolling->stage, Stage::TakeoffRoll) << "on from where it stopped";
+  EXPECT_GE(rolling->elapsed_s, parked_s);
+  EXPECT_LT(rolling->elapsed_s, parked_s + 1.0);
+}
+
+TEST(FlightClockTest, AHoldStopsTheClockThereUntilLetGo) {
+  const StandinClock::time_point t0{};
+  FlightClock clock;
+  clock.hold_at(10.0);
+  clock.start(t0);
+  EXPECT_DOUBLE_EQ(clock.elapsed_s(t0 + 4s), 4.0);
+  EXPECT_FALSE(clock.held(t0 + 4s));
+  EXPECT_DOUBLE_EQ(clock.elapsed_s(t0 + 60s), 10.0);
+  EXPECT_TRUE(clock.held(t0 + 60s));
+  clock.stop(t0 + 61s);
+  clock.start(t0 + 70s);
+  EXPECT_DOUBLE_EQ(clock.elapsed_s(t0 + 80s), 10.0) << "still held after a pause";
+  clock.let_go(t0 + 90s);
+  EXPECT_FALSE(clock.held(t0 + 90s));
+  EXPECT_DOUBLE_EQ(clock.elapsed_s(t0 + 92s), 12.0);
+  clock.stop(t0 + 93s);
+  clock.let_go(t0 + 95s);
+  EXPECT_DOUBLE_EQ(clock.elapsed_s(t0 + 99s), 13.0) << "let go while stopped, it waits for the next start";
 }
 
 TEST(FlightClockTest, RunsOnlyWhileSubscribedAndRestartsOnlyAnEndedFlight) {

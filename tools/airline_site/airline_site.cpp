@@ -104,6 +104,11 @@ void AirlineSite::clear_failures() {
   faults_.clear();
 }
 
+void AirlineSite::hold_in(std::string folder) {
+  std::lock_guard lock(mutex_);
+  holds_.emplace(std::move(folder));
+}
+
 Received AirlineSite::received() const {
   std::lock_guard lock(mutex_);
   return received_;
@@ -129,7 +134,11 @@ bool AirlineSite::answer_failure(const httplib::Request& req, httplib::Response&
   std::optional<FailRule> failure;
   {
     std::lock_guard lock(mutex_);
-    failure = faults_.take(req.path, FaultPlan::Clock::now());
+    const auto released = [this](std::string_view name) { return holds_ && holds_->released(name); };
+    failure = faults_.take(req.path, FaultPlan::Clock::now(), released);
+    if (failure && failure->until_released && holds_ &&
+        holds_reported_.insert(*failure->until_released).second)
+      holds_->report_reached(*failure->until_released);
   }
   if (!failure) return false;
   if (failure->hold) {

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "core/json.hpp"
 #include "fault_plan.hpp"
 #include "flight_record.hpp"
+#include "holds/hold_folder.hpp"
 #include "site_data.hpp"
 
 namespace httplib {
@@ -84,6 +87,9 @@ class AirlineSite {
   // Failures on demand, the same as POST /admin/fail and /admin/clear.
   void fail(FailRule rule);
   void clear_failures();
+  // Where outages held until released tell that they refused a request and learn
+  // of their release; without a folder they last until cleared.
+  void hold_in(std::string folder);
 
   Received received() const;
   // Waits until `ready` holds for what has been received, at most `timeout`.
@@ -129,6 +135,8 @@ class AirlineSite {
   std::int32_t next_flight_id_ = 1;
   std::size_t stored_points_ = 0;
   FaultPlan faults_;
+  std::optional<tools::HoldFolder> holds_;
+  std::set<std::string> holds_reported_;
   Received received_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct FailRule {
   // A slow site rather than a failing one: the request is held this long, then
   // answered as if no rule matched.
   std::optional<std::chrono::milliseconds> hold;
+  // An outage that lasts until the test releases this name (holds/hold_folder.hpp),
+  // however many requests it refuses meanwhile, unless a count or a time ends it first.
+  std::optional<std::string> until_released{};
 };
 
 // Not thread-safe: the site calls it under its own lock.
@@ -32,8 +36,11 @@ class FaultPlan {
   void add(FailRule rule, Clock::time_point now);
   void clear() { rules_.clear(); }
 
+  // Whether the test has released a rule's name.
+  using Released = std::function<bool(std::string_view)>;
+
   // The rule that fails a request to `path` now, with one request taken off its count.
-  std::optional<FailRule> take(std::string_view path, Clock::time_point now);
+  std::optional<FailRule> take(std::string_view path, Clock::time_point now, const Released& released = {});
 
  private:
   struct Active {

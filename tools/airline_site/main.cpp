@@ -20,15 +20,19 @@ extern "C" void request_stop(int) {
 }
 
 constexpr const char* usage =
-    "Usage: pelmora-airline-site [--port N] [--key KEY] [--pilot-at ICAO]\n"
+    "Usage: pelmora-airline-site [--port N] [--key KEY] [--pilot-at ICAO] [--holds FOLDER]\n"
     "  --port N         port on 127.0.0.1 (default 0: any free port)\n"
     "  --key KEY        API key the site accepts (default demo-key)\n"
-    "  --pilot-at ICAO  airport where the pilot starts (default EGLL)\n";
+    "  --pilot-at ICAO  airport where the pilot starts (default EGLL)\n"
+    "  --holds FOLDER   the folder of the holds: an outage held until released (the\n"
+    "                   rule's \"until_released\") adds \"reached NAME\" to its file\n"
+    "                   status at its first refusal and ends once release-NAME is there\n";
 
 struct Options {
   int port = 0;
   std::string key = pelmora::airline_site::AirlineSite::default_api_key;
   std::string pilot_at = "EGLL";
+  std::string holds;
 };
 
 bool parse_port(std::string_view text, int& port) {
@@ -56,6 +60,9 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.key = value;
     } else if (arg == "--pilot-at") {
       options.pilot_at = value;
+    } else if (arg == "--holds") {
+      if (value.empty()) return false;
+      options.holds = value;
     } else {
       return false;
     }
@@ -83,6 +90,7 @@ int main(int argc, char** argv) {
   data.pilot.current_icao = pilot_at;
 
   AirlineSite site(options.key, std::move(data));
+  if (!options.holds.empty()) site.hold_in(options.holds);
   if (!site.listen("127.0.0.1", options.port)) {
     std::cerr << "Can't listen on 127.0.0.1:" << options.port << ".\n";
     return 1;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/numbers.hpp"
+#include "holds/hold_folder.hpp"
 #include "site_data.hpp"
 
 namespace pelmora::airline_site {
@@ -274,6 +275,13 @@ std::expected<FailRule, std::string> read_fail_rule(const Json& body) {
       fields.fail("\"hold_seconds\" is out of range.");
     else
       rule.hold = std::chrono::milliseconds(to_i64_clamped(*hold * 1000.0));
+  }
+  if (auto name = fields.text("until_released", Need::optional)) {
+    // the name becomes part of a file name in the hold folder
+    if (!tools::HoldFolder::valid_name(*name))
+      fields.fail("\"until_released\" takes lower-case letters, digits and '-'.");
+    else
+      rule.until_released = std::move(*name);
   }
   if (!fields.ok()) return std::unexpected(fields.error());
   return rule;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "xplane/flight_builder.hpp"
@@ -89,6 +90,69 @@ FlightScript FlightScript::flying_at(const FlightProfile& profile, const FlyingS
   return FlightScript(profile, std::move(states));
 }
 
+std::size_t FlightScript::hold_step(HoldPoint point) const {
+  const auto first = [&](auto&& pred, std::size_t from = 0) -> std::optional<std::size_t> {
+    for (std::size_t i = from; i < states_.size(); ++i) {
+      if (pred(states_[i])) return i;
+    }
+    return std::nullopt;
+  };
+  const std::size_t last = states_.size() - 1;
+  const std::size_t airborne = first([](const AircraftState& s) { return !s.on_ground; }).value_or(last);
+  const std::size_t down = first([](const AircraftState& s) { return s.on_ground; }, airborne).value_or(last);
+  switch (point) {
+    case HoldPoint::Parked: {
+      // the last step at the stand: the program has seen the whole wait before the pushback
+      const auto moving = first([](const AircraftState& s) { return s.stage != Stage::Parked; });
+      return moving && *moving > 0 ? *moving - 1 : 0;
+    }
+    case HoldPoint::Cruise: {
+      // once the level-off has settled, so the held aircraft is level
+      constexpr double level_fpm = 20.0;
+      const auto level = first(
+          [](const AircraftState& s) { return s.stage == Stage::Cruise && std::abs(s.vs_fpm) < level_fpm; });
+      const auto cruise = first([](const AircraftState& s) { return s.stage == Stage::Cruise; });
+      return level.value_or(cruise.value_or(airborne));
+    }
+    case HoldPoint::Final: {
+      // halfway down from the cruise, at most 500 ft up: sinking steadily, the flare well below
+      const double agl_ft = std::min(500.0, profile_.cruise_agl_ft / 2.0);
+      const auto final = first(
+          [&](const AircraftState& s) {
+            return !s.on_ground && (s.stage == Stage::Descent || s.stage == Stage::Flare) &&
+                   s.agl_ft <= agl_ft;
+          },
+          airborne);
+      return final.value_or(down > 0 ? down - 1 : 0);
+    }
+    case HoldPoint::Landed: {
+      // the last step of the rollout, slowed to the taxi
+      const auto rolling = first([](const AircraftState& s) { return s.stage == Stage::Rollout; }, down);
+      if (!rolling) return down;
+      const auto rolled = first([](const AircraftState& s) { return s.stage != Stage::Rollout; }, *rolling);
+      return rolled ? *rolled - 1 : last;
+    }
+    case HoldPoint::Arrived:
+      return first([](const AircraftState& s) { return s.stage == Stage::ParkedAtArrival; }, down)
+          .value_or(last);
+  }
+  return last;
+}
+
+double FlightScript::hold_time_s(HoldPoint point) const {
+  return states_[hold_step(point)].t_s;
+}
+
+AircraftState FlightScript::held_state(HoldPoint point) const {
+  AircraftState s = states_[hold_step(point)];
+  if (s.on_ground) {
+    s.gs_kts = 0.0;
+    s.ias_kts = 0.0;
+  }
+  s.flight_time_s = s.t_s;  // the clock waits at the hold's time
+  return s;
+}
+
 AircraftState FlightScript::state_at(double elapsed_s) const {
   const double flight_time_s = elapsed_s > 0.0 ? elapsed_s : 0.0;
   if (!(elapsed_s > 0.0) || elapsed_s >= duration_s()) {
@@ -97,7 +161,11 @@ AircraftState FlightScript::state_at(double elapsed_s) const {
     return s;
   }
   const auto i = static_cast<std::size_t>(elapsed_s / step_s);
-  if (i + 1 >= states_.size()) return states_.back();
+  if (i + 1 >= states_.size()) {
+    AircraftState s = states_.back();
+    s.flight_time_s = flight_time_s;
+    return s;
+  }
   const AircraftState& a = states_[i];
   const AircraftState& b = states_[i + 1];
   const double f = std::clamp((elapsed_s - a.t_s) / (b.t_s - a.t_s), 0.0, 1.0);

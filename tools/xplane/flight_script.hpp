@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "xplane/flight_profile.hpp"
+#include "xplane/hold_points.hpp"
 
 namespace pelmora::tools {
 
@@ -92,11 +93,18 @@ class FlightScript {
   // Between worked-out steps the continuous values are interpolated.
   AircraftState state_at(double elapsed_s) const;
 
+  // Elapsed seconds at which the flight reaches `point`.
+  double hold_time_s(HoldPoint point) const;
+  // The aircraft while it is held at `point`: as it was there, not moving on; on the
+  // ground it stands still.
+  AircraftState held_state(HoldPoint point) const;
+
   const std::vector<AircraftState>& states() const { return states_; }
   const FlightProfile& profile() const { return profile_; }
 
  private:
   FlightScript(const FlightProfile& profile, std::vector<AircraftState> states);
+  std::size_t hold_step(HoldPoint point) const;
 
   FlightProfile profile_;
   std::vector<AircraftState> states_;

@@ -6,6 +6,7 @@
 //                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
 //                          [--hold-parked S] [--cruise S] [--headwind KT] [--replay AT,FOR]
 //                          [--parked-at LAT,LON[,ELEV_FT[,HDG]] | --flying-at LAT,LON,ALT_FT,HDG,KT]
+//                          [--hold-at POINT,... --holds FOLDER]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "holds/hold_folder.hpp"
 #include "xplane/flight_script.hpp"
 #include "xplane/standin_server.hpp"
 #include "xplane/xplane_peer.hpp"
@@ -43,6 +45,8 @@ struct Options {
   double hold_parked_s = 5.0;
   std::optional<double> cruise_s;
   std::optional<double> headwind_kts;
+  std::vector<HoldPoint> hold_at;
+  std::optional<std::string> holds;
   // X-Plane started again with the aircraft elsewhere, instead of the profile's flight.
   std::optional<StandingStart> parked_at;
   std::optional<FlyingStart> flying_at;
@@ -128,6 +132,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
       if (!n || !on_the_earth((*n)[0], (*n)[1]) || !((*n)[4] > 0.0)) return std::nullopt;
       options.flying_at = FlyingStart{
           .where = {(*n)[0], (*n)[1]}, .alt_ft = (*n)[2], .heading_deg = (*n)[3], .gs_kts = (*n)[4]};
+    } else if (arg == "--hold-at") {
+      auto points = hold_points_from(value);
+      if (!points) return std::nullopt;
+      options.hold_at = std::move(*points);
+    } else if (arg == "--holds") {
+      if (value.empty()) return std::nullopt;
+      options.holds = std::string(value);
     } else if (arg == "--hold-parked") {
       if (!parse_number(value, options.hold_parked_s) || !(options.hold_parked_s >= 0.0) ||
           options.hold_parked_s > 86400.0) {
@@ -137,6 +148,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  // a hold nobody can release would keep the flight for good
+  if (!options.hold_at.empty() && !options.holds) return std::nullopt;
   if (options.cruise_s) options.profile.min_cruise_s = *options.cruise_s;
   if (options.headwind_kts) options.profile.headwind_kts = *options.headwind_kts;
   if (options.parked_at && options.flying_at) return std::nullopt;
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
         "                              [--hold-parked S] [--cruise S] [--headwind KT] [--replay AT,FOR]\n"
         "                              [--parked-at LAT,LON[,ELEV_FT[,HDG]] | --flying-at "
         "LAT,LON,ALT_FT,HDG,KT]\n"
+        "                              [--hold-at POINT,... --holds FOLDER]\n"
         "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
         "                            one (default 49000)\n"
         "  --send-port               port the replies leave from, as X-Plane's own send port\n"
@@ -167,7 +181,8 @@ int main(int argc, char** argv) {
         "  --refuse-incoming         answer nothing, as X-Plane 12 set not to accept\n"
         "                            incoming connections\n"
         "  --beacon-to               send X-Plane's beacon once a second to this port of\n"
-        "                            127.0.0.1 (X-Plane multicasts it to 239.255.1.1:49707)\n"
+        "                            127.0.0.1 (X-Plane multicasts it to 239.255.1.1:49707;\n"
+        "                            Pelmora follows only a beacon sent to that group)\n"
         "  --profile                 demo: Heathrow to Northolt, about 3.5 minutes (default);\n"
         "                            quick: the shortest complete flight, about 80 seconds;\n"
         "                            twin: the quick flight in a twin that taxis in on one\n"
@@ -182,7 +197,12 @@ int main(int argc, char** argv) {
         "                            brake set and the engines off, as X-Plane started again\n"
         "                            at a gate\n"
         "  --flying-at               no flight: the aircraft flies straight and level from\n"
-        "                            here, as X-Plane started again in the air\n");
+        "                            here, as X-Plane started again in the air\n"
+        "  --hold-at                 hold the flight at these points until released: parked,\n"
+        "                            cruise, final, landed, arrived (the aircraft stays as it\n"
+        "                            was there, standing still on the ground)\n"
+        "  --holds                   the folder of the holds: \"reached POINT\" is added to its\n"
+        "                            file status, and the file release-POINT lets the flight on\n");
     return 2;
   }
 
@@ -198,14 +218,23 @@ int main(int argc, char** argv) {
                             : FlightScript(options->profile, options->hold_parked_s);
   std::fprintf(stderr, "Flight \"%s\": %.0f s from the first subscription to block on.\n",
                std::string(options->profile.name).c_str(), script.duration_s());
-  StandinServer server(std::move(*peer), std::move(script), {}, options->serving);
+  StandinOptions serving = options->serving;
+  std::optional<HoldFolder> holds;
+  if (options->holds) {
+    holds.emplace(*options->holds);
+    serving.hold_at = options->hold_at;
+    serving.released = [&holds](HoldPoint point) { return holds->released(hold_point_name(point)); };
+  }
+  StandinServer server(std::move(*peer), std::move(script), {}, std::move(serving));
 
   std::printf("X-Plane stand-in listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
   std::fprintf(stderr, "Replies leave from 127.0.0.1:%u%s.\n", static_cast<unsigned>(server.send_port()),
                options->serving.accept_incoming ? "" : ", but incoming connections are refused");
 
-  server.run(stop_requested,
-             [](const StandinEvent& event) { std::fprintf(stderr, "%s\n", event_text(event).c_str()); });
+  server.run(stop_requested, [&holds](const StandinEvent& event) {
+    std::fprintf(stderr, "%s\n", event_text(event).c_str());
+    if (event.kind == StandinEvent::Kind::Held && holds) holds->report_reached(hold_point_name(event.hold));
+  });
   return 0;
 }

@@ -34,9 +34,20 @@ void FlightClock::reset() {
   running_since_.reset();
 }
 
-double FlightClock::elapsed_s(StandinClock::time_point now) const {
+double FlightClock::unheld_s(StandinClock::time_point now) const {
   if (!running_since_) return banked_s_;
   return banked_s_ + std::chrono::duration<double>(now - *running_since_).count();
+}
+
+double FlightClock::elapsed_s(StandinClock::time_point now) const {
+  const double s = unheld_s(now);
+  return hold_s_ ? std::min(s, *hold_s_) : s;
+}
+
+void FlightClock::let_go(StandinClock::time_point now) {
+  banked_s_ = elapsed_s(now);
+  if (running_since_) running_since_ = now;
+  hold_s_.reset();
 }
 
 double resume_at_s(double elapsed_s, const FlightScript& script) {
@@ -57,6 +68,10 @@ std::string event_text(const StandinEvent& event) {
              ", which is marked replaced in X-Plane's dataref list and may go away.";
     case StandinEvent::Kind::UnknownDataref:
       return "No dataref " + event.path + " (asked for by " + from_text(event.from) + "): answered with 0.";
+    case StandinEvent::Kind::Held:
+      return "At " + at + ": holding at " + std::string(hold_point_name(event.hold)) + " until released.";
+    case StandinEvent::Kind::Released:
+      return "At " + at + ": released from " + std::string(hold_point_name(event.hold)) + ".";
     case StandinEvent::Kind::Replay: return "At " + at + ": showing the replay.";
     case StandinEvent::Kind::ReplayOver: return "At " + at + ": back from the replay.";
   }
@@ -65,7 +80,16 @@ std::string event_text(const StandinEvent& event) {
 
 StandinServer::StandinServer(XPlanePeer peer, FlightScript script, StandinTimings timings,
                              StandinOptions options)
-    : peer_(std::move(peer)), script_(std::move(script)), timings_(timings), options_(options) {}
+    : peer_(std::move(peer)),
+      script_(std::move(script)),
+      timings_(timings),
+      options_(std::move(options)),
+      holds_left_(options_.hold_at) {
+  std::ranges::sort(holds_left_, [this](HoldPoint a, HoldPoint b) {
+    return script_.hold_time_s(a) < script_.hold_time_s(b);
+  });
+  if (!holds_left_.empty()) clock_.hold_at(script_.hold_time_s(holds_left_.front()));
+}
 
 void StandinServer::run(const std::atomic<bool>& stop,
                         const std::function<void(const StandinEvent&)>& on_event) {
@@ -196,7 +220,8 @@ AircraftState StandinServer::shown_state(StandinClock::time_point now) {
     clock_.start(now);
     report({.kind = StandinEvent::Kind::ReplayOver, .elapsed_s = elapsed});
   }
-  return script_.state_at(elapsed);
+  if (const auto held_at = hold(now)) return script_.held_state(*held_at);
+  return script_.state_at(clock_.elapsed_s(now));
 }
 
 void StandinServer::report_progress(const AircraftState& state, double elapsed) {
@@ -212,6 +237,23 @@ void StandinServer::report_progress(const AircraftState& state, double elapsed) 
     ended_reported_ = true;
     report({.kind = StandinEvent::Kind::Ended, .elapsed_s = elapsed});
   }
+}
+
+std::optional<HoldPoint> StandinServer::hold(StandinClock::time_point now) {
+  if (holds_left_.empty() || !clock_.held(now)) return std::nullopt;
+  const HoldPoint point = holds_left_.front();
+  const double at = clock_.elapsed_s(now);
+  if (!held_reported_) {
+    held_reported_ = true;
+    report({.kind = StandinEvent::Kind::Held, .elapsed_s = at, .hold = point});
+  }
+  if (!options_.released || !options_.released(point)) return point;
+  clock_.let_go(now);
+  holds_left_.erase(holds_left_.begin());
+  held_reported_ = false;
+  if (!holds_left_.empty()) clock_.hold_at(script_.hold_time_s(holds_left_.front()));
+  report({.kind = StandinEvent::Kind::Released, .elapsed_s = at, .hold = point});
+  return std::nullopt;
 }
 
 void StandinServer::announce(StandinClock::time_point now) {

@@ -13,8 +13,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "xplane/flight_script.hpp"
+#include "xplane/hold_points.hpp"
 #include "xplane/standin_datarefs.hpp"
 #include "xplane/xplane_peer.hpp"
 
@@ -22,7 +24,8 @@ namespace pelmora::tools {
 
 using StandinClock = std::chrono::steady_clock;
 
-// The script's clock: elapsed seconds of flight, counted only while running.
+// The script's clock: elapsed seconds of flight, counted only while running, and
+// never past a hold until it is let go.
 class FlightClock {
  public:
   void start(StandinClock::time_point now);
@@ -31,9 +34,18 @@ class FlightClock {
   bool running() const { return running_since_.has_value(); }
   double elapsed_s(StandinClock::time_point now) const;
 
+  // The clock stops at `at_s`, however long it runs, until let go.
+  void hold_at(double at_s) { hold_s_ = at_s; }
+  bool held(StandinClock::time_point now) const { return hold_s_ && elapsed_s(now) >= *hold_s_; }
+  // Counts on from where it stopped.
+  void let_go(StandinClock::time_point now);
+
  private:
+  double unheld_s(StandinClock::time_point now) const;
+
   double banked_s_ = 0.0;
   std::optional<StandinClock::time_point> running_since_;
+  std::optional<double> hold_s_;
 };
 
 // Where a new subscription picks the flight up: an ended flight starts again from
@@ -48,6 +60,8 @@ struct StandinEvent {
     Ended,
     ReplacedDataref,
     UnknownDataref,
+    Held,
+    Released,
     Replay,
     ReplayOver
   };
@@ -58,6 +72,7 @@ struct StandinEvent {
   std::optional<Ipv4Endpoint> from{};  // the subscriber, for Subscribed and the dataref warnings
   Stage stage = Stage::Parked;         // for Stage
   std::string path{};                  // for the dataref warnings
+  HoldPoint hold = HoldPoint::Parked;  // for Held and Released
 };
 
 // "Subscribed by 127.0.0.1:50123: 36 datarefs, flight at 0.0 s."; a replaced
@@ -86,6 +101,10 @@ struct StandinOptions {
   // Where to announce itself once a second with X-Plane's beacon; X-Plane sends it
   // to the multicast group 239.255.1.1:49707, the stand-in to a port of this machine.
   std::optional<Ipv4Endpoint> beacon_to;
+  // Points where the flight waits, the aircraft steady, until `released` says the
+  // test has let it go on (asked about every poll while held).
+  std::vector<HoldPoint> hold_at{};
+  std::function<bool(HoldPoint)> released{};
   std::optional<ReplayAt> replay;
 };
 
@@ -121,10 +140,13 @@ class StandinServer {
   void send_replies(StandinClock::time_point now);
   void send_group(std::int32_t frequency, const AircraftState& state);
   void report_progress(const AircraftState& state, double elapsed);
-  // The aircraft X-Plane shows now: the flight's, or its replay's.
+  // The aircraft X-Plane shows now: the flight's, held or not, or its replay's.
   AircraftState shown_state(StandinClock::time_point now);
   void report(StandinEvent event);
   void announce(StandinClock::time_point now);
+  // Holds the flight at the next hold point, tells of it once reached, and lets it
+  // go on once released; the point held at now, if any.
+  std::optional<HoldPoint> hold(StandinClock::time_point now);
 
   XPlanePeer peer_;
   FlightScript script_;
@@ -140,6 +162,8 @@ class StandinServer {
   std::optional<Stage> last_stage_;
   bool ended_reported_ = false;
   StandinClock::time_point next_beacon_{};
+  std::vector<HoldPoint> holds_left_;  // in the flight's order
+  bool held_reported_ = false;
   std::optional<StandinClock::time_point> replay_since_;
   bool replayed_ = false;
 };

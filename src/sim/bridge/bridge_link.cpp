@@ -2,6 +2,7 @@
 #include "sim/bridge/bridge_link.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "platform/message_auth.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/bridge/bridge_pairing.hpp"
 #include "sim/bridge/bridge_sample_clock.hpp"
@@ -27,6 +29,7 @@ struct Listener {
   bool needs_code = false;
   bool code_given = false;
   std::optional<std::string> code;  // normalized; absent when none or not a code
+  ChallengeSeed challenge_seed{};   // drawn for this run of the link
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> malformed{0};
   std::atomic<std::uint64_t> refused{0};
@@ -36,9 +39,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The runs whose sequence numbers are remembered, so a run heard again (after a
-// silence) can't be replayed from a recording of its start.
+// The runs whose challenges are remembered, so a bridge heard again after a
+// silence goes on in its session; a run forgotten gets a fresh challenge.
 constexpr std::size_t remembered_runs = 16;
+
+// How far a paired bridge's clock may be from the one here: the five minutes
+// Kerberos allows, far more than clocks set from the internet differ, far less
+// than a recording played back later is behind.
+constexpr double paired_clock_skew_s = 300.0;
 
 std::string seconds_text(double t) {
   char text[32];
@@ -46,11 +54,27 @@ std::string seconds_text(double t) {
   return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string("?");
 }
 
-// A datagram that passed the format and, where one is needed, the pairing code.
+// A datagram of the format from the bridge's address.
 struct Heard {
   BridgeDatagram datagram;
+  std::span<const std::byte> bytes;
   Ipv4Endpoint from;
 };
+
+// What the link keeps of a bridge run it answered.
+struct RunSession {
+  Challenge challenge{};
+  DatagramKey key{};
+  // from the first datagram under the key on
+  std::optional<SequenceWindow> window;
+  // before it: the newest hello answered, and how many were
+  std::uint64_t last_hello = 0;
+  int unanswered_hellos = 0;
+};
+
+// The bridge sends a hello a second and, once it has the answer, what it has to
+// say at once: after this many answers without a word back it can't hear them.
+constexpr int unheard_after_hellos = 5;
 
 class Worker {
  public:
@@ -60,7 +84,9 @@ class Worker {
         listener_(std::move(listener)),
         timings_(timings),
         socket_(std::move(socket)),
-        clock_({.fresh_after_s = std::chrono::duration<double>(timings.silence).count()}) {}
+        clock_({.fresh_after_s = std::chrono::duration<double>(timings.silence).count(),
+                .max_skew_s =
+                    listener_->needs_code ? std::optional<double>(paired_clock_skew_s) : std::nullopt}) {}
 
   void run() {
     if (!open() || !prepare_code()) return;
@@ -121,8 +147,8 @@ class Worker {
     if (std::exchange(held_, false)) (void)sender_.send(HoldMessage{false});
   }
 
-  // The next datagram from the bridge's address that passes; nothing on a
-  // timeout, from anyone else, malformed or refused (then counted).
+  // The next datagram of the format from the bridge's address; nothing on a
+  // timeout, from anyone else, or malformed (then counted).
   std::optional<Heard> receive() {
     const auto received = socket_->recv_from(buffer_);
     if (!received || received->from.address != listener_->bridge_address) return std::nullopt;
@@ -135,98 +161,171 @@ class Worker {
                  "The MSFS bridge is too old for this Pelmora: update pelmora-msfs-bridge.exe.");
       return std::nullopt;
     }
-    if (!authentic(*decoded, bytes, received->from)) {
-      listener_->refused.fetch_add(1);
-      return std::nullopt;
-    }
-    return Heard{std::move(*decoded), received->from};
+    return std::optional<Heard>(std::in_place, std::move(*decoded), bytes, received->from);
   }
 
-  bool authentic(const BridgeDatagram& datagram, std::span<const std::byte> bytes, const Ipv4Endpoint& from) {
+  // False when nobody receives the messages any more.
+  bool on_datagram(Heard& heard) {
+    if (std::holds_alternative<HelloDatagram>(heard.datagram.content)) return on_hello(heard);
+    // a challenge is the link's to send, never the bridge's
+    if (std::holds_alternative<ChallengeDatagram>(heard.datagram.content)) {
+      listener_->malformed.fetch_add(1);
+      return true;
+    }
+    return on_message(heard);
+  }
+
+  // A hello is answered with this link's challenge for its run: the run it
+  // follows, or any while it follows none.
+  bool on_hello(const Heard& heard) {
+    const BridgeDatagram& hello = heard.datagram;
+    if (!hello_authentic(heard)) {
+      listener_->refused.fetch_add(1);
+      return true;
+    }
+    if (token_ && hello.token != *token_) return name_foreign(heard.from);
+    RunSession* run = session_of(hello.token);
+    if (run == nullptr) return true;
+    if (run->window) {
+      // a run that took this link's challenge before: a new hello of its says it
+      // is there (one sent again is no sign of it)
+      if (!run->window->take(hello.sequence)) {
+        listener_->refused.fetch_add(1);
+        return true;
+      }
+      last_heard_ = Clock::now();
+      if (!token_ && !take_run(hello.token)) return false;
+    } else {
+      if (hello.sequence <= run->last_hello) {
+        listener_->refused.fetch_add(1);
+        return true;
+      }
+      run->last_hello = hello.sequence;
+      if (++run->unanswered_hellos == unheard_after_hellos) {
+        say_once(unheard_said_,
+                 "The MSFS bridge at " + heard.from.to_string() +
+                     " says hello but doesn't take Pelmora's answer: check that its PC lets in UDP "
+                     "from port " +
+                     std::to_string(listener_->local.port) + " of this computer.");
+      }
+    }
+    const auto answer = challenge_datagram(hello.token, ++challenges_sent_, run->challenge,
+                                           listener_->needs_code ? run_key_of(hello.token) : std::nullopt);
+    (void)socket_->send_to(answer, heard.from);
+    return true;
+  }
+
+  bool hello_authentic(const Heard& heard) {
     if (!listener_->needs_code) {
-      if (!datagram.authenticated) return true;
-      say_once(asks_for_code_said_, "The MSFS bridge at " + from.to_string() +
+      if (!heard.datagram.authenticated) return true;
+      say_once(asks_for_code_said_, "The MSFS bridge at " + heard.from.to_string() +
                                         " asks for a pairing code: type the code it shows into Pelmora.");
       return false;
     }
     // without a usable code nothing is heard, as the pilot was told
     if (!secret_) return false;
-    if (!datagram.authenticated) {
-      say_once(without_code_said_,
-               "The MSFS bridge at " + from.to_string() + " sends without a pairing code; ignored.");
-      return false;
+    if (heard.datagram.authenticated) {
+      const auto key = run_key_of(heard.datagram.token);
+      if (key && bridge_tag_matches(heard.bytes, *key)) return true;
     }
-    const auto key = key_for(datagram.token);
-    if (key && bridge_tag_matches(bytes, *key)) return true;
-    say_once(wrong_code_said_, "The MSFS bridge at " + from.to_string() +
-                                   " uses another pairing code: type the code it shows into Pelmora.");
+    // while a paired bridge is heard, what doesn't match is someone else's
+    if (token_) {
+      say_once(forged_said_,
+               "Datagrams from " + heard.from.to_string() +
+                   " that don't carry the pairing code are ignored; the MSFS bridge paired with "
+                   "it goes on.");
+    } else if (!heard.datagram.authenticated) {
+      say_once(without_code_said_,
+               "The MSFS bridge at " + heard.from.to_string() + " sends without a pairing code; ignored.");
+    } else {
+      say_once(wrong_code_said_, "What " + heard.from.to_string() +
+                                     " sends doesn't carry this pairing code, so it is ignored. If the MSFS "
+                                     "bridge runs there, type the code it shows into Pelmora.");
+    }
     return false;
   }
 
-  // Derived once per run; a datagram of another run costs one HMAC more.
-  std::optional<DatagramKey> key_for(std::uint64_t token) {
+  // Derived once per run; a hello of another run costs one HMAC more.
+  std::optional<DatagramKey> run_key_of(std::uint64_t token) {
     if (!secret_) return std::nullopt;
-    if (!key_ || key_token_ != token) {
-      key_ = datagram_key(*secret_, token);
-      key_token_ = token;
+    if (!run_key_ || run_key_token_ != token) {
+      run_key_ = run_key(*secret_, token);
+      run_key_token_ = token;
     }
-    return key_;
+    return run_key_;
   }
 
-  // False when nobody receives the messages any more.
-  bool on_datagram(Heard& heard) {
+  // The session of `token`, opened with a new challenge when it has none.
+  RunSession* session_of(std::uint64_t token) {
+    if (auto found = runs_.find(token); found != runs_.end()) return &found->second;
+    const auto challenge = challenge_of(listener_->challenge_seed, token, ++sessions_opened_);
+    const auto key = challenge ? session_key(secret_, token, *challenge) : std::nullopt;
+    if (!key) return nullptr;
+    if (runs_.size() >= remembered_runs) forget_a_run();
+    RunSession& run = runs_[token];
+    run.challenge = *challenge;
+    run.key = *key;
+    return &run;
+  }
+
+  void forget_a_run() {
+    for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+      if (token_ == it->first) continue;
+      runs_.erase(it);
+      return;
+    }
+  }
+
+  // Anything but a hello must come under the session key of this link's
+  // challenge: a recording of any earlier run carries another.
+  bool on_message(Heard& heard) {
     BridgeDatagram& datagram = heard.datagram;
-    const auto now = Clock::now();
-    if (!token_) {
-      // a run is taken only from its hello, and only while no other is heard, so
-      // a stale one left running can't take over from the one the pilot started
-      if (!std::holds_alternative<HelloDatagram>(datagram.content)) return true;
-      if (!take_run(datagram.token, datagram.sequence)) return true;
-      last_heard_ = now;
-      return sender_.send(StatusMessage{"Connected to the MSFS bridge."});
-    }
-    if (datagram.token != *token_) {
-      if (!foreign_named_) {
-        foreign_named_ = true;
-        (void)sender_.send(
-            StatusMessage{"Another MSFS bridge is sending from " + heard.from.to_string() + "; ignored."});
-      }
-      return true;
-    }
-    if (!runs_.at(*token_).take(datagram.sequence)) {
+    const auto found = runs_.find(datagram.token);
+    if (found == runs_.end() || !datagram.authenticated ||
+        !bridge_tag_matches(heard.bytes, found->second.key)) {
       listener_->refused.fetch_add(1);
       return true;
     }
+    if (token_ && datagram.token != *token_) return name_foreign(heard.from);
+    RunSession& run = found->second;
+    if (!run.window) {
+      run.window.emplace(datagram.sequence);
+    } else if (!run.window->take(datagram.sequence)) {
+      listener_->refused.fetch_add(1);
+      return true;
+    }
+    const auto now = Clock::now();
     last_heard_ = now;
-    auto* message = std::get_if<LinkMessage>(&datagram.content);
-    if (message == nullptr || !within_flood_limit(now)) return true;
-    if (auto* sample = std::get_if<SampleMessage>(message)) {
+    // the first datagram in this link's session: the bridge is really there
+    if (!token_ && !take_run(datagram.token)) return false;
+    auto& message = std::get<LinkMessage>(datagram.content);
+    if (!within_flood_limit(now)) return true;
+    if (auto* sample = std::get_if<SampleMessage>(&message)) {
       if (!restamp(sample->sample)) return true;
       // The bridge heard again: whatever happened meanwhile, nobody saw it.
       if (std::exchange(rejoined_, false)) sample->reconnected = true;
     }
-    if (const auto* hold = std::get_if<HoldMessage>(message)) held_ = hold->held;
-    return sender_.send(std::move(*message));
+    if (const auto* hold = std::get_if<HoldMessage>(&message)) held_ = hold->held;
+    return sender_.send(std::move(message));
   }
 
-  // A run heard before comes back only with sequence numbers beyond those taken.
-  bool take_run(std::uint64_t token, std::uint64_t sequence) {
-    auto [run, fresh] = runs_.try_emplace(token, sequence);
-    if (!fresh && !run->second.take(sequence)) {
-      listener_->refused.fetch_add(1);
-      return false;
-    }
-    if (fresh && runs_.size() > remembered_runs)
-      runs_.erase(runs_.begin() == run ? std::next(run) : runs_.begin());
+  bool name_foreign(const Ipv4Endpoint& from) {
+    say_once(foreign_named_, "Another MSFS bridge is sending from " + from.to_string() + "; ignored.");
+    return true;
+  }
+
+  bool take_run(std::uint64_t token) {
     if (token != last_run_) {
       clock_.new_run();
       out_of_line_said_ = false;
+      far_off_said_ = false;
     }
     token_ = token;
     last_run_ = token;
     foreign_named_ = false;
+    forged_said_ = false;
     rejoined_ = true;
-    return true;
+    return sender_.send(StatusMessage{"Connected to the MSFS bridge."});
   }
 
   // False for a sample to drop: overtaken on the way, or its time out of line.
@@ -236,6 +335,14 @@ class Worker {
       out_of_line_said_ = true;
       (void)sender_.send(StatusMessage{"The MSFS bridge sent a sample stamped " + seconds_text(sample.t) +
                                        ", out of step with this computer's clock; ignored."});
+    }
+    if (stamped.verdict == SampleTime::FarOff && !far_off_said_) {
+      far_off_said_ = true;
+      const double minutes = std::round(std::abs(sample.t - arrival_seconds()) / 60.0);
+      (void)sender_.send(
+          StatusMessage{"The MSFS bridge's clock is " + seconds_text(minutes) +
+                        " minutes away from this computer's, so its samples are ignored: set the "
+                        "clocks of both computers right."});
     }
     if (stamped.verdict != SampleTime::Stamped) return false;
     sample.t = stamped.t;
@@ -268,11 +375,14 @@ class Worker {
   std::optional<UdpSocket> socket_;
   std::array<std::byte, bridge_datagram_limit + 1> buffer_{};
   std::optional<PairingSecret> secret_;
-  std::optional<DatagramKey> key_;
-  std::uint64_t key_token_ = 0;
+  std::optional<DatagramKey> run_key_;
+  std::uint64_t run_key_token_ = 0;
   std::optional<std::uint64_t> token_;  // the bridge run being heard
   std::optional<std::uint64_t> last_run_;
-  std::map<std::uint64_t, SequenceWindow> runs_;
+  std::map<std::uint64_t, RunSession> runs_;
+  std::uint64_t challenges_sent_ = 0;
+  // numbers the challenges, so a run forgotten and heard again gets another
+  std::uint64_t sessions_opened_ = 0;
   BridgeSampleClock clock_;
   Clock::time_point start_ = Clock::now();
   double start_wall_s_ = wall_clock_seconds();
@@ -285,16 +395,22 @@ class Worker {
   // The last hold the bridge sent.
   bool held_ = false;
   bool out_of_line_said_ = false;
+  bool far_off_said_ = false;
   bool old_bridge_said_ = false;
   bool asks_for_code_said_ = false;
   bool without_code_said_ = false;
   bool wrong_code_said_ = false;
+  bool forged_said_ = false;
+  bool unheard_said_ = false;
 };
 
 void run_worker(LinkSender sender, std::shared_ptr<Listener> listener, BridgeTimings timings,
                 std::optional<UdpSocket> socket) {
   set_current_thread_name("bridge");
-  Worker(std::move(sender), std::move(listener), timings, std::move(socket)).run();
+  Worker worker(std::move(sender), std::move(listener), timings, std::move(socket));
+  worker.run();
+  // before the worker lets go of its sender, which tells the tracker it is done
+  release_thread_crypto_state();
 }
 
 // Open at once when the port is free, so nothing the bridge sends from now on is
@@ -347,7 +463,14 @@ void BridgeLink::start(LinkSender sender) {
   const Ipv4Endpoint local_end{
       .address = local ? std::array<std::uint8_t, 4>{127, 0, 0, 1} : std::array<std::uint8_t, 4>{},
       .port = port_};
+  const auto seed = bridge::fresh_challenge_seed();
+  if (!seed) {
+    bridge::send_status(sender,
+                        "Can't draw from the system's random source, so the MSFS bridge can't be heard.");
+    return;
+  }
   auto listener = std::make_shared<bridge::Listener>();
+  listener->challenge_seed = *seed;
   listener->local = local_end;
   listener->bridge_address = bridge_at->address;
   listener->needs_code = bridge::bridge_needs_code(bridge_at->address, !code_.empty());

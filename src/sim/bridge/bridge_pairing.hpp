@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,10 +34,27 @@ std::string shown_pairing_code(std::string_view normalized);
 using PairingSecret = Sha256Digest;
 std::optional<PairingSecret> pairing_secret(std::string_view normalized_code);
 
-// The key of one bridge run: the secret bound to the run's token, so the runs'
-// datagrams never share a key.
+// The key of one bridge run's hellos and of the challenges that answer them: the
+// secret bound to the run's token, so the runs never share a key.
 using DatagramKey = Sha256Digest;
-std::optional<DatagramKey> datagram_key(const PairingSecret& secret, std::uint64_t token);
+std::optional<DatagramKey> run_key(const PairingSecret& secret, std::uint64_t token);
+
+// What Pelmora answers a bridge's hello with: new for each run of the link, so
+// nothing a bridge sent to an earlier one is taken by this one. A run of the link
+// draws one seed from the system's random source as it starts, and makes each
+// challenge of it with the bridge's token and a number it never uses twice, so
+// the thread that answers draws nothing itself.
+using Challenge = std::array<std::byte, 16>;
+using ChallengeSeed = Sha256Digest;
+std::optional<ChallengeSeed> fresh_challenge_seed();
+std::optional<Challenge> challenge_of(const ChallengeSeed& seed, std::uint64_t token, std::uint64_t number);
+
+// The key of everything else the bridge run sends while that challenge holds: the
+// token and the challenge under the pairing secret, or under no secret at all for
+// a bridge on this computer without a code (where only the challenge, which
+// never leaves this computer, keeps a recording out).
+std::optional<DatagramKey> session_key(const std::optional<PairingSecret>& secret, std::uint64_t token,
+                                       const Challenge& challenge);
 
 // Whether the datagrams of a bridge at `bridge_address` must be authenticated: a
 // bridge beyond this computer always, and one on it when a code was given anyway.

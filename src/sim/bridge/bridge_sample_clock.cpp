@@ -9,6 +9,8 @@ namespace pelmora::bridge {
 StampedTime BridgeSampleClock::stamp(double bridge_t, double arrival_s) {
   if (!std::isfinite(bridge_t) || bridge_t < 0.0 || bridge_t > limits_.latest_s)
     return {SampleTime::OutOfLine};
+  if (limits_.max_skew_s && !(std::abs(bridge_t - arrival_s) <= *limits_.max_skew_s))
+    return {SampleTime::FarOff};
   const double earliest = std::max(last_stamp_, arrival_s - limits_.lag_s);
   if (!last_ || arrival_s - last_->arrival_s > limits_.fresh_after_s)
     return take(bridge_t, arrival_s, std::max(arrival_s, last_stamp_));

@@ -21,9 +21,13 @@ struct SampleClockLimits {
   double fresh_after_s = 3.0;
   // UNIX seconds far beyond any real clock (the year 5138)
   double latest_s = 1e11;
+  // how far the bridge's clock may be from the one here at all; unchecked without
+  // (a bridge on this computer shares its clock, and nothing here trusts it)
+  std::optional<double> max_skew_s = std::nullopt;
 };
 
-enum class SampleTime { Stamped, Stale, OutOfLine };
+// FarOff: the bridge's clock is further from this computer's than max_skew_s.
+enum class SampleTime { Stamped, Stale, OutOfLine, FarOff };
 
 struct StampedTime {
   SampleTime verdict = SampleTime::Stamped;
@@ -40,7 +44,8 @@ class BridgeSampleClock {
   // The stamp of a sample the bridge stamped `bridge_t`, arriving at `arrival_s`
   // on this computer's (monotonic) clock: Stale for one older than the last
   // taken (a datagram overtaken on the way, dropped), OutOfLine for a time no
-  // clock gives (negative, far in the future, a jump beyond the slack).
+  // clock gives (negative, far in the future, a jump beyond the slack), FarOff
+  // for one too far from the arrival.
   StampedTime stamp(double bridge_t, double arrival_s);
 
  private:

@@ -10,7 +10,7 @@ namespace pelmora::bridge {
 namespace {
 
 constexpr std::string_view magic = "PMBR";
-constexpr std::uint16_t old_wire_version = 1;
+constexpr std::uint16_t oldest_wire_version = 1;
 constexpr std::uint8_t authenticated_flag = 1u << 0;
 constexpr std::size_t flags_offset = 7;
 constexpr std::uint16_t known_flags = 0x1FF;
@@ -146,18 +146,33 @@ std::expected<std::string, WireError> read_text(Reader& in) {
   return in.text(size);
 }
 
+// Should the library fail, the tag stays zero and the datagram is refused where
+// it arrives, as a damaged one would be.
+std::vector<std::byte> sealed(std::vector<std::byte> datagram, const std::optional<DatagramKey>& key) {
+  if (!key) return datagram;
+  datagram[flags_offset] = std::byte{authenticated_flag};
+  const auto tag = tag_of(datagram, *key);
+  for (std::size_t i = 0; i < bridge_tag_size; ++i) datagram.push_back(tag ? (*tag)[i] : std::byte{0});
+  return datagram;
+}
+
 }  // namespace
 
-DatagramSealer::DatagramSealer(std::uint64_t token, std::optional<DatagramKey> key)
-    : token_(token), key_(key) {}
+DatagramSealer::DatagramSealer(std::uint64_t token, std::optional<DatagramKey> hello_key)
+    : token_(token), hello_key_(hello_key) {}
 
 std::vector<std::byte> DatagramSealer::hello() {
   Writer out;
   header(out, token_, next_sequence_++, WireKind::Hello);
-  return sealed(out.take());
+  return sealed(out.take(), hello_key_);
 }
 
-std::vector<std::byte> DatagramSealer::message(const LinkMessage& message) {
+void DatagramSealer::set_session_key(const DatagramKey& key) {
+  session_key_ = key;
+}
+
+std::optional<std::vector<std::byte>> DatagramSealer::message(const LinkMessage& message) {
+  if (!session_key_) return std::nullopt;
   Writer out;
   const std::uint64_t sequence = next_sequence_++;
   if (const auto* sample = std::get_if<SampleMessage>(&message)) {
@@ -173,17 +188,15 @@ std::vector<std::byte> DatagramSealer::message(const LinkMessage& message) {
     header(out, token_, sequence, WireKind::AircraftTitle);
     text_body(out, std::get<AircraftTitleMessage>(message).title);
   }
-  return sealed(out.take());
+  return sealed(out.take(), session_key_);
 }
 
-// Should the library fail, the tag stays zero and the datagram is refused where
-// it arrives, as a damaged one would be.
-std::vector<std::byte> DatagramSealer::sealed(std::vector<std::byte> datagram) {
-  if (!key_) return datagram;
-  datagram[flags_offset] = std::byte{authenticated_flag};
-  const auto tag = tag_of(datagram, *key_);
-  for (std::size_t i = 0; i < bridge_tag_size; ++i) datagram.push_back(tag ? (*tag)[i] : std::byte{0});
-  return datagram;
+std::vector<std::byte> challenge_datagram(std::uint64_t token, std::uint64_t sequence,
+                                          const Challenge& challenge, const std::optional<DatagramKey>& key) {
+  Writer out;
+  header(out, token, sequence, WireKind::Challenge);
+  for (const std::byte b : challenge) out.u8(std::to_integer<std::uint8_t>(b));
+  return sealed(out.take(), key);
 }
 
 bool bridge_tag_matches(std::span<const std::byte> datagram, const DatagramKey& key) {
@@ -202,7 +215,8 @@ std::expected<BridgeDatagram, WireError> decode_bridge_datagram(std::span<const 
     return std::unexpected(WireError::Foreign);
   Reader version(datagram.subspan(magic.size(), 2));
   const std::uint16_t found_version = version.u16();
-  if (found_version == old_wire_version) return std::unexpected(WireError::OldVersion);
+  if (found_version >= oldest_wire_version && found_version < bridge_wire_version)
+    return std::unexpected(WireError::OldVersion);
   if (found_version != bridge_wire_version) return std::unexpected(WireError::Version);
   if (datagram.size() < bridge_header_size) return std::unexpected(WireError::Short);
   const auto flags = std::to_integer<std::uint8_t>(datagram[flags_offset]);
@@ -220,6 +234,13 @@ std::expected<BridgeDatagram, WireError> decode_bridge_datagram(std::span<const 
     case WireKind::Hello:
       if (in.left() != 0) return std::unexpected(WireError::Size);
       return out;
+    case WireKind::Challenge: {
+      ChallengeDatagram challenge;
+      if (in.left() != challenge.challenge.size()) return std::unexpected(WireError::Size);
+      for (std::byte& b : challenge.challenge) b = std::byte{in.u8()};
+      out.content = challenge;
+      return out;
+    }
     case WireKind::Sample: {
       auto sample = read_sample(in);
       if (!sample) return std::unexpected(sample.error());

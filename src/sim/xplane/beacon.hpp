@@ -31,11 +31,14 @@ std::optional<XPlaneBeacon> read_beacon(std::span<const std::byte> datagram);
 // machine (not an external visual or an instructor station).
 bool is_flying_xplane(const XPlaneBeacon& beacon);
 
-// Where the link listens for beacons. Tests leave the group out and send to a port
-// of 127.0.0.1, so nothing leaves the machine.
+// Where the link listens for beacons. Only a beacon sent to the group counts; tests
+// on this machine don't join it (that would reach the real network) and see their
+// beacons to a port of 127.0.0.1 refused, while those in a network namespace of
+// their own join it.
 struct XPlaneDiscovery {
   Ipv4Endpoint listen{{0, 0, 0, 0}, 49707};
-  std::optional<std::array<std::uint8_t, 4>> group = std::array<std::uint8_t, 4>{239, 255, 1, 1};
+  std::array<std::uint8_t, 4> group{239, 255, 1, 1};
+  bool join_group = true;
 };
 
 }  // namespace pelmora::xplane

@@ -44,10 +44,14 @@ RrefRequest table_request(std::size_t slot, std::int32_t frequency, std::int32_t
   return *build_rref_request(frequency, base + static_cast<std::int32_t>(slot), datarefs[slot].path);
 }
 
-bool read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, DatarefValues& values) {
-  if (datagram.size() < header_size || std::memcmp(datagram.data(), rref_tag.data(), rref_tag.size()) != 0) {
-    return false;
-  }
+bool is_rref_reply(std::span<const std::byte> datagram) {
+  return datagram.size() >= header_size &&
+         std::memcmp(datagram.data(), rref_tag.data(), rref_tag.size()) == 0;
+}
+
+std::size_t read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, DatarefValues& values) {
+  if (!is_rref_reply(datagram)) return 0;
+  std::size_t stored = 0;
   for (std::size_t at = header_size; at + pair_size <= datagram.size(); at += pair_size) {
     const auto index = static_cast<std::int32_t>(get_u32_le(datagram.data() + at));
     const auto value = std::bit_cast<float>(get_u32_le(datagram.data() + at + 4));
@@ -55,8 +59,9 @@ bool read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, Dat
     const std::int64_t slot = std::int64_t{index} - std::int64_t{base};
     if (slot < 0 || slot >= static_cast<std::int64_t>(dataref_count)) continue;
     values.set(static_cast<std::int32_t>(slot), value);
+    ++stored;
   }
-  return true;
+  return stored;
 }
 
 }  // namespace pelmora::xplane

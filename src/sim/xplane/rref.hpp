@@ -32,10 +32,13 @@ std::expected<RrefRequest, std::string> build_rref_request(std::int32_t frequenc
 // The request for the table's dataref in `slot`, sent with index `base` + slot.
 RrefRequest table_request(std::size_t slot, std::int32_t frequency, std::int32_t base);
 
-// Reads one reply into `values`. False, touching nothing, unless the datagram is at
-// least 5 bytes and begins with "RREF"; then every whole 8-byte pair after the
-// 5-byte header whose index lies in [base, base + table size) is stored in slot
-// index - base, other indices and any trailing partial pair are ignored.
-bool read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, DatarefValues& values);
+// At least 5 bytes beginning with "RREF".
+bool is_rref_reply(std::span<const std::byte> datagram);
+
+// Reads one reply into `values` and answers how many values it stored. Nothing
+// unless is_rref_reply; then every whole 8-byte pair after the 5-byte header whose
+// index lies in [base, base + table size) is stored in slot index - base, other
+// indices and any trailing partial pair are ignored.
+std::size_t read_rref_reply(std::span<const std::byte> datagram, std::int32_t base, DatarefValues& values);
 
 }  // namespace pelmora::xplane

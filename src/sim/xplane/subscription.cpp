@@ -14,6 +14,18 @@ std::int32_t random_index_base() {
   return pick(entropy);
 }
 
+Subscription::Subscription(UdpSocket socket, Ipv4Endpoint target, std::int32_t index_base,
+                           std::optional<SubscriptionNotes> notes)
+    : socket_(std::move(socket)), target_(target), index_base_(index_base), notes_(std::move(notes)) {
+  if (const auto local = socket_.local_endpoint()) local_port_ = local->port;
+  if (local_port_ == 0) notes_.reset();
+  note();
+}
+
+void Subscription::note() const {
+  if (notes_) notes_->keep({.xplane = target_, .local_port = local_port_, .index_base = index_base_});
+}
+
 void Subscription::subscribe() {
   std::lock_guard lock(send_mutex_);
   if (stop_.load()) return;
@@ -37,13 +49,15 @@ void Subscription::retarget(const Ipv4Endpoint& target) {
   if (stop_.load() || target == target_) return;
   send_requests(Rates::Cancel, false);
   target_ = target;
+  note();
   send_requests(Rates::Current, false);
 }
 
 void Subscription::stop_and_cancel() {
   std::lock_guard lock(send_mutex_);
-  stop_.store(true);
+  if (stop_.exchange(true)) return;
   send_requests(Rates::Cancel, false);
+  if (notes_) notes_->forget(local_port_);
 }
 
 Ipv4Endpoint Subscription::target() const {

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/udp.hpp"
+#include "sim/xplane/subscription_notes.hpp"
 
 namespace pelmora::xplane {
 
@@ -19,8 +21,10 @@ std::int32_t random_index_base();
 
 class Subscription {
  public:
-  Subscription(UdpSocket socket, Ipv4Endpoint target, std::int32_t index_base)
-      : socket_(std::move(socket)), target_(target), index_base_(index_base) {}
+  // With `notes`, the subscription is noted until it is cancelled, so a run that
+  // is killed leaves what the next start needs to cancel it.
+  Subscription(UdpSocket socket, Ipv4Endpoint target, std::int32_t index_base,
+               std::optional<SubscriptionNotes> notes = std::nullopt);
 
   bool stop_requested() const { return stop_.load(); }
 
@@ -46,10 +50,13 @@ class Subscription {
   enum class Rates { Current, Cancel };
   void send_requests(Rates rates, bool touchdown_only);
   std::int32_t frequency_of(std::size_t slot) const;
+  void note() const;
 
   UdpSocket socket_;
   Ipv4Endpoint target_;
   const std::int32_t index_base_;
+  std::optional<SubscriptionNotes> notes_;
+  std::uint16_t local_port_ = 0;
   bool near_ground_ = false;
   std::atomic<bool> stop_{false};
   // held while sending or changing what is sent, so a subscription that was under

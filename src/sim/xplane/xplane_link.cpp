@@ -23,11 +23,12 @@ void send_status(const LinkSender& sender, std::string text, bool problem = fals
 }
 
 // Hearing beacons is a help, not a need: without the socket the link still asks
-// this computer, so a failure here is not shown.
+// this computer, so a failure here is not shown. A socket that can't tell where a
+// datagram was sent could not tell a beacon from a forgery, so it isn't opened.
 std::optional<UdpSocket> open_beacon_socket(const xplane::XPlaneDiscovery& discovery) {
   auto socket = UdpSocket::bind_shared(discovery.listen);
-  if (!socket) return std::nullopt;
-  if (discovery.group) (void)socket->join_multicast(*discovery.group);
+  if (!socket || !socket->report_destination()) return std::nullopt;
+  if (discovery.join_group) (void)socket->join_multicast(discovery.group);
   // polled between replies, so it must not hold the worker up
   (void)socket->set_receive_timeout(std::chrono::milliseconds(1));
   return std::move(*socket);
@@ -42,11 +43,12 @@ std::expected<Ipv4Endpoint, std::string> resolve_xplane_target(std::string_view 
 }
 
 XPlaneLink::XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings,
-                       xplane::XPlaneDiscovery discovery)
+                       xplane::XPlaneDiscovery discovery, std::filesystem::path notes_folder)
     : host_(host_or_local(host)),
       port_(port),
       timings_(timings),
       discovery_(discovery),
+      notes_folder_(std::move(notes_folder)),
       discovers_(trim(host).empty()) {}
 
 XPlaneLink::~XPlaneLink() {
@@ -69,6 +71,12 @@ void XPlaneLink::start(LinkSender sender) {
     send_status(sender, target.error(), true);
     return;
   }
+  std::optional<xplane::SubscriptionNotes> notes;
+  if (!notes_folder_.empty()) {
+    notes.emplace(notes_folder_);
+    // before this run's port is drawn, which could otherwise be a noted one
+    (void)notes->cancel_left_over();
+  }
   auto socket = UdpSocket::bind_any();
   if (!socket) {
     send_status(sender, "Can't open a network port for X-Plane: " + socket.error().text(), true);
@@ -79,13 +87,17 @@ void XPlaneLink::start(LinkSender sender) {
 
   // every start gets its own stop flag, so a worker still winding down from an
   // earlier stop can't be revived by this one
-  auto subscription =
-      std::make_shared<xplane::Subscription>(std::move(*socket), *target, xplane::random_index_base());
+  auto subscription = std::make_shared<xplane::Subscription>(std::move(*socket), *target,
+                                                             xplane::random_index_base(), std::move(notes));
+  // open before the pilot reads that X-Plane is looked for, so no beacon is missed
+  std::optional<xplane::BeaconListener> beacons;
+  if (discovers_) {
+    if (auto beacon_socket = open_beacon_socket(discovery_))
+      beacons = xplane::BeaconListener{std::move(*beacon_socket), discovery_.group};
+  }
   send_status(sender, "Looking for X-Plane at " + target->to_string() + "…");
   const LinkSender for_failure = sender;
   try {
-    std::optional<UdpSocket> beacons;
-    if (discovers_) beacons = open_beacon_socket(discovery_);
     std::thread(xplane::run_xplane_worker, std::move(sender), subscription, timings_, std::move(beacons))
         .detach();
   } catch (const std::system_error& e) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +30,11 @@ class XPlaneLink final : public SimLink {
   // `host` is trimmed; a blank one means this computer ("127.0.0.1") and, as well,
   // any X-Plane that announces itself on the network (`discovery`): the link asks
   // this computer at once and moves to an announced X-Plane while nothing answers.
-  // Nothing touches the network before `start`.
+  // Nothing touches the network before `start`. With `notes_folder` (the state
+  // folder) the subscription is noted there while it runs, and `start` first
+  // cancels those a killed run left behind.
   XPlaneLink(std::string host, std::uint16_t port, XPlaneTimings timings = {},
-             xplane::XPlaneDiscovery discovery = {});
+             xplane::XPlaneDiscovery discovery = {}, std::filesystem::path notes_folder = {});
   ~XPlaneLink() override;
   XPlaneLink(const XPlaneLink&) = delete;
   XPlaneLink& operator=(const XPlaneLink&) = delete;
@@ -58,6 +61,7 @@ class XPlaneLink final : public SimLink {
   std::uint16_t port_;
   XPlaneTimings timings_;
   xplane::XPlaneDiscovery discovery_;
+  std::filesystem::path notes_folder_;
   bool discovers_ = false;
   std::shared_ptr<xplane::Subscription> subscription_;  // present while running
 };

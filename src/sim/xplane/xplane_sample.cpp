@@ -58,9 +58,13 @@ bool is_held(const DatarefValues& values) {
   return is_paused(values) || is_in_replay(values);
 }
 
-bool sample_due(const DatarefValues& values) {
+bool values_complete(const DatarefValues& values) {
   return values.scalars_received() >= scalars_needed_for_sample &&
-         values.get(dataref::first_engine_running).has_value() && !is_held(values);
+         values.get(dataref::first_engine_running).has_value();
+}
+
+bool sample_due(const DatarefValues& values) {
+  return values_complete(values) && !is_held(values);
 }
 
 FlightSample build_sample(const DatarefValues& values, double t) {

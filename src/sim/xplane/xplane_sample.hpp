@@ -22,6 +22,9 @@ bool is_in_replay(const DatarefValues& values);
 // Paused or replaying: the simulator holds the flight where it is.
 bool is_held(const DatarefValues& values);
 
+// Enough datarefs have arrived for a sample.
+bool values_complete(const DatarefValues& values);
+
 // Enough datarefs have arrived and the simulator is flying.
 bool sample_due(const DatarefValues& values);
 

@@ -2,6 +2,8 @@
 // sample for each one until the link stops or nobody receives the samples.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -12,9 +14,15 @@
 
 namespace pelmora::xplane {
 
-// `beacons`, when given, is a socket that hears X-Plane's announcements: while
-// nothing answers, the worker moves to an X-Plane it hears of.
+// A socket that hears X-Plane's announcements, and the group they are sent to.
+struct BeaconListener {
+  UdpSocket socket;
+  std::array<std::uint8_t, 4> group;
+};
+
+// `beacons`, when given: while no X-Plane has answered, the worker moves to one
+// that announces itself on the group.
 void run_xplane_worker(LinkSender sender, std::shared_ptr<Subscription> subscription, XPlaneTimings timings,
-                       std::optional<UdpSocket> beacons);
+                       std::optional<BeaconListener> beacons);
 
 }  // namespace pelmora::xplane

@@ -14,6 +14,7 @@
 #include "journal/user_journal.hpp"
 #include "platform/desktop_notice.hpp"
 #include "platform/shell_open.hpp"
+#include "platform/state_folder.hpp"
 #include "platform/system_theme.hpp"
 #include "platform/thread_name.hpp"
 #include "sim/auto/link_factory.hpp"
@@ -56,7 +57,11 @@ DesktopServices real_desktop_services() {
       .connect = site_client_connector(),
       .connect_flight = flight_site_connector(),
       .make_link =
-          [](const Settings& s) { return make_sim_link(sim_choice_key(s.Simulator), link_settings(s)); },
+          [](const Settings& s) {
+            LinkSettings link = link_settings(s);
+            link.state_folder = user_state_folder().value_or(std::filesystem::path{});
+            return make_sim_link(sim_choice_key(s.Simulator), link);
+          },
       .find_xplane = [](std::string_view host, std::uint16_t port) -> std::optional<std::string> {
         auto target = resolve_xplane_target(host, port);
         if (!target) return std::move(target.error());
