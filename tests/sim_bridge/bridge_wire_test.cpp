@@ -221,7 +221,7 @@ Bytes hello_bytes() {
 }
 
 Bytes hold_bytes() {
-  return DatagramSealer(token).message(HoldMessage{true});
+  return untagged(HoldMessage{true});
 }
 
 Bytes with_f64(Bytes bytes, std::size_t field, double value) {
@@ -269,7 +269,7 @@ TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
       {"the one-way second format", with_byte(hello_bytes(), 4, 2), WireError::OldVersion},
       {"a newer version", with_byte(sample_bytes(), 4, 4), WireError::Version},
       {"version zero", with_byte(sample_bytes(), 4, 0), WireError::Version},
-      {"unknown kind", with_byte(sample_bytes(), 6, 5), WireError::Kind},
+      {"unknown kind", with_byte(sample_bytes(), 6, 6), WireError::Kind},
       {"unknown header flag", with_byte(sample_bytes(), 7, 2), WireError::Flags},
       {"authenticated, too short for its tag", with_byte(hello_bytes(), 7, 1), WireError::Short},
       {"authenticated sample without room for its tag", with_byte(sample_bytes(), 7, 1), WireError::Size},

@@ -559,7 +559,10 @@ TEST_F(XPlaneLinkTest, AfterALossXPlaneMayAnswerFromAnotherPort) {
   // X-Plane started again, answering from a send port it was given anew
   auto restarted = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
   ASSERT_TRUE(restarted);
-  ASSERT_TRUE(restarted->send_to(XPlanePeer::encode_reply(indexed({{ias, 88.0f}})), *peer->subscriber()));
+  // a restarted X-Plane is heard anew: nothing from before it counts
+  Values restarted_cruise = without(cruise, {ias});
+  restarted_cruise.push_back({ias, 88.0f});
+  ASSERT_TRUE(restarted->send_to(XPlanePeer::encode_reply(indexed(restarted_cruise)), *peer->subscriber()));
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   ASSERT_EQ(next(), "sample");
   EXPECT_EQ(last_sample->ias_kts, 88.0);

@@ -105,7 +105,7 @@ struct StandinOptions {
   // test has let it go on (asked about every poll while held).
   std::vector<HoldPoint> hold_at{};
   std::function<bool(HoldPoint)> released{};
-  std::optional<ReplayAt> replay;
+  std::optional<ReplayAt> replay{};
 };
 
 class StandinServer {
