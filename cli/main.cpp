@@ -77,15 +77,36 @@ void print_rule_warnings(RuleWatch& rules, const FlightProgress& progress) {
   rules = std::move(next);
 }
 
+// Once, when the aircraft came back where the flight didn't take it: the session has
+// said what happened, this says what the pilot can do from the console.
+void print_came_back_advice(bool& told, const FlightProgress& progress) {
+  if (told || !progress.discontinuity) return;
+  told = true;
+  out("[" + local_time_hms() + "] " +
+      (progress.discontinuity->no_landing
+           ? "It won't be filed by itself: press Ctrl+C to file it as it stands, without a landing and "
+             "counted as slew."
+           : "It won't be filed by itself: press Ctrl+C to file it as it stands, counted as slew."));
+}
+
 // Prints events until Ended; the exit status is 0 only after a successful filing.
 int follow(Receiver<TrackerEvent>& events, const std::string& site) {
   int status = 1;
   RuleWatch rules;
+  bool came_back_told = false;
   while (auto event = events.recv()) {
     if (auto* log = std::get_if<ev::Log>(&*event)) {
       out("[" + local_time_hms() + "] " + log->text);
     } else if (auto* progress = std::get_if<ev::Progress>(&*event)) {
       print_rule_warnings(rules, progress->progress);
+      print_came_back_advice(came_back_told, progress->progress);
+    } else if (auto* silence = std::get_if<ev::SimSilence>(&*event)) {
+      if (silence->lost) {
+        out("[" + local_time_hms() + "] No data from " + silence->sim_name + " since " +
+            local_time_hms(silence->last_sample_t) +
+            ": start it again and load the flight where it was, or press Ctrl+C to file the flight as it "
+            "stands.");
+      }
     } else if (auto* sim = std::get_if<ev::SimStatus>(&*event)) {
       out("[sim] " + sim->text);
     } else if (auto* journal = std::get_if<ev::JournalProblem>(&*event)) {

@@ -126,6 +126,17 @@ Json counters_json(const RuleCounters& c) {
   return j;
 }
 
+Json discontinuity_json(const Discontinuity& d) {
+  Json j(Json::value_t::object);
+  j["t"] = real(d.t);
+  j["gap_s"] = real(d.gap_s);
+  j["lat"] = real(d.lat);
+  j["lon"] = real(d.lon);
+  j["no_landing"] = d.no_landing;
+  j["moved_nm"] = real(d.moved_nm);
+  return j;
+}
+
 Json finish_json(const FinishResult& r) {
   Json j(Json::value_t::object);
   j["flight_id"] = r.flight_id;
@@ -153,6 +164,7 @@ bool read(const Json& v, ScoredBy& out);
 bool read(const Json& v, TouchdownEvidence& e);
 bool read(const Json& v, RuleCounters& c);
 bool read(const Json& v, FinishResult& r);
+bool read(const Json& v, Discontinuity& d);
 bool read(const Json& v, FlightPlan& plan);
 
 bool read(const Json& v, double& out) {
@@ -376,6 +388,13 @@ bool read(const Json& v, FinishResult& r) {
       .ok();
 }
 
+bool read(const Json& v, Discontinuity& d) {
+  std::string problem;
+  return Fields(v, problem)("t", d.t)("gap_s", d.gap_s)("lat", d.lat)("lon", d.lon)(
+             "no_landing", d.no_landing)("moved_nm", d.moved_nm)
+      .ok();
+}
+
 bool read(const Json& v, FlightPlan& plan) {
   auto decoded = flight_plan_from_json(v);
   if (!decoded) return false;
@@ -435,6 +454,7 @@ std::string encode_session_state(const SessionState& s) {
   j["evidence"] = evidence_json(s.evidence);
   j["evidence_lead_in"] = lead_in_json(s.evidence_lead_in);
   j["counters"] = counters_json(s.counters);
+  j["discontinuity"] = optional_of(s.discontinuity, discontinuity_json);
   j["last_position_t"] = real(s.last_position_t);
   j["finish_result"] = optional_of(s.finish_result, finish_json);
   return to_compact_json(j);
@@ -473,6 +493,9 @@ std::expected<SessionState, std::string> decode_session_state(std::string_view t
   nested("evidence", s.evidence);
   nested("evidence_lead_in", s.evidence_lead_in);
   nested("counters", s.counters);
+  // Journals of earlier versions have none: a flight that came back where it wasn't
+  // flown was filed by itself then.
+  nested("discontinuity", s.discontinuity);
   nested("finish_result", s.finish_result);
   if (!problem.empty()) return std::unexpected("the field \"" + problem + "\" is damaged");
   return s;

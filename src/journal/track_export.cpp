@@ -12,6 +12,7 @@
 #include "core/utf8.hpp"
 #include "journal/plan_comparison.hpp"
 #include "platform/write_into_file.hpp"
+#include "session/block_time.hpp"
 
 namespace pelmora {
 
@@ -66,11 +67,13 @@ std::string title(const LogbookEntry& e) {
   return e.flight_number.empty() ? route : e.flight_number + " " + route;
 }
 
-// What the logbook says of the flight beside its track: the landing as filed, and
-// the flight held against its OFP.
+// What the logbook says of the flight beside its track: the landing and the block
+// time as filed, and the flight held against its OFP.
 std::string description(const LogbookFlight& flight) {
   const auto landing = flight.entry.landing(flight.evidence);
   std::string text = landing ? landing_summary(*landing) : "";
+  if (const auto seconds = filed_block_seconds(flight.entry.block_off, flight.entry.block_on))
+    text += (text.empty() ? "Block " : ", block ") + block_time_text(*seconds);
   if (!flight.ofp) return text;
   const auto lines = plan_table_lines(plan_rows(*flight.ofp, flown_figures(flight)));
   if (lines.empty()) return text;

@@ -8,9 +8,11 @@
 #include <limits>
 #include <utility>
 
+#include "core/geo.hpp"
 #include "core/numbers.hpp"
 #include "session/contact_rate.hpp"
 #include "session/rule_limits.hpp"
+#include "sim/sim_table.hpp"
 
 namespace pelmora {
 
@@ -43,6 +45,10 @@ void FlightSession::resumed() {
   resume_pending_ = true;
 }
 
+void FlightSession::rejoined() {
+  rejoin_pending_ = true;
+}
+
 void FlightSession::opened(std::int32_t flight_id) {
   state_.flight_id = flight_id;
 }
@@ -71,24 +77,30 @@ void FlightSession::update(const FlightSample& input) {
   evidence_changed_ = false;
 
   resuming_ = std::exchange(resume_pending_, false) && state_.last_sample;
+  const bool rejoined = std::exchange(rejoin_pending_, false) && state_.last_sample;
+  const double gap_s = state_.last_sample ? std::max(t - state_.last_sample->t, 0.0) : 0.0;
+  broken_ = state_.last_sample && (resuming_ || rejoined || gap_s > approach_gap_s);
+  came_back_.reset();
   if (resuming_) announce_resume(sample);
 
   double dt = 0.0;
   if (!state_.last_sample) {
     if (std::isfinite(sample.vs_fpm)) state_.vs_smoothed = sample.vs_fpm;
   } else {
-    // The time Pelmora was down is no time flown.
-    dt = resuming_ ? 0.0 : std::max(t - state_.last_sample->t, 0.0);
+    // The time Pelmora or the simulator was away is no time flown.
+    dt = resuming_ || rejoined ? 0.0 : gap_s;
     // One unreadable vertical speed must not poison the average for the rest of the flight.
     const double smoothed = 0.8 * state_.vs_smoothed + 0.2 * sample.vs_fpm;
     if (std::isfinite(smoothed)) state_.vs_smoothed = smoothed;
   }
+  if (broken_) start_afresh(sample);
   keep_recent(sample);
   keep_lead_in(state_.evidence_lead_in, evidence_sample(sample));
 
   const Phase phase_before = state_.phase;
-  if (state_.block_off && !state_.block_on) apply_rules(sample, dt);
+  if (state_.block_off && !state_.block_on) apply_rules(sample, dt, gap_s);
   step_phase(sample);
+  tell_came_back(sample);
   track_touchdowns(sample, state_.last_sample);
 
   refine_landing_load(sample);
@@ -111,6 +123,42 @@ void FlightSession::keep_recent(const FlightSample& sample) {
                                               state_.recent_samples.front().t > sample.t)) {
     state_.recent_samples.pop_front();
   }
+}
+
+void FlightSession::start_afresh(const FlightSample& s) {
+  state_.recent_samples = {};
+  state_.evidence_lead_in = {};
+  if (std::isfinite(s.vs_fpm)) state_.vs_smoothed = s.vs_fpm;
+  state_.pending_phase.reset();
+  state_.pending_since = 0.0;
+}
+
+bool FlightSession::approach_seen() const {
+  return state_.last_sample && !state_.last_sample->on_ground && !broken_;
+}
+
+void FlightSession::note_came_back(const FlightSample& s, bool no_landing) {
+  if (came_back_) {
+    came_back_->no_landing = came_back_->no_landing || no_landing;
+    return;
+  }
+  const FlightSample& before = *state_.last_sample;
+  came_back_ = Discontinuity{.t = s.t,
+                             .gap_s = std::max(s.t - before.t, 0.0),
+                             .lat = s.lat,
+                             .lon = s.lon,
+                             .no_landing = no_landing,
+                             .moved_nm = great_circle_nm(before.lat, before.lon, s.lat, s.lon)};
+}
+
+void FlightSession::tell_came_back(const FlightSample& s) {
+  if (!came_back_) return;
+  // Counted like a jump: whatever happened while nobody watched wasn't flown here.
+  state_.counters.slew_used = true;
+  if (!state_.discontinuity) state_.discontinuity = came_back_;
+  push_text(discontinuity_text(*came_back_, sim_name_for_key(state_.sim_key)));
+  // where it came back shows in the track
+  record_position(s);
 }
 
 void FlightSession::announce_resume(const FlightSample& s) {
@@ -173,6 +221,9 @@ void FlightSession::step_phase(const FlightSample& s) {
     case Phase::Descent:
       if (s.on_ground) {
         ground_contact(s);
+      } else if (state_.last_sample && state_.last_sample->on_ground) {
+        // Off again from where the simulator put it back on the ground.
+        liftoff(t);
       } else {
         select_airborne_phase(t);
       }
@@ -230,6 +281,13 @@ void FlightSession::select_airborne_phase(double t) {
 }
 
 void FlightSession::ground_contact(const FlightSample& s) {
+  // On the ground without having been seen coming down: the simulator put it there
+  // (restarted at a gate, a flight loaded) and there is no landing to score. Held
+  // there, it stays in the air's phase until it leaves the ground again.
+  if (!approach_seen()) {
+    if (state_.last_sample && !state_.last_sample->on_ground) note_came_back(s, true);
+    return;
+  }
   // Back on the runway within moments of lifting off is still the take-off.
   if (!state_.landing && (!state_.airborne_since || s.t - *state_.airborne_since < bounce_window_s)) {
     set_phase(Phase::Takeoff);

@@ -38,6 +38,11 @@ class FlightSession {
   // away allows at the faster of the two ground speeds (else it counts as slew).
   void resumed();
 
+  // The link found the simulator again, or the simulator loaded another flight: the
+  // next sample needn't follow from the last one. It is held to the jump rule with
+  // the time between them, counts no time into any figure, and can't be a touchdown.
+  void rejoined();
+
   // The site opened the flight under this number.
   void opened(std::int32_t flight_id);
   // The link that delivers the samples; "auto" until one answers.
@@ -54,6 +59,9 @@ class FlightSession {
 
   // The finish report as sent to the site.
   Json build_report() const;
+  // Where the report's flight ends: block on, or else the last sample (the clock
+  // of this machine before any sample).
+  double report_end_t() const;
   // Files the report once; a stored success is returned without a new call.
   SiteResult<FinishResult> finish();
 
@@ -91,8 +99,18 @@ class FlightSession {
   void push_text(std::string text);
   void add_line(std::string line);
   void keep_recent(const FlightSample& sample);
-  void apply_rules(const FlightSample& sample, double dt);
-  void check_jump(const FlightSample& sample, double dt);
+  void apply_rules(const FlightSample& sample, double dt, double gap_s);
+  // The distance when the aircraft moved farther than `dt` lets it fly.
+  std::optional<double> check_jump(const FlightSample& sample, double dt);
+  // The samples before this one no longer lead to it: the windows and the average
+  // start again from it.
+  void start_afresh(const FlightSample& sample);
+  // The aircraft came back where the flight didn't take it; told once the sample's
+  // steps are done.
+  void note_came_back(const FlightSample& sample, bool no_landing);
+  void tell_came_back(const FlightSample& sample);
+  // The wheels met the ground right after samples in the air, on the same connection.
+  bool approach_seen() const;
   void announce_resume(const FlightSample& sample);
   void step_phase(const FlightSample& sample);
   void select_airborne_phase(double t);
@@ -112,8 +130,15 @@ class FlightSession {
   std::vector<std::string> log_lines_;
   std::size_t points_before_update_ = 0;
   bool resume_pending_ = false;
+  bool rejoin_pending_ = false;
   // Set during the first update after a resume.
   bool resuming_ = false;
+  // Set during an update whose sample doesn't follow from the one before: a resume,
+  // the link rejoined, or a gap longer than a touchdown's approach allows.
+  bool broken_ = false;
+  std::optional<Discontinuity> came_back_;
+  // The end of the report on its way to the site.
+  std::optional<double> filing_block_on_;
   // How this update's scored touchdown was read, for its evidence.
   std::optional<ScoredBy> scored_now_;
   bool evidence_changed_ = false;

@@ -39,14 +39,15 @@ std::string join_reasons(const std::vector<std::string>& reasons) {
 }
 }  // namespace
 
+double FlightSession::report_end_t() const {
+  // Filed before block on: the report ends at the last sample seen.
+  return state_.block_on ? *state_.block_on : state_.last_sample ? state_.last_sample->t : wall_clock_();
+}
+
 Json FlightSession::build_report() const {
   Json report = Json::object();
   report["block_off"] = state_.block_off ? whole_seconds(*state_.block_off) : Json(nullptr);
-  // Filed before block on: the report ends at the last sample seen.
-  const double end_t = state_.block_on      ? *state_.block_on
-                       : state_.last_sample ? state_.last_sample->t
-                                            : wall_clock_();
-  report["block_on"] = whole_seconds(end_t);
+  report["block_on"] = whole_seconds(report_end_t());
   report["fuel_used_kg"] = json_number(state_.fuel_used_kg);
   report["sim"] = state_.sim_key == "auto" ? Json(nullptr) : Json(state_.sim_key);
   report["landing"] = landing_json(state_.landing);
@@ -73,6 +74,7 @@ std::expected<FlightSession::Filing, SiteResult<FinishResult>> FlightSession::be
   if (!state_.flight_id || !site_)
     return std::unexpected(Answer(std::unexpected(SiteError{"The flight hasn't started.", 0})));
   if (!state_.took_off) add_line("Filing a flight that never took off: it won't be approved.");
+  filing_block_on_ = report_end_t();
   return Filing{
       .flight_id = *state_.flight_id, .report = build_report(), .points = state_.pending_positions.size()};
 }
@@ -88,6 +90,9 @@ SiteResult<FinishResult> FlightSession::end_filing(SiteResult<FinishResult> resu
   }
   // The points went up with the report.
   positions_sent(points);
+  // Filed before parking, the report's end is the flight's block on from now on, so
+  // the logbook and the card show the times the site has.
+  if (!state_.block_on && filing_block_on_) state_.block_on = filing_block_on_;
   if (result->approved) {
     add_line("Report filed: score " + std::to_string(result->score) + ", earned " +
              format_thousands(result->revenue_cr) + " Cr.");

@@ -28,7 +28,7 @@ bool finite_position(const FlightSample& s) {
 }
 }  // namespace
 
-void FlightSession::apply_rules(const FlightSample& s, double dt) {
+void FlightSession::apply_rules(const FlightSample& s, double dt, double gap_s) {
   RuleCounters& c = state_.counters;
 
   const double rate = round_decimals(s.sim_rate, 2);
@@ -54,7 +54,6 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
       c.sim_rate_seconds = to_i32_clamped(c.sim_rate_acc);
       c.time_skipped_seconds = to_i32_clamped(c.time_skipped_acc);
     }
-    check_jump(s, dt);
     if (s.ias_kts > speed_limit_kts && s.alt_ft < speed_limit_below_ft && !s.on_ground) {
       c.speed_below_10k_acc += dt;
       c.speed_below_10k_seconds = to_i32_clamped(c.speed_below_10k_acc);
@@ -65,9 +64,10 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
     }
   }
 
-  // Back after a crash: the simulator flew on while Pelmora was down, so the aircraft
-  // may be as far as the time away lets it get, and no farther.
-  if (resuming_) check_jump(s, std::max(s.t - state_.last_sample->t, 0.0));
+  // However long nothing came (Pelmora down, the simulator restarted, a frozen link),
+  // the aircraft may be as far as that time lets it get, and no farther; beyond it,
+  // after a break in the samples, it came back where the flight didn't take it.
+  if (state_.last_sample && check_jump(s, gap_s) && broken_) note_came_back(s, false);
 
   // A warning that starts on the ground is not a stall; one that stays on counts once.
   if (s.stall && state_.last_sample && !state_.last_sample->stall && !s.on_ground &&
@@ -77,20 +77,22 @@ void FlightSession::apply_rules(const FlightSample& s, double dt) {
   }
 }
 
-void FlightSession::check_jump(const FlightSample& s, double dt) {
+std::optional<double> FlightSession::check_jump(const FlightSample& s, double dt) {
   const FlightSample& prev = *state_.last_sample;
   // An unreadable position is no evidence of a jump (the distance formula would
   // otherwise read it as half the globe).
-  if (!finite_position(prev) || !finite_position(s)) return;
+  if (!finite_position(prev) || !finite_position(s)) return std::nullopt;
   const double d = great_circle_nm(prev.lat, prev.lon, s.lat, s.lon);
   double rate = larger_ignoring_nan(prev.sim_rate, s.sim_rate);
   if (!(rate >= 1.0)) rate = 1.0;
   const double gs = larger_ignoring_nan(prev.gs_kts, s.gs_kts);
   const double limit = rate * gs * (dt / 3600.0) * jump_margin_factor + jump_margin_nm;
-  if (d > limit && !state_.counters.slew_used) {
+  if (!(d > limit)) return std::nullopt;
+  if (!state_.counters.slew_used) {
     state_.counters.slew_used = true;
     push_text("Aircraft jumped " + fixed_decimals(d, 1) + " nm: counted as slew.");
   }
+  return d;
 }
 
 }  // namespace pelmora

@@ -11,6 +11,7 @@
 
 #include "api/position.hpp"
 #include "api/records.hpp"
+#include "session/discontinuity.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/rule_counters.hpp"
@@ -52,6 +53,9 @@ struct SessionState {
 
   // Rule figures, the track the site doesn't have yet, and the filing.
   RuleCounters counters;
+  // The first time the aircraft came back where the flight didn't take it; such a
+  // flight is filed only by the pilot.
+  std::optional<Discontinuity> discontinuity;
   double last_position_t = std::numeric_limits<double>::lowest();
   std::vector<Position> pending_positions;
   std::optional<FinishResult> finish_result;

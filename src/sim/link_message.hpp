@@ -11,6 +11,10 @@ namespace pelmora {
 
 struct SampleMessage {
   FlightSample sample;
+  // The first sample after the link found the simulator (again), or after the
+  // simulator loaded a flight or came back from its menus or a replay: whatever
+  // the aircraft did since the sample before, nobody saw it.
+  bool reconnected = false;
   bool operator==(const SampleMessage&) const = default;
 };
 struct StatusMessage {
@@ -24,7 +28,15 @@ struct AircraftTitleMessage {
   bool operator==(const AircraftTitleMessage&) const = default;
 };
 
-using LinkMessage = std::variant<SampleMessage, StatusMessage, AircraftTitleMessage>;
+// The simulator holds the aircraft where it is (paused, in a replay, in its menus)
+// and sends no samples meanwhile, or lets it go again. Sent when that changes; a
+// link that loses the simulator while held says it no longer is.
+struct HoldMessage {
+  bool held = false;
+  bool operator==(const HoldMessage&) const = default;
+};
+
+using LinkMessage = std::variant<SampleMessage, StatusMessage, AircraftTitleMessage, HoldMessage>;
 using LinkSender = Sender<LinkMessage>;
 using LinkReceiver = Receiver<LinkMessage>;
 

@@ -114,6 +114,13 @@ const SimDescriptor& sim_descriptor(SimChoice choice) {
   return *std::ranges::find_if(table, is_automatic);
 }
 
+std::string sim_name_for_key(std::string_view key) {
+  // the bridge answers MSFS's key, and MSFS's own row names the simulator
+  const auto row = std::ranges::find_if(
+      table, [&](const SimDescriptor& sim) { return sim.key == key && !sim.reads && !is_automatic(sim); });
+  return row != std::end(table) ? std::string(row->display_name) : std::string("The simulator");
+}
+
 bool sim_uses(SimChoice choice, LinkSetting setting) {
   const SimDescriptor& sim = sim_descriptor(choice);
   if (!is_automatic(sim)) return reads(sim, setting);

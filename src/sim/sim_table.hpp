@@ -64,6 +64,11 @@ std::span<const SimDescriptor> sim_table();
 // The row of `choice`; the automatic choice's row for a value without one.
 const SimDescriptor& sim_descriptor(SimChoice choice);
 
+// The name of the simulator a link's `key` stands for ("X-Plane", "Microsoft Flight
+// Simulator"), for texts that say what the simulator did; "The simulator" for a key
+// no row answers (an automatic link that chose none).
+std::string sim_name_for_key(std::string_view key);
+
 // Whether the link built for `choice` reads `setting`; the automatic choice reads
 // what any of its links reads.
 bool sim_uses(SimChoice choice, LinkSetting setting);

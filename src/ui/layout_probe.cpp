@@ -11,10 +11,11 @@ void report_layout(LaidOutKind kind, std::string_view label, ImVec2 min, ImVec2 
       LaidOut{kind, std::string(label), min, max, draw->GetClipRectMin(), draw->GetClipRectMax()});
 }
 
-void report_text(std::string_view text, ImVec2 min, ImVec2 max, ImVec4 colour, ImVec4 background) {
+void report_text(std::string_view text, ImVec2 min, ImVec2 max, ImVec4 colour, ImVec4 background,
+                 LaidOutKind kind) {
   auto* probe = static_cast<LayoutProbe*>(ImGui::GetIO().UserData);
   if (!probe) return;
-  report_layout(LaidOutKind::RowText, text, min, max);
+  report_layout(kind, text, min, max);
   probe->items.back().colour = colour;
   probe->items.back().background = background;
 }

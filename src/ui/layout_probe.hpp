@@ -24,6 +24,8 @@ enum class LaidOutKind {
   ChartReadout,
   Map,
   StripText,
+  // A text of the "Now" box, with its colour.
+  NowText,
   Field,
   Choice,
   AxisLabel
@@ -48,7 +50,8 @@ struct LayoutProbe {
 
 // Reports an item drawn at [min, max] in the current window.
 void report_layout(LaidOutKind kind, std::string_view label, ImVec2 min, ImVec2 max);
-void report_text(std::string_view text, ImVec2 min, ImVec2 max, ImVec4 colour, ImVec4 background);
+void report_text(std::string_view text, ImVec2 min, ImVec2 max, ImVec4 colour, ImVec4 background,
+                 LaidOutKind kind = LaidOutKind::RowText);
 // Reports the item just drawn.
 void report_last_item(LaidOutKind kind, std::string_view label);
 

@@ -10,6 +10,7 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "journal/track_export.hpp"
+#include "session/block_time.hpp"
 #include "ui/flight_maps.hpp"
 #include "ui/flight_views.hpp"
 #include "ui/keyboard.hpp"
@@ -137,7 +138,8 @@ void draw_flight_header(const LogbookEntry& e, float width, const UiFonts& fonts
   bold_text(printable(route_line(e)) + "  ·  " + verdict_text(e), fonts.bold);
   std::string line = utc_date(e.block_off);
   if (!e.aircraft.empty()) line += "  ·  " + printable(e.aircraft);
-  if (const auto hours = e.block_hours()) line += "  ·  block " + hours_text(*hours);
+  if (const auto seconds = filed_block_seconds(e.block_off, e.block_on))
+    line += "  ·  block " + block_time_text(*seconds);
   if (e.verdict_kept) {
     line += "  ·  " + format_thousands(e.distance_nm) + " nm  ·  score " + std::to_string(e.score) + "  ·  " +
             format_thousands(e.revenue_cr) + " Cr";

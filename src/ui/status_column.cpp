@@ -29,6 +29,13 @@ constexpr float plan_table_from_height = 720.0f;
 // follows them (landing, warnings) runs the width of the box.
 constexpr int figure_lines = 4;
 
+// The "Now" box's text just drawn, in the colour it has, for the layout probe.
+void report_drawn_text(std::string_view drawn) {
+  report_text(drawn, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+              ImGui::GetStyleColorVec4(ImGuiCol_Text), ImGui::GetStyleColorVec4(ImGuiCol_WindowBg),
+              LaidOutKind::NowText);
+}
+
 std::pair<std::string_view, std::string_view> split_after_lines(std::string_view text, int lines) {
   std::size_t at = 0;
   for (int i = 0; i < lines; ++i) {
@@ -49,6 +56,7 @@ void draw_figures(const TrackingModel& tracking, float inner_width, const UiFont
   const float left = ImGui::CalcTextSize(flight.data(), flight.data() + flight.size()).x;
   const float right = ImGui::CalcTextSize(tracking.trip_figures.c_str()).x;
   text(flight);
+  report_drawn_text(flight);
   if (!tracking.trip_figures.empty()) {
     if (left + gap + right <= inner_width) ImGui::SameLine(0.0f, gap);
     text(tracking.trip_figures);
@@ -135,12 +143,23 @@ void draw_now_box(const TrackingModel& tracking, float width, const UiFonts& fon
     draw_result_card(tracking, *tracking.result, group.inner_width(), fonts);
     return;
   }
+  // Figures that stopped coming are old: greyed, with the time they were last heard.
+  const auto heard = last_heard_text(tracking);
+  if (heard) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   // A filed result is longer than the narrowest column.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + group.inner_width());
   bold_text(tracking.headline, fonts.headline);
   ImGui::PopTextWrapPos();
+  report_drawn_text(tracking.headline);
+  if (heard) {
+    ImGui::PopStyleColor();
+    text(*heard);
+    report_drawn_text(*heard);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  }
   draw_figures(tracking, group.inner_width(), fonts);
   draw_now_notes(tracking, group.inner_width(), fonts);
+  if (heard) ImGui::PopStyleColor();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/text_case.hpp"
 #include "platform/thread_name.hpp"
 #include "session/flight_session.hpp"
+#include "sim/sim_table.hpp"
 #include "worker/departure_check.hpp"
 #include "worker/filing_backoff.hpp"
 #include "worker/resume_state.hpp"
@@ -62,8 +63,10 @@ class TrackerRun {
  public:
   TrackerRun(Receiver<TrackerCommand> commands, std::unique_ptr<FlightSession> session,
              std::shared_ptr<SiteApi> site, std::optional<Resumption> resumption,
-             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings, JournalTarget journal)
+             std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings, JournalTarget journal,
+             OwnLines own_lines)
       : commands_(std::move(commands)),
+        own_lines_(std::move(own_lines)),
         link_(std::move(link)),
         sink_(std::move(sink)),
         timings_(timings),
@@ -78,6 +81,7 @@ class TrackerRun {
     replies_ = std::move(rx);
     commands_.attach(signal_);
     replies_.attach(signal_);
+    if (own_lines_) own_lines_.attach(signal_);
   }
 
   void run() {
@@ -100,6 +104,7 @@ class TrackerRun {
     links_.close();
     session_.reset();
     commands_.close();
+    own_lines_.close();
     link_.reset();
     emit(ev::Ended{});
   }
@@ -211,6 +216,7 @@ class TrackerRun {
     bool commands_first = true;
     for (;;) {
       const auto seen = signal_->generation();
+      take_own_lines();
       std::optional<Next> next = poll_replies();
       if (!next) {
         commands_first = !commands_first;
@@ -226,12 +232,52 @@ class TrackerRun {
         signal_->wait_past(seen);
         continue;
       }
-      if (Clock::now() >= upload_deadline_) {
+      const auto now = Clock::now();
+      if (now >= upload_deadline_) {
         upload_due();
         continue;
       }
-      signal_->wait_past(seen, upload_deadline_);
+      const auto silence = silence_due();
+      if (silence && now >= *silence) {
+        tell_silence();
+        continue;
+      }
+      signal_->wait_past(seen, silence ? std::min(*silence, upload_deadline_) : upload_deadline_);
     }
+  }
+
+  // The front end's own lines go into the journal as they come; the front end has
+  // shown them already.
+  void take_own_lines() {
+    if (!own_lines_) return;
+    bool took = false;
+    for (;;) {
+      auto [status, line] = own_lines_.try_recv();
+      if (status == RecvStatus::Closed) own_lines_.close();
+      if (status != RecvStatus::Value) break;
+      recorder_.log(*line, wall_clock_seconds());
+      took = true;
+    }
+    if (!took) return;
+    recorder_.flush(session_->state());
+    send_journal_problem();
+  }
+
+  // When the next word about a silent simulator is due: a few seconds after the
+  // last sample, then (unless the simulator holds the aircraft) a minute after it.
+  std::optional<Clock::time_point> silence_due() const {
+    if (!last_sample_at_ || session_->state().finish_result) return std::nullopt;
+    if (!quiet_told_) return *last_sample_at_ + timings_.silence_shown_after;
+    if (!lost_told_ && !held_) return *last_sample_at_ + timings_.sim_lost_after;
+    return std::nullopt;
+  }
+
+  void tell_silence() {
+    const bool lost = quiet_told_;
+    (lost ? lost_told_ : quiet_told_) = true;
+    emit(ev::SimSilence{.last_sample_t = last_sample_t_.value_or(0.0),
+                        .sim_name = sim_name_for_key(session_->state().sim_key),
+                        .lost = lost});
   }
 
   std::optional<Next> poll_commands() {
@@ -422,8 +468,11 @@ class TrackerRun {
   }
 
   Next on_link_message(LinkMessage message) {
-    if (auto* sample = std::get_if<SampleMessage>(&message)) return on_sample(sample->sample);
-    if (auto* status = std::get_if<StatusMessage>(&message)) {
+    if (auto* sample = std::get_if<SampleMessage>(&message))
+      return on_sample(sample->sample, sample->reconnected);
+    if (const auto* hold = std::get_if<HoldMessage>(&message)) {
+      held_ = hold->held;
+    } else if (auto* status = std::get_if<StatusMessage>(&message)) {
       emit(ev::SimStatus{std::move(status->text), status->problem});
     } else if (auto* title = std::get_if<AircraftTitleMessage>(&message)) {
       emit(ev::AircraftTitle{std::move(title->title)});
@@ -431,11 +480,14 @@ class TrackerRun {
     return Next::Continue;
   }
 
-  Next on_sample(const FlightSample& sample) {
+  Next on_sample(const FlightSample& sample, bool reconnected) {
     if (auto key = link_->key(); key != session_->state().sim_key) session_->set_sim_key(std::move(key));
+    last_sample_at_ = Clock::now();
+    quiet_told_ = lost_told_ = false;
 
     bool filing = false;
     if (!session_->state().finish_result) {
+      if (reconnected) session_->rejoined();
       session_->update(sample);
       last_sample_t_ = sample.t;
       // The sample's lines go into the journal with its batch, before the pilot
@@ -446,7 +498,9 @@ class TrackerRun {
       send_journal_problem();
       for (std::string& line : lines) sink_(ev::Log{std::move(line)});
       session_->queue_new_positions();
-      if (session_->phase() == Phase::Arrived && backoff_.due(sample.t)) filing = request_filing(false);
+      // A flight that came back where it wasn't flown is filed only by the pilot.
+      if (session_->phase() == Phase::Arrived && !session_->state().discontinuity && backoff_.due(sample.t))
+        filing = request_filing(false);
     }
     send_log_lines();
     if (session_->evidence_changed()) emit(ev::Touchdowns{session_->state().evidence});
@@ -479,7 +533,8 @@ class TrackerRun {
     } else if (last_sample_t_) {
       backoff_.failed(*last_sample_t_);
     }
-    emit(ev::Filed{std::move(result)});
+    const SessionState& state = session_->state();
+    emit(done ? ev::Filed{std::move(result), state.block_off, state.block_on} : ev::Filed{std::move(result)});
     if (!done && !lost && last_sample_t_) emit(ev::FilingWait{backoff_.wait_s()});
     if (lost) lose_flight();
     return done || lost ? Next::Leave : Next::Continue;
@@ -544,7 +599,9 @@ class TrackerRun {
                           .counters = state.counters,
                           .phase = state.phase,
                           .block_off = state.block_off,
-                          .fuel_at_block_off = state.fuel_at_block_off};
+                          .fuel_at_block_off = state.fuel_at_block_off,
+                          .block_on = state.block_on,
+                          .discontinuity = state.discontinuity};
   }
 
   void send_journal_problem() {
@@ -573,6 +630,7 @@ class TrackerRun {
   }
 
   Receiver<TrackerCommand> commands_;
+  OwnLines own_lines_;
   std::unique_ptr<SimLink> link_;
   EventSink sink_;
   TrackerTimings timings_;
@@ -598,17 +656,25 @@ class TrackerRun {
   std::optional<Clock::time_point> last_progress_;
   // Of the last sample the session took: the automatic filings' clock.
   std::optional<double> last_sample_t_;
+  // When the last sample came, on this machine's clock, and what was said of the
+  // silence since.
+  std::optional<Clock::time_point> last_sample_at_;
+  bool quiet_told_ = false;
+  bool lost_told_ = false;
+  // The simulator holds the aircraft: a silence is no loss.
+  bool held_ = false;
 };
 
 // The session keeps the site for filing on its own; the tracker's calls go through
 // the site thread.
 Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::shared_ptr<SiteApi> site,
                              std::optional<Resumption> resumption, std::unique_ptr<SimLink> link,
-                             EventSink sink, TrackerTimings timings, JournalTarget journal) {
+                             EventSink sink, TrackerTimings timings, JournalTarget journal,
+                             OwnLines own_lines) {
   auto [tx, rx] = make_channel<TrackerCommand>();
   auto run =
       std::make_shared<TrackerRun>(std::move(rx), std::move(session), std::move(site), std::move(resumption),
-                                   std::move(link), sink, timings, std::move(journal));
+                                   std::move(link), sink, timings, std::move(journal), std::move(own_lines));
   try {
     std::thread([run] {
       set_current_thread_name("tracker");
@@ -625,22 +691,22 @@ Sender<TrackerCommand> spawn(std::unique_ptr<FlightSession> session, std::shared
 
 Sender<TrackerCommand> Tracker::start(FlightPlan plan, std::shared_ptr<SiteApi> site,
                                       std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
-                                      JournalTarget journal) {
+                                      JournalTarget journal, OwnLines own_lines) {
   auto session = std::make_unique<FlightSession>(std::move(plan), site);
   return spawn(std::move(session), std::move(site), std::nullopt, std::move(link), std::move(sink), timings,
-               std::move(journal));
+               std::move(journal), std::move(own_lines));
 }
 
 Sender<TrackerCommand> Tracker::resume(JournaledFlight flight, std::shared_ptr<SiteApi> site,
                                        std::unique_ptr<SimLink> link, EventSink sink, TrackerTimings timings,
-                                       JournalTarget journal) {
+                                       JournalTarget journal, OwnLines own_lines) {
   const Resumption resumption{
       .local_id = flight.local_id,
       .track = journaled_track(flight),
       .last_point = flight.points.empty() ? std::nullopt : std::optional(flight.points.back().position)};
   auto session = std::make_unique<FlightSession>(resumable_state(flight), site);
   return spawn(std::move(session), std::move(site), resumption, std::move(link), std::move(sink), timings,
-               std::move(journal));
+               std::move(journal), std::move(own_lines));
 }
 
 }  // namespace pelmora

@@ -25,7 +25,16 @@ struct TrackerTimings {
   // often, this many times, before the thread ends; a Quit ends it at once.
   std::chrono::steady_clock::duration journal_retry_interval = std::chrono::seconds(1);
   int journal_retries = 5;
+  // Without a sample this long the front end shows the figures as old, and this
+  // long the simulator is taken for lost (unless it holds the aircraft).
+  std::chrono::steady_clock::duration silence_shown_after = std::chrono::seconds(5);
+  std::chrono::steady_clock::duration sim_lost_after = std::chrono::seconds(60);
 };
+
+// What a front end shows of its own while a flight runs ("Connecting to the
+// simulator again…"): each text goes into the flight's journal with the tracker's
+// lines, so a resumed flight keeps its whole log.
+using OwnLines = Receiver<std::string>;
 
 class Tracker {
  public:
@@ -34,14 +43,16 @@ class Tracker {
   // With a journal, the flight is journaled from the moment the site opened it.
   static Sender<TrackerCommand> start(FlightPlan plan, std::shared_ptr<SiteApi> site,
                                       std::unique_ptr<SimLink> link, EventSink sink,
-                                      TrackerTimings timings = {}, JournalTarget journal = {});
+                                      TrackerTimings timings = {}, JournalTarget journal = {},
+                                      OwnLines own_lines = {});
 
   // Carries on a journaled flight the site still has open, in the same journal row:
   // no start_flight, the unsent points go up as usual, and the first sample is held
   // to where the track ends. A flight that had already arrived is filed at once.
   static Sender<TrackerCommand> resume(JournaledFlight flight, std::shared_ptr<SiteApi> site,
                                        std::unique_ptr<SimLink> link, EventSink sink,
-                                       TrackerTimings timings = {}, JournalTarget journal = {});
+                                       TrackerTimings timings = {}, JournalTarget journal = {},
+                                       OwnLines own_lines = {});
 };
 
 }  // namespace pelmora

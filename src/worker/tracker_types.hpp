@@ -9,6 +9,7 @@
 
 #include "api/records.hpp"
 #include "api/site_error.hpp"
+#include "session/discontinuity.hpp"
 #include "session/landing.hpp"
 #include "session/phase.hpp"
 #include "session/rule_counters.hpp"
@@ -29,6 +30,10 @@ struct FlightProgress {
   // For the block time running and the fuel used so far.
   std::optional<double> block_off;
   std::optional<double> fuel_at_block_off;
+  // Once parked: the block time stops here, whenever the report goes.
+  std::optional<double> block_on;
+  // The aircraft came back where the flight didn't take it: only the pilot files it.
+  std::optional<Discontinuity> discontinuity;
   // A filing went out with this sample (or waits for the upload in flight); its
   // Filed event follows once the site has answered.
   bool filing = false;
@@ -60,6 +65,9 @@ struct StartFailed {
 };
 struct Filed {
   SiteResult<FinishResult> result;
+  // The block times the report carried, after a success.
+  std::optional<double> block_off{};
+  std::optional<double> block_on{};
 };
 // A filing was refused and the tracker files again on its own after `wait_s` of
 // sample time (the simulator's clock, so a paused simulator holds it).
@@ -88,6 +96,16 @@ struct SiteAnswer {
 struct Touchdowns {
   TouchdownEvidence evidence;
 };
+// No sample has come for a while (the tracker's own clock): first after a few
+// seconds, then, unless the simulator holds the aircraft (paused, in its menus),
+// once more after a minute, when the simulator is taken for lost. The next
+// sample ends the silence.
+struct SimSilence {
+  // Sample time (UNIX seconds) of the last sample, and the simulator that sent it.
+  double last_sample_t = 0.0;
+  std::string sim_name;
+  bool lost = false;
+};
 struct Cancelled {};
 struct Ended {};
 }  // namespace tracker_event
@@ -97,7 +115,8 @@ using TrackerEvent =
                  tracker_event::Progress, tracker_event::DepartureWarning, tracker_event::Started,
                  tracker_event::StartFailed, tracker_event::Filed, tracker_event::FilingWait,
                  tracker_event::JournalProblem, tracker_event::FlightLost, tracker_event::SiteAnswer,
-                 tracker_event::Touchdowns, tracker_event::Cancelled, tracker_event::Ended>;
+                 tracker_event::Touchdowns, tracker_event::SimSilence, tracker_event::Cancelled,
+                 tracker_event::Ended>;
 
 // Called on the tracker thread, once per event, in order.
 using EventSink = std::function<void(TrackerEvent)>;

@@ -675,7 +675,14 @@ TEST_P(CliFullDisk, AFlightFlownOnAFullDiskIsFiledInTheLogbook) {
 INSTANTIATE_TEST_SUITE_P(Room, CliFullDisk, ::testing::ValuesIn(full_disk_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
+// The quick flight with a long cruise at 90 kt, so that the aircraft is still in
+// the air after flying on for most of a minute with nobody watching: a landing
+// nobody saw is no landing, and the resumed flight must see its own.
+class CliLongCruise : public CliFlight {
+  std::vector<std::string> standin_options() const override { return {"--cruise", "90"}; }
+};
+
+TEST_F(CliLongCruise, KilledMidFlightThenResumedFilesOneFlight) {
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
   const auto first = killed_at("Phase: cruise", env);
@@ -728,7 +735,7 @@ TEST_F(CliFlight, KilledMidFlightThenResumedFilesOneFlight) {
 // SQLite checks before it reads a frame): the resume copies the file and its log
 // aside, rebuilds the header from the frames and flies the flight on with every point
 // it had, instead of finding nothing to resume and deleting the log.
-TEST_F(CliFlight, ADamagedLogHeaderIsRebuiltAndTheFlightResumed) {
+TEST_F(CliLongCruise, ADamagedLogHeaderIsRebuiltAndTheFlightResumed) {
   TempFolder state("pelmora-state-");
   const std::vector<std::string> env{"XDG_STATE_HOME=" + state.path().string()};
   ASSERT_TRUE(killed_at("Phase: cruise", env));
@@ -781,12 +788,6 @@ TEST_F(CliFlight, ADamagedLogHeaderIsRebuiltAndTheFlightResumed) {
     if (entry.path().filename().string().starts_with("flights.db.damaged-")) ++copies;
   EXPECT_EQ(copies, 2u) << "the file and its log, kept as they were";
 }
-
-// The quick flight with a long cruise at 90 kt, so that the aircraft is still in
-// the air after flying on for most of a minute with nobody watching.
-class CliLongCruise : public CliFlight {
-  std::vector<std::string> standin_options() const override { return {"--cruise", "90"}; }
-};
 
 // Killed in the cruise and left down while the stand-in flies on: 50 s at 90 kt
 // is about 1.3 nm, farther than a fixed mile would allow, and within what the time
@@ -857,6 +858,9 @@ TEST_F(CliLongCruise, DownWhileTheAircraftFliesOnResumesClean) {
 // with --resume once the site is back. Each case is a flight of its own.
 struct CrashCase {
   std::string_view name;
+  // More for the stand-in's command line: a flight killed in the air must still be
+  // in the air when it is resumed, as a landing nobody saw is no landing.
+  std::vector<std::string> standin;
   std::string refused;  // the routes the site refuses until the kill, by part of their path
   // Log texts the first run shows, in this order, before it is killed.
   std::vector<std::string> kill_after;
@@ -866,11 +870,13 @@ struct CrashCase {
 
 const CrashCase crash_cases[] = {
     {"UploadsRefusedKilledMidCruise",
+     {"--cruise", "90"},
      "positions",
      {"Upload failed, will retry: ", "Phase: cruise"},
      FlightStatus::Open,
      true},
     {"ReportRefusedKilledAfterArrival",
+     {},
      "finish",
      {"Phase: arrived", "Filing failed: "},
      FlightStatus::Arrived,
@@ -913,7 +919,9 @@ std::vector<Json> refused_points(const airline_site::Received& received) {
   return points;
 }
 
-class CliCrash : public CliFlight, public ::testing::WithParamInterface<CrashCase> {};
+class CliCrash : public CliFlight, public ::testing::WithParamInterface<CrashCase> {
+  std::vector<std::string> standin_options() const override { return GetParam().standin; }
+};
 
 TEST_P(CliCrash, KilledWhileTheSiteRefusesThenResumedFilesOneFlight) {
   const CrashCase& c = GetParam();

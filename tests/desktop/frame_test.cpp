@@ -24,6 +24,7 @@
 #include "desktop_fixture.hpp"
 #include "frame_context.hpp"
 #include "frame_picture.hpp"
+#include "platform/local_time.hpp"
 #include "ui/draw_fingerprint.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
@@ -1740,6 +1741,75 @@ TEST_F(FrameTest, ALiveRuleWarningAndTheTripLineShowInTheNowBox) {
   ui::apply_style(false, 1.0f);
 }
 
+// A few seconds without a sample grey the "Now" box's headline and figures and say
+// when they were last heard; a minute later the strip says what to do. The next
+// sample brings the box back to life.
+bool same_colour(const ImVec4& a, const ImVec4& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+TEST_F(FrameTest, ALostSimulatorGreysTheNowBox) {
+  for (const bool dark : {false, true}) {
+    for (const bool compact : {false, true}) {
+      for (const ImVec2 size : {ImVec2(760, 600), ImVec2(1920, 1080)}) {
+        const std::string name =
+            std::string("now-silent") + (compact ? "-compact" : "") + (dark ? "-dark" : "-light") + "-" +
+            std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+        SCOPED_TRACE(name);
+        ImGui::GetIO().DisplaySize = size;
+        ui::apply_style(dark, 1.0f);
+        DesktopFixture f;
+        DesktopApp& app = f.make();
+        app.tracking.active = app.tracking.can_file = true;
+        app.tracking.compact = compact;
+        app.tracking.sim_status = "Lost X-Plane, reconnecting…";
+        FlightProgress p = cruise_progress(Phase::Cruise);
+        p.sample.t = 1'781'000'000;
+        p.block_off = p.sample.t - 3600;
+        app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+        frames(app);
+        const auto shown = [&](std::string_view start) -> std::optional<ui::LaidOut> {
+          for (const auto& t : laid_out_as(ui::LaidOutKind::NowText))
+            if (t.label.starts_with(start)) return t;
+          return std::nullopt;
+        };
+        const ImVec4 live = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+        const ImVec4 old = ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+        ASSERT_TRUE(shown("CRUISE"));
+        EXPECT_TRUE(same_colour(shown("CRUISE")->colour, live));
+        EXPECT_FALSE(shown("last heard"));
+
+        app.handle(TrackerUpdate{0, tracker_event::SimSilence{p.sample.t, "X-Plane", false}});
+        app.handle(TrackerUpdate{0, tracker_event::SimSilence{p.sample.t, "X-Plane", true}});
+        frames(app);
+        const auto heard = shown("last heard ");
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->label, "last heard " + local_time_hms(p.sample.t));
+        EXPECT_GE(ui::contrast(heard->colour, heard->background), 4.5f) << "the time itself reads well";
+        for (std::string_view greyed : {"CRUISE", "Alt "}) {
+          ASSERT_TRUE(shown(greyed)) << greyed;
+          EXPECT_TRUE(same_colour(shown(greyed)->colour, old)) << greyed;
+          EXPECT_TRUE(inside(shown(greyed)->min, shown(greyed)->max, ImVec2(0, 0), size)) << greyed;
+        }
+        EXPECT_GT(heard->min.y, shown("CRUISE")->min.y);
+        EXPECT_LT(heard->min.y, shown("Alt ")->min.y);
+        const auto strips = laid_out_as(ui::LaidOutKind::StripText);
+        ASSERT_EQ(strips.size(), 1u);
+        EXPECT_EQ(strips[0].label, sim_lost_text("X-Plane", p.sample.t));
+        expect_buttons_in_view({"File report now"}, size);
+        save_png(paint(*ImGui::GetDrawData()), std::filesystem::path(PELMORA_FRAME_SHOTS) / (name + ".png"));
+
+        p.sample.t += 90;
+        app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+        frames(app);
+        EXPECT_FALSE(shown("last heard"));
+        EXPECT_TRUE(same_colour(shown("CRUISE")->colour, live));
+      }
+    }
+  }
+  ui::apply_style(false, 1.0f);
+}
+
 // Tab, Shift+Tab, Enter and the shortcuts, with the keys mapped as the window's back
 // end maps them.
 class KeyboardFrameTest : public FrameTest {
@@ -2081,6 +2151,15 @@ TEST_F(FrameTest, TheStatusStripSaysWhatTheFlightWaitsForInEveryView) {
          app.handle(TrackerUpdate{0, tracker_event::Filed{approved_with_bonus()}});
        },
        "Report filed.", "Open flight report"},
+      {"strip came back without a landing",
+       [&](DesktopApp& app) {
+         app.tracking.active = app.tracking.can_file = true;
+         FlightProgress p = cruise_progress(Phase::Cruise);
+         p.discontinuity = Discontinuity{.no_landing = true};
+         app.handle(TrackerUpdate{0, tracker_event::Progress{p}});
+       },
+       "No landing was seen: file the flight as it stands (without a landing, counted as slew) or cancel it.",
+       "File report now"},
   };
   for (const bool dark : {false, true}) {
     for (const bool compact : {false, true}) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/local_time.hpp"
 #include "ui/model/site_account.hpp"
 #include "ui/model/status_strip.hpp"
 #include "ui/model/tracking_model.hpp"
@@ -96,6 +97,24 @@ TEST(StatusStrip, SaysWhatTheFlightWaitsForAndOffersWhatHelps) {
          t.waits.filing_retry_t = 1011.0;
        },
        {"Filing the report…", StripTone::Busy}},
+      {"a few seconds without a sample: only the figures show it",
+       [](TrackingModel& t) { t.waits.last_heard_t = 1000.0; },
+       {"Tracking · Using X-Plane.", StripTone::Quiet}},
+      {"a minute without a sample: the simulator is lost",
+       [](TrackingModel& t) {
+         t.waits.last_heard_t = 1000.0;
+         t.waits.lost_sim = "X-Plane";
+       },
+       {sim_lost_text("X-Plane", 1000.0), StripTone::Trouble, StripAction::FileReportNow}},
+      {"back on the ground without a landing",
+       [](TrackingModel& t) { t.waits.came_back = Discontinuity{.no_landing = true}; },
+       {"No landing was seen: file the flight as it stands (without a landing, counted as slew) or cancel "
+        "it.",
+        StripTone::Trouble, StripAction::FileReportNow}},
+      {"back where the flight didn't take it",
+       [](TrackingModel& t) { t.waits.came_back = Discontinuity{.moved_nm = 40.0}; },
+       {"The aircraft was moved: file the flight as it stands (counted as slew) or cancel it.",
+        StripTone::Trouble, StripAction::FileReportNow}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +199,17 @@ TEST(StatusStrip, TheLinksWordsShowOnTheLineAboveTheNowBoxOnlyWhenTheStripHasOth
     c.set(t);
     EXPECT_EQ(status_line_text(t), c.line);
   }
+}
+
+// The lost simulator's words: its name, and its last sample's time as the pilot's clock reads it.
+TEST(StatusStrip, ALostSimulatorIsNamedWithWhenItWasLastHeard) {
+  EXPECT_EQ(sim_lost_text("Microsoft Flight Simulator", 1'765'000'000.0),
+            "No data from Microsoft Flight Simulator since " + local_time_hms(1'765'000'000.0) +
+                ": start it again and load the flight where it was, or file or cancel the flight.");
+  TrackingModel t = flying();
+  EXPECT_FALSE(last_heard_text(t));
+  t.waits.last_heard_t = 1'765'000'000.0;
+  EXPECT_EQ(last_heard_text(t), "last heard " + local_time_hms(1'765'000'000.0));
 }
 
 }  // namespace

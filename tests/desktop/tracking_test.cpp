@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop_fixture.hpp"
+#include "platform/local_time.hpp"
 #include "platform/shell_open.hpp"
 #include "ui/app/tracking_texts.hpp"
 
@@ -279,6 +280,20 @@ TEST(TrackerEvents, EffectOfEveryEvent) {
        "–",
        {"  Tracking stopped: the site no longer knows flight #7, so it can't be filed."},
        {}},
+      {"a few seconds without a sample",
+       ev::SimSilence{1000.0, "X-Plane", false},
+       true,
+       true,
+       "CRUISE",
+       {},
+       {}},
+      {"the simulator lost",
+       ev::SimSilence{1000.0, "X-Plane", true},
+       true,
+       true,
+       "CRUISE",
+       {": start it again and load the flight where it was, or file or cancel the flight."},
+       {}},
       {"ended while tracking",
        ev::Ended{},
        false,
@@ -314,6 +329,34 @@ TEST(TrackerEvents, EffectOfEveryEvent) {
           << "dropping commands closes the tracker's channel";
     }
   }
+}
+
+// A silence shows in the "Now" box at once and, once the simulator is lost, in the
+// strip with what to do; the next sample takes both back. A flight that came back
+// where it wasn't flown says so in the strip until it is filed.
+TEST(TrackerEvents, ASilentSimulatorAndAReturnElsewhereShowUntilTheyAreOver) {
+  TrackingState s;
+  DesktopApp& app = s.app;
+  FlightProgress progress = progress_at(3000, 250, 240, 0);
+  progress.sample.t = 1'765'000'000.0;
+  s.send(ev::Progress{progress});
+  const StatusStrip flying = status_strip(app.tracking, app.account);
+  s.send(ev::SimSilence{progress.sample.t, "X-Plane", false});
+  EXPECT_EQ(last_heard_text(app.tracking), "last heard " + local_time_hms(progress.sample.t));
+  EXPECT_EQ(status_strip(app.tracking, app.account), flying);
+  s.send(ev::SimSilence{progress.sample.t, "X-Plane", true});
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, sim_lost_text("X-Plane", progress.sample.t));
+  EXPECT_EQ(status_strip(app.tracking, app.account).action, StripAction::FileReportNow);
+  progress.sample.t += 70;
+  s.send(ev::Progress{progress});
+  EXPECT_FALSE(last_heard_text(app.tracking));
+  EXPECT_EQ(status_strip(app.tracking, app.account), flying);
+
+  progress.discontinuity = Discontinuity{.no_landing = true};
+  s.send(ev::Progress{progress});
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, came_back_advice(*progress.discontinuity));
+  s.send(ev::Filed{test_support::FakeSiteApi::approved_result(7)});
+  EXPECT_EQ(status_strip(app.tracking, app.account).text, "Report filed.");
 }
 
 // Texts of the site and the simulator reach the log, the status line, the form and

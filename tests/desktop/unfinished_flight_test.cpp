@@ -14,7 +14,9 @@
 
 #include "desktop_fixture.hpp"
 #include "journal/flight_recorder.hpp"
+#include "journal/track_export.hpp"
 #include "journal/user_journal.hpp"
+#include "session/block_time.hpp"
 #include "session/flight_session.hpp"
 #include "support/flight_stream.hpp"
 #include "support/temp_folder.hpp"
@@ -338,6 +340,40 @@ TEST(UnfinishedFlight, ClosedDuringAFlightThenResumedFromTheOffer) {
   EXPECT_EQ(filed->status, FlightStatus::Filed);
 }
 
+// What the window said of its own during the flight (here the link started again
+// with new settings) is in the log of the flight resumed after a close.
+TEST(UnfinishedFlight, TheWindowsOwnLinesComeBackWithTheResumedFlight) {
+  StateHome home;
+  const std::string mended = "Connecting to the simulator again with the new settings.";
+  const Flight flight = flown_until_cruise();
+  {
+    Started first;
+    first.signed_in();
+    first.handle_next();  // today's flights
+    first.app->form.fill_from_plan(plan_to("EDDM"));
+    first.app->start_tracking();
+    ASSERT_TRUE(first.handle_until<ev::Started>());
+    ASSERT_TRUE(first.link_started());
+    first.link = std::make_shared<test_support::ScriptedLinkState>();
+    first.app->restart_link();
+    ASSERT_THAT(first.log_texts(), Contains(mended));
+    first.send_samples(flight, 0);
+    ASSERT_TRUE(first.handle_until_sample(flight.samples().back().t));
+    first.close_window();
+  }
+  Started next;
+  next.signed_in();
+  next.choose("Resume tracking");
+  const auto texts = next.log_texts();
+  const auto said = std::find(texts.begin(), texts.end(), mended);
+  const auto resuming = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.starts_with("Resuming flight #42: ");
+  });
+  ASSERT_NE(said, texts.end()) << testing::PrintToString(texts);
+  EXPECT_LT(said, resuming) << "said in the first run, kept by the journal";
+  next.close_window();
+}
+
 // The OFP a flight was planned with comes back with it: the resumed flight is held
 // against it to its filing, its track before the stop counted in.
 TEST(UnfinishedFlight, AResumedFlightIsStillHeldAgainstItsOfp) {
@@ -499,6 +535,47 @@ TEST(UnfinishedFlight, ACancelTheSiteRefusesKeepsTheFlight) {
       EXPECT_FALSE(f.app->dialog);
     }
   }
+}
+
+// The site down when the aircraft parks: the report goes on the third try, over a
+// minute later. The result card, the logbook, the export and the report all show
+// the block time to the parking, not to the filing.
+TEST(Logbook, AfterAFilingOutageTheCardTheLogbookAndTheReportShowOneBlockTime) {
+  StateHome home;
+  Started f;
+  for (int i = 0; i < 2; ++i)
+    f.flight_site->script_finish(std::unexpected(SiteError{"The site is down for maintenance.", 503}));
+  f.signed_in();
+  f.handle_next();  // today's flights
+  f.app->form.fill_from_plan(plan_to("EDDM"));
+  f.app->start_tracking();
+  ASSERT_TRUE(f.handle_until<ev::Started>());
+  Flight flight = flown_until_parked();
+  f.send_samples(flight, 0);
+  for (int refused = 0; refused < 2; ++refused) {
+    ASSERT_TRUE(f.handle_until<ev::Filed>());
+    const std::size_t from = flight.samples().size();
+    flight.hold(40);  // still at the stand, where every sample tries again
+    f.send_samples(flight, from);
+  }
+  ASSERT_TRUE(f.handle_until<ev::Filed>());
+  ASSERT_TRUE(f.handle_until<ev::Ended>());
+  DesktopApp& app = *f.app;
+  ASSERT_TRUE(app.tracking.result);
+
+  const Json report = f.flight_site->finish_calls().back().report;
+  const std::int64_t filed_s =
+      report["block_on"].get<std::int64_t>() - report["block_off"].get<std::int64_t>();
+  const std::string block = block_time_text(filed_s);
+  EXPECT_NE(block, block_time_text(static_cast<std::int64_t>(flight.samples().back().t) -
+                                   report["block_off"].get<std::int64_t>()))
+      << "the outage must make the filing's moment another minute";
+  EXPECT_THAT(app.tracking.flown_summary, HasSubstr("Block " + block));
+  app.open_logbook();
+  ASSERT_EQ(app.logbook.entries.size(), 1u);
+  EXPECT_EQ(filed_block_seconds(app.logbook.entries[0].block_off, app.logbook.entries[0].block_on), filed_s);
+  ASSERT_TRUE(app.logbook.flight);
+  EXPECT_THAT(track_gpx(*app.logbook.flight), HasSubstr("block " + block));
 }
 
 // A flight filed from the window is in its logbook with its track and touchdown,

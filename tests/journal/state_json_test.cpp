@@ -50,6 +50,7 @@ TEST(StateJson, EveryStageOfAFlightComesBackEqual) {
     std::string_view name;
     std::function<void(Flight&)> fly;
     bool file = false;
+    bool came_back = false;  // where the flight didn't take it
   };
   const Case cases[] = {
       {"before any sample", [](Flight&) {}},
@@ -69,6 +70,11 @@ TEST(StateJson, EveryStageOfAFlightComesBackEqual) {
        }},
       {"just after touchdown",
        [](Flight& f) { f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 900).touchdown(-210, 1.4); }},
+      {"back on the ground a minute after the cruise, with no landing seen",
+       [](Flight& f) {
+         f.parked(2).taxi(20, 15).takeoff_roll().airborne(60, 1500).airborne(10, 0).gap(60).parked(3);
+       },
+       false, true},
       {"filed",
        [](Flight& f) {
          f.parked(2).taxi(20, 15).takeoff_roll().airborne(30, 900).touchdown(-150).taxi(10, 15).parked(5);
@@ -78,6 +84,7 @@ TEST(StateJson, EveryStageOfAFlightComesBackEqual) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SessionState state = state_after(c.fly, c.file);
+    EXPECT_EQ(state.discontinuity.has_value(), c.came_back);
     auto decoded = decode_session_state(encode_session_state(state));
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     EXPECT_TRUE(decoded->pending_positions.empty());

@@ -126,9 +126,11 @@ TEST(ContactRate, WhereTheRateComesFrom) {
        },
        -150, ScoredBy::AtContact},
       {"a climbing touchdown scores zero", steady_then_ground(60, 50), 0, ScoredBy::AtContact},
+      // Within the approach's 2 s, but past the 1.5 s the rate is read from; a longer
+      // silence is no landing at all (discontinuity_test.cpp).
       {"nothing heard in the air just before: the first sample on the ground",
        [](Flight& f) {
-         f.airborne(2, -300, 140).gap(3).once([](FlightSample& s) {
+         f.airborne(2, -300, 140).gap(1.6).once([](FlightSample& s) {
            s.on_ground = true;
            s.vs_fpm = -240;
          });

@@ -32,6 +32,7 @@ SessionState saved_in_cruise() {
   state.block_off = flight_start_t - 600;
   state.airborne_since = flight_start_t - 500;
   state.last_sample = cruise_at(flight_start_t, 50.0);
+  state.sim_key = "xplane";
   return state;
 }
 
@@ -65,13 +66,17 @@ TEST(ResumedFlight, TheGapCountsForNothingAndOnlyAJumpIsSlew) {
        10,
        20.0,
        300,
-       {"Resumed after 0 min.", fast, "Aircraft jumped 20.0 nm: counted as slew."},
+       {"Resumed after 0 min.", fast, "Aircraft jumped 20.0 nm: counted as slew.",
+        "X-Plane came back 20.0 nm away after 10 s without data: the aircraft was moved, so this flight "
+        "can't be filed as flown."},
        true},
       {"a clock that stepped back allows only the margin",
        -30,
        2.0,
        300,
-       {"Resumed after 0 min.", fast, "Aircraft jumped 2.0 nm: counted as slew."},
+       {"Resumed after 0 min.", fast, "Aircraft jumped 2.0 nm: counted as slew.",
+        "X-Plane came back 2.0 nm away after 0 s without data: the aircraft was moved, so this flight can't "
+        "be filed as flown."},
        true},
   };
   for (const Case& c : cases) {
@@ -87,6 +92,7 @@ TEST(ResumedFlight, TheGapCountsForNothingAndOnlyAJumpIsSlew) {
     EXPECT_EQ(lines_of(session), c.lines);
     const RuleCounters& figures = session.state().counters;
     EXPECT_EQ(figures.slew_used, c.slew);
+    EXPECT_EQ(session.state().discontinuity.has_value(), c.slew) << "filed only by the pilot";
     EXPECT_EQ(figures.sim_rate_acc, 0.0);
     EXPECT_EQ(figures.time_skipped_acc, 0.0);
     EXPECT_EQ(figures.overspeed_acc, 0.0);

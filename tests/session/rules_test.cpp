@@ -103,7 +103,9 @@ TEST_F(Rules, WholeSecondsAreTruncated) {
   EXPECT_EQ(session.state().counters.overspeed_seconds, 1);
 }
 
-TEST_F(Rules, GapsOfTenSecondsOrMoreCountNothing) {
+// No time counts across a gap of ten seconds or more; the jump rule still holds
+// the aircraft to what the gap lets it fly (discontinuity_test.cpp).
+TEST_F(Rules, GapsOfTenSecondsOrMoreCountNoTime) {
   fly(1);
   sample.sim_rate = 2;
   sample.overspeed = true;
@@ -114,7 +116,7 @@ TEST_F(Rules, GapsOfTenSecondsOrMoreCountNothing) {
   EXPECT_EQ(session.state().counters.sim_rate_acc, 0);
   EXPECT_EQ(session.state().counters.overspeed_acc, 0);
   EXPECT_EQ(session.state().counters.speed_below_10k_acc, 0);
-  EXPECT_FALSE(session.state().counters.slew_used);
+  EXPECT_TRUE(session.state().counters.slew_used) << "60 nm in 12 s at 300 kt";
   fly(9.75);
   EXPECT_EQ(session.state().counters.overspeed_acc, 9.75);
   EXPECT_EQ(session.state().counters.speed_below_10k_seconds, 9);

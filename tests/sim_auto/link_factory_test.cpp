@@ -10,6 +10,7 @@
 #include "sim/auto/link_factory.hpp"
 #include "sim/bridge/bridge_run.hpp"
 #include "sim/bridge/bridge_wire.hpp"
+#include "sim/xplane/datarefs.hpp"
 #include "sim/xplane/xplane_link.hpp"
 #include "sim_msfs/fake_simconnect.hpp"
 #include "sim_msfs/link_messages.hpp"
@@ -95,8 +96,8 @@ TEST(LinkFactory, AutomaticChoiceFindsXPlaneWhenOnlyItAnswers) {
             "status: Waiting for the MSFS bridge on port " + std::to_string(bridge_port) + "…");
   EXPECT_EQ(link->key(), "auto");
 
-  const auto subscription = peer->receive_requests(36, 5s);
-  ASSERT_EQ(subscription.size(), 36u);
+  const auto subscription = peer->receive_requests(xplane::dataref_count, 5s);
+  ASSERT_EQ(subscription.size(), xplane::dataref_count);
   // every subscribed value, under the index asked with, all zero but the latitude
   std::vector<tools::IndexValue> values;
   for (const auto& request : subscription)

@@ -155,7 +155,10 @@ class BridgeLinkTest : public ::testing::Test {
   std::string next(std::chrono::milliseconds timeout = testing::message_deadline) {
     const auto message = next_message(rx, timeout);
     if (!message) return "nothing";
-    if (const auto* sample = std::get_if<SampleMessage>(message.operator->())) last_sample = sample->sample;
+    if (const auto* sample = std::get_if<SampleMessage>(message.operator->())) {
+      last_sample = sample->sample;
+      last_reconnected = sample->reconnected;
+    }
     return describe(*message);
   }
 
@@ -165,6 +168,7 @@ class BridgeLinkTest : public ::testing::Test {
   LinkReceiver rx;
   std::unique_ptr<BridgeLink> link;
   std::optional<FlightSample> last_sample;
+  bool last_reconnected = false;
   std::map<std::uint64_t, bridge::BridgeRun> runs;
 };
 
@@ -437,16 +441,25 @@ TEST_F(BridgeLinkTest, ABridgeElsewhereIsTheOnlyOneHeard) {
   EXPECT_EQ(next(), "status: second PC");
 }
 
+// A bridge lost while MSFS held the aircraft holds nothing any more; the first
+// sample of the run heard next is a new beginning.
 TEST_F(BridgeLinkTest, SilenceReportsTheLossOnceThenANewRunIsHeard) {
   start_link({.silence = 100ms, .receive_timeout = 10ms});
   connect(7);
+  send(7, HoldMessage{true});
+  EXPECT_EQ(next(), "held");
   EXPECT_EQ(next(), "status: Lost the MSFS bridge, waiting…");
+  EXPECT_EQ(next(), "let go");
   EXPECT_EQ(next(300ms), "nothing") << "said once";
   connect(8);  // the bridge restarted with a new token
   const double before = wall_clock_seconds();
   send(8, SampleMessage{cruise(2.0)});
+  send(8, SampleMessage{cruise(2.2)});
   ASSERT_EQ(next(), "sample");
   EXPECT_GE(last_sample->t, before - 1.0) << "the new run's clock is taken afresh";
+  EXPECT_TRUE(last_reconnected);
+  ASSERT_EQ(next(), "sample");
+  EXPECT_FALSE(last_reconnected);
 }
 
 // A bridge that lost the network for a while, with nothing but hellos to send

@@ -93,6 +93,9 @@ TEST(BridgeWire, EveryMessageComesBackAsItWent) {
       {"crashed alone", SampleMessage{flagged(&FlightSample::crashed)}},
       {"parking_brake alone", SampleMessage{flagged(&FlightSample::parking_brake)}},
       {"engine_running alone", SampleMessage{flagged(&FlightSample::engine_running)}},
+      {"the first since MSFS was found again", SampleMessage{.sample = each_flag_alone, .reconnected = true}},
+      {"held", HoldMessage{true}},
+      {"let go", HoldMessage{false}},
       {"status", StatusMessage{"Connected to MSFS."}},
       {"empty status", StatusMessage{""}},
       {"title with UTF-8", AircraftTitleMessage{"Airbus A320neo – Pelmora Air · ÄÖÜ"}},
@@ -217,6 +220,10 @@ Bytes hello_bytes() {
   return DatagramSealer(token).hello();
 }
 
+Bytes hold_bytes() {
+  return untagged(HoldMessage{true});
+}
+
 Bytes with_f64(Bytes bytes, std::size_t field, double value) {
   std::memcpy(bytes.data() + 24 + 8 * field, &value, 8);
   return bytes;
@@ -262,7 +269,7 @@ TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
       {"the one-way second format", with_byte(hello_bytes(), 4, 2), WireError::OldVersion},
       {"a newer version", with_byte(sample_bytes(), 4, 4), WireError::Version},
       {"version zero", with_byte(sample_bytes(), 4, 0), WireError::Version},
-      {"unknown kind", with_byte(sample_bytes(), 6, 5), WireError::Kind},
+      {"unknown kind", with_byte(sample_bytes(), 6, 6), WireError::Kind},
       {"unknown header flag", with_byte(sample_bytes(), 7, 2), WireError::Flags},
       {"authenticated, too short for its tag", with_byte(hello_bytes(), 7, 1), WireError::Short},
       {"authenticated sample without room for its tag", with_byte(sample_bytes(), 7, 1), WireError::Size},
@@ -272,7 +279,10 @@ TEST(BridgeWire, AnythingOffTheFormatIsRefused) {
       {"challenge of 15 bytes", resized(challenge_datagram(token, 1, {}, std::nullopt), 39), WireError::Size},
       {"challenge of 17 bytes", resized(challenge_datagram(token, 1, {}, std::nullopt), 41), WireError::Size},
       {"oversized", resized(sample_bytes(), bridge_datagram_limit + 1), WireError::Size},
-      {"unknown flag", with_byte(sample_bytes(), 129, 1), WireError::Flags},
+      {"unknown flag", with_byte(sample_bytes(), 129, 2), WireError::Flags},
+      {"a hold that is neither", with_byte(hold_bytes(), 24, 2), WireError::Flags},
+      {"a hold without its byte", resized(hold_bytes(), 24), WireError::Size},
+      {"a hold with a byte more", resized(hold_bytes(), 26), WireError::Size},
       {"NaN latitude", with_f64(sample_bytes(), 1, nan), WireError::NotFinite},
       {"NaN time", with_f64(sample_bytes(), 0, nan), WireError::NotFinite},
       {"infinite fuel", with_f64(sample_bytes(), 10, std::numeric_limits<double>::infinity()),

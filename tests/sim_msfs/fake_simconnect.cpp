@@ -80,6 +80,8 @@ struct FakeState {
   bool flight_looked_up = false;
   std::unique_ptr<pelmora::testing::ScriptedFlight> flight;
   std::uint32_t flight_request = 0;
+  // The scripted simulator crashed to the desktop: the connection it had is dead.
+  bool connection_dead = false;
 };
 
 // Never destroyed, and on Linux the library is never unloaded once loaded (below):
@@ -195,6 +197,11 @@ std::optional<std::vector<unsigned char>> record_of(FakeState& s, const Queued& 
 void fly(FakeState& s) {
   if (!s.flight || !s.queued.empty()) return;
   const double now = unix_now();
+  if (s.flight->gone(now)) {
+    // crashed to the desktop: nothing more comes on this connection, ever
+    s.connection_dead = true;
+    return;
+  }
   for (const auto& event : s.flight->due_events(now)) s.queued.push_back(SystemEvent{event.name, event.data});
   if (auto aircraft = s.flight->next_frame(now))
     s.queued.push_back(Frame{std::move(*aircraft), s.flight_request});
@@ -231,6 +238,14 @@ FAKE_EXPORT std::int32_t SimConnect_Open(void** out_handle, const char* name, vo
     if (s.opens_to_fail > 0) {
       --s.opens_to_fail;
       fail = true;
+    }
+    // a simulator that crashed answers again once it has started again
+    if (s.connection_dead) {
+      if (s.flight && s.flight->gone(unix_now())) {
+        fail = true;
+      } else {
+        s.connection_dead = false;
+      }
     }
   }
   record_call("SimConnect_Open name=" + text_or_null(name) + " window=" + pointer_or_null(window) +
@@ -299,7 +314,7 @@ FAKE_EXPORT std::int32_t SimConnect_GetNextDispatch(void* handle, const void** o
   auto& s = state();
   std::lock_guard lock(s.mutex);
   ++s.dispatch_calls;
-  if (handle != &connection_token) return failure;
+  if (handle != &connection_token || s.connection_dead) return failure;
   const auto record = next_record(s);
   if (!record) return failure;
   // Exactly the record's bytes, so a read past its end is caught by the sanitizer.

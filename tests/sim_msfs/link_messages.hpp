@@ -19,10 +19,11 @@ inline std::optional<LinkMessage> next_message(LinkReceiver& receiver,
   return message;
 }
 
-// Short text for assertions: "status: …", "title: …" or "sample".
+// Short text for assertions: "status: …", "title: …", "held", "let go" or "sample".
 inline std::string describe(const LinkMessage& message) {
   if (const auto* status = std::get_if<StatusMessage>(&message)) return "status: " + status->text;
   if (const auto* title = std::get_if<AircraftTitleMessage>(&message)) return "title: " + title->title;
+  if (const auto* hold = std::get_if<HoldMessage>(&message)) return hold->held ? "held" : "let go";
   return "sample";
 }
 

@@ -432,20 +432,23 @@ TEST_F(MsfsLinkTest, CrashFlagUntilResetStartOrReconnect) {
 }
 
 // Paused (any pause flag) or in the menus, frames go nowhere: the aircraft the
-// simulator shows there (a menu scene, a loading position) is not flown.
+// simulator shows there (a menu scene, a loading position) is not flown. The tracker
+// is told the flight is held; back from the menus, where another flight may have
+// been loaded, the first sample says nobody saw what came before it.
 TEST_F(MsfsLinkTest, PauseAndMenusHoldSamples) {
   const std::string menus = "status: MSFS is in the menus or loading: tracking waits for the flight.";
   struct Case {
     std::string_view name;
     std::pair<const char*, std::uint32_t> hold, release;
     std::vector<std::string> said;
+    bool rejoins;
   };
   const Case cases[] = {
-      {"full pause", {"Pause_EX1", 1}, {"Pause_EX1", 0}, {}},
-      {"active pause", {"Pause_EX1", 4}, {"Pause_EX1", 0}, {}},
-      {"sim pause", {"Pause_EX1", 8}, {"Pause_EX1", 0}, {}},
-      {"menus, told by Sim", {"Sim", 0}, {"Sim", 1}, {menus}},
-      {"menus, told by SimStop and SimStart", {"SimStop", 0}, {"SimStart", 0}, {menus}},
+      {"full pause", {"Pause_EX1", 1}, {"Pause_EX1", 0}, {}, false},
+      {"active pause", {"Pause_EX1", 4}, {"Pause_EX1", 0}, {}, false},
+      {"sim pause", {"Pause_EX1", 8}, {"Pause_EX1", 0}, {}, false},
+      {"menus, told by Sim", {"Sim", 0}, {"Sim", 1}, {menus}, true},
+      {"menus, told by SimStop and SimStart", {"SimStop", 0}, {"SimStart", 0}, {menus}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,19 +465,23 @@ TEST_F(MsfsLinkTest, PauseAndMenusHoldSamples) {
     fake().frame({.title = "", .lat = 51.47, .alt_ft = 5});
     start_connected(every_sample);
     std::vector<std::string> got;
-    for (int i = 0; i < 3 + 2 * int(c.said.size()); ++i) {
+    for (int i = 0; i < 7 + 2 * int(c.said.size()); ++i) {
       const auto message = next();
       if (const auto* sample = std::get_if<SampleMessage>(&message)) {
-        got.push_back("sample " + std::to_string(int(sample->sample.alt_ft)));
+        got.push_back("sample " + std::to_string(int(sample->sample.alt_ft)) +
+                      (sample->reconnected ? ", a new beginning" : ""));
       } else {
         got.push_back(describe(message));
       }
     }
-    std::vector<std::string> expected = {"sample 1"};
-    expected.insert(expected.end(), c.said.begin(), c.said.end());
-    expected.push_back("sample 4");
-    expected.insert(expected.end(), c.said.begin(), c.said.end());
-    expected.push_back("sample 5");
+    const std::string after_release = c.rejoins ? ", a new beginning" : "";
+    std::vector<std::string> expected = {"sample 1, a new beginning"};
+    for (const char* sample : {"sample 4", "sample 5"}) {
+      expected.insert(expected.end(), c.said.begin(), c.said.end());
+      expected.push_back("held");
+      expected.push_back("let go");
+      expected.push_back(sample + after_release);
+    }
     EXPECT_EQ(got, expected);
     TearDown();
     link_.reset();
@@ -498,8 +505,10 @@ TEST_F(MsfsLinkTest, HeldSimulatorMayBeSilent) {
     start_connected(
         {.connect_retry = 60s, .silence_limit = 50ms, .held_silence_limit = c.held_silence_limit});
     EXPECT_EQ(fake().wait_calls("SimConnect_Open", 2, 600), c.reconnects ? 2u : 1u);
+    expect_next("held");
     if (!c.reconnects) {
       fake().queue_event("Pause_EX1", 0);  // running again, and still silent
+      expect_next("let go");
       expect_next("status: " + std::string(closed_text));
     }
     TearDown();
@@ -594,6 +603,31 @@ TEST_F(MsfsLinkTest, QuitReconnectsAtOnce) {
   const auto second_open = std::find_if(
       calls.begin() + 1, calls.end(), [](const std::string& c) { return c.starts_with("SimConnect_Open"); });
   EXPECT_LT(close, second_open) << "the old connection is closed first";
+}
+
+// The first sample of every connection, and of every flight started on it, is a
+// new beginning: the simulator may have been restarted with the aircraft at a gate.
+TEST_F(MsfsLinkTest, TheFirstSampleOfAConnectionOrAFlightIsANewBeginning) {
+  fake().queue(open_record());
+  fake().frame({.title = "", .alt_ft = 1});
+  fake().frame({.title = "", .alt_ft = 2});
+  fake().queue(quit_record());
+  fake().queue(open_record());
+  fake().frame({.title = "", .alt_ft = 3});
+  fake().frame({.title = "", .alt_ft = 4});
+  fake().queue_event("SimStart");
+  fake().frame({.title = "", .alt_ft = 5});
+  MsfsTimings timings = every_sample;
+  timings.connect_retry = 0ms;
+  start_connected(timings);
+  std::vector<std::string> got;
+  while (got.size() < 5) {
+    const auto message = next();
+    const auto* sample = std::get_if<SampleMessage>(&message);
+    if (!sample) continue;
+    got.push_back(std::to_string(int(sample->sample.alt_ft)) + (sample->reconnected ? " new" : ""));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"1 new", "2", "3 new", "4", "5 new"}));
 }
 
 TEST_F(MsfsLinkTest, SilenceCountsAsQuit) {

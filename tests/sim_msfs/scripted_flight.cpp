@@ -94,6 +94,19 @@ std::optional<ScriptedFlightSetup> scripted_flight_from_environment() {
   if (const char* holds = std::getenv("PELMORA_FAKE_SIMCONNECT_HOLDS")) setup.holds = holds;
   // a hold nobody can release would keep the flight for good
   if (!setup.hold_at.empty() && setup.holds.empty()) return std::nullopt;
+  if (const char* crash = std::getenv("PELMORA_FAKE_SIMCONNECT_CRASH_TO_DESKTOP")) {
+    const auto parts = split(crash, ':');
+    if (parts.size() != 3) return std::nullopt;
+    const auto place = split(parts[2], ',');
+    if (place.size() != 2) return std::nullopt;
+    const auto at = number_from(parts[0]);
+    const auto gone_for = number_from(parts[1]);
+    const auto lat = number_from(place[0]);
+    const auto lon = number_from(place[1]);
+    if (!at || !gone_for || !lat || !lon || *at < 0.0 || *gone_for < 0.0) return std::nullopt;
+    setup.crash_to_desktop =
+        CrashToDesktop{.at_s = *at, .for_s = *gone_for, .lat_deg = *lat, .lon_deg = *lon};
+  }
   return setup;
 }
 
@@ -203,6 +216,16 @@ std::vector<TimedEvent> ScriptedFlight::due_events(double now_unix) {
   return due;
 }
 
+bool ScriptedFlight::crashed_by(double now_unix) const {
+  const auto& crash = setup_.crash_to_desktop;
+  return crash && setup_.start_unix && now_unix >= *setup_.start_unix + crash->at_s;
+}
+
+bool ScriptedFlight::gone(double now_unix) const {
+  const auto& crash = setup_.crash_to_desktop;
+  return crashed_by(now_unix) && now_unix < *setup_.start_unix + crash->at_s + crash->for_s;
+}
+
 standin::Aircraft ScriptedFlight::held_aircraft(const Hold& hold) const {
   standin::Aircraft aircraft = aircraft_at(hold.step);
   const tools::AircraftState held = script_.held_state(hold.point);
@@ -212,6 +235,23 @@ standin::Aircraft ScriptedFlight::held_aircraft(const Hold& hold) const {
 }
 
 standin::Aircraft ScriptedFlight::aircraft_at(std::size_t step) const {
+  if (const auto& crash = setup_.crash_to_desktop;
+      crash && static_cast<double>(step) * tools::FlightScript::step_s >= crash->at_s) {
+    // started again after the crash: parked at the gate, brake set, engine off
+    const auto& first = script_.states().front();
+    standin::Aircraft parked;
+    parked.set("PLANE LATITUDE", crash->lat_deg * radians_per_degree);
+    parked.set("PLANE LONGITUDE", crash->lon_deg * radians_per_degree);
+    parked.set("PLANE ALTITUDE", first.alt_ft);
+    parked.set("PLANE HEADING DEGREES TRUE", first.heading_deg * radians_per_degree);
+    parked.set("G FORCE", 1.0);
+    parked.set("SIM ON GROUND", 1.0);
+    parked.set("FUEL TOTAL QUANTITY WEIGHT", first.fuel_kg * pounds_per_kg);
+    parked.set("SIMULATION RATE", 1.0);
+    parked.set("BRAKE PARKING POSITION", 1.0);
+    parked.set("NUMBER OF ENGINES", 1);
+    return parked;
+  }
   const auto& s = script_.states()[step];
   standin::Aircraft aircraft;
   aircraft.set("PLANE LATITUDE", s.lat_deg * radians_per_degree);

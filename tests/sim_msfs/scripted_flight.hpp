@@ -29,6 +29,16 @@ struct TimedEvent {
   std::uint32_t data = 0;
 };
 
+// MSFS crashing to the desktop: at `at_s` of the script the simulator is gone (its
+// connection dead, new ones refused) for `for_s`, then starts again with the
+// aircraft parked at a gate, as a pilot loads the flight where MSFS offers it.
+struct CrashToDesktop {
+  double at_s = 0.0;
+  double for_s = 0.0;
+  double lat_deg = 0.0;
+  double lon_deg = 0.0;
+};
+
 struct ScriptedFlightSetup {
   std::string profile = "quick";
   double hold_parked_s = 5.0;
@@ -41,6 +51,7 @@ struct ScriptedFlightSetup {
   std::vector<std::string> unknown_variables{};
   std::vector<tools::HoldPoint> hold_at{};
   std::string holds{};  // the hold folder
+  std::optional<CrashToDesktop> crash_to_desktop{};
 };
 
 // From PELMORA_FAKE_SIMCONNECT_FLIGHT (the profile: "quick" or "demo"),
@@ -49,9 +60,10 @@ struct ScriptedFlightSetup {
 // (frames), PELMORA_FAKE_SIMCONNECT_AIRCRAFT ("twin-in-on-engine-2"),
 // PELMORA_FAKE_SIMCONNECT_EVENTS ("12.5:Pause_EX1=8;20:Pause_EX1=0", seconds since
 // the start), PELMORA_FAKE_SIMCONNECT_UNKNOWN ("NAME;NAME"),
-// PELMORA_FAKE_SIMCONNECT_HOLD_AT ("parked,cruise") and PELMORA_FAKE_SIMCONNECT_HOLDS
-// (the hold folder, which holds need); nullopt when no flight is asked for or a
-// value can't be read.
+// PELMORA_FAKE_SIMCONNECT_HOLD_AT ("parked,cruise"), PELMORA_FAKE_SIMCONNECT_HOLDS
+// (the hold folder, which holds need) and PELMORA_FAKE_SIMCONNECT_CRASH_TO_DESKTOP
+// ("45:10:51.4713,-0.4530": at 45 s, gone for 10 s, back parked there); nullopt when
+// no flight is asked for or a value can't be read.
 std::optional<ScriptedFlightSetup> scripted_flight_from_environment();
 
 class ScriptedFlight {
@@ -65,6 +77,10 @@ class ScriptedFlight {
   std::optional<standin::Aircraft> next_frame(double now_unix);
   // The events whose time has come since the last call, in order.
   std::vector<TimedEvent> due_events(double now_unix);
+  // Crashed to the desktop by now, and not started again yet.
+  bool gone(double now_unix) const;
+  // Crashed to the desktop at some time before now.
+  bool crashed_by(double now_unix) const;
 
   const tools::FlightScript& script() const { return script_; }
 

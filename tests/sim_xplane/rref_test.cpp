@@ -25,6 +25,8 @@ void append_pair(std::vector<std::byte>& out, std::int32_t index, float value) {
 
 // a run's base as the link might draw it
 constexpr std::int32_t base = 734'562'001;
+// One past the run's last index is the first that isn't ours.
+constexpr auto table_end = static_cast<std::int32_t>(dataref_count);
 
 TEST(RrefRequest, TableRequestCarriesTheBasePlusTheSlot) {
   const RrefRequest request = table_request(16, 20, base);
@@ -65,12 +67,12 @@ TEST(RrefReply, KeepsWholePairsOfOurOwnDatagramsOnly) {
   std::vector<std::byte> three_pairs_and_tail = bytes("RREF,");
   append_pair(three_pairs_and_tail, base, 1.0f);
   append_pair(three_pairs_and_tail, base + 1, 2.0f);
-  append_pair(three_pairs_and_tail, base + 35, 3.0f);
+  append_pair(three_pairs_and_tail, base + table_end - 1, 3.0f);
   for (char c : std::string_view("\1\2\3\4\5")) three_pairs_and_tail.push_back(std::byte(c));
   std::vector<std::byte> foreign = bytes("DATA,");
   append_pair(foreign, 0, 1.0f);
   std::vector<std::byte> outside_table = bytes("RREF,");
-  for (std::int32_t index : {base - 1, base + 36, 0, -base, std::numeric_limits<std::int32_t>::min(),
+  for (std::int32_t index : {base - 1, base + table_end, 0, -base, std::numeric_limits<std::int32_t>::min(),
                              std::numeric_limits<std::int32_t>::max()})
     append_pair(outside_table, index, 1.0f);
 
@@ -108,7 +110,7 @@ TEST(RrefReply, ThousandsOfForeignIndicesNeitherGrowNorCompleteTheValues) {
   for (std::int32_t first = base - 100000; first < base + 100000; first += 255) {
     std::vector<std::byte> datagram = bytes("RREF,");
     for (std::int32_t i = first; i < first + 255; ++i) {
-      if (i < base || i >= base + 36) append_pair(datagram, i, 1.0f);
+      if (i < base || i >= base + table_end) append_pair(datagram, i, 1.0f);
     }
     ASSERT_EQ(read_rref_reply(datagram, base, values), 0u);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/xplane/datarefs.hpp"
 #include "sim/xplane/xplane_link.hpp"
 #include "support/temp_folder.hpp"
 #include "xplane/xplane_peer.hpp"
@@ -14,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using tools::XPlanePeer;
 
-constexpr std::size_t request_count = 36;
+constexpr std::size_t request_count = dataref_count;
 
 std::filesystem::path note_file(const std::filesystem::path& folder, std::uint16_t port) {
   return folder / ("xplane-subscription-" + std::to_string(port) + ".json");

@@ -49,6 +49,8 @@ const std::vector<std::string> expected_paths = [] {
       "sim/time/paused",
       "sim/aircraft/engine/acf_num_engines",
       "sim/flightmodel/position/y_agl",
+      "sim/time/is_in_replay",
+      "sim/time/total_flight_time_sec",
   };
   for (int engine = 0; engine < 16; ++engine)
     paths.push_back("sim/flightmodel/engine/ENGN_running[" + std::to_string(engine) + "]");
@@ -88,6 +90,8 @@ const std::string parkbrake = "sim/flightmodel/controls/parkbrake";
 const std::string paused = "sim/time/paused";
 const std::string engines = "sim/aircraft/engine/acf_num_engines";
 const std::string y_agl = "sim/flightmodel/position/y_agl";
+const std::string replay = "sim/time/is_in_replay";
+const std::string flight_time = "sim/time/total_flight_time_sec";
 std::string engine_running(int engine) {
   return "sim/flightmodel/engine/ENGN_running[" + std::to_string(engine) + "]";
 }
@@ -116,6 +120,8 @@ const Values cruise = [] {
       {paused, 0.0f},
       {engines, 2.0f},
       {y_agl, 900.0f},
+      {replay, 0.0f},
+      {flight_time, 1200.0f},
   };
   for (int engine = 0; engine < 16; ++engine)
     v.push_back({engine_running(engine), engine == 1 ? 1.0f : 0.0f});
@@ -189,7 +195,8 @@ class XPlaneLinkTest : public testing::Test {
     return pairs;
   }
 
-  // The next message in short form: "status: …", "sample", "closed" or "nothing".
+  // The next message in short form: "status: …", "sample", "held", "let go",
+  // "closed" or "nothing"; a sample's message is kept.
   std::string next() {
     auto [status, message] = rx.recv_for(wait_limit);
     if (status == RecvStatus::Closed) return "closed";
@@ -200,9 +207,12 @@ class XPlaneLinkTest : public testing::Test {
           using M = std::decay_t<decltype(m)>;
           if constexpr (std::is_same_v<M, SampleMessage>) {
             last_sample = m.sample;
+            last_reconnected = m.reconnected;
             return "sample";
           } else if constexpr (std::is_same_v<M, StatusMessage>) {
             return "status: " + m.text;
+          } else if constexpr (std::is_same_v<M, HoldMessage>) {
+            return m.held ? "held" : "let go";
           } else {
             return "title: " + m.title;
           }
@@ -217,6 +227,8 @@ class XPlaneLinkTest : public testing::Test {
   LinkReceiver rx;
   std::unique_ptr<XPlaneLink> link;
   std::optional<FlightSample> last_sample;
+  // Whether that sample was the first since X-Plane answered (again).
+  bool last_reconnected = false;
   std::map<std::string, std::int32_t> index_of;
   std::int32_t run_base = 0;
 };
@@ -237,8 +249,11 @@ TEST_F(XPlaneLinkTest, DestroyingTheLinkCancelsAndEndsTheWorker) {
   EXPECT_EQ(next(), "closed");
 }
 
+// Replies as fast as the test sends them each make a sample.
+const XPlaneTimings unspaced{.min_sample_spacing = 0ms};
+
 TEST_F(XPlaneLinkTest, ConvertsEveryField) {
-  start_link();
+  start_link(unspaced);
   const double before = wall_clock_seconds();
   send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
@@ -265,6 +280,10 @@ TEST_F(XPlaneLinkTest, ConvertsEveryField) {
   EXPECT_FALSE(s.parking_brake);
   EXPECT_TRUE(s.engine_running) << "the second engine runs";
   EXPECT_FALSE(s.touchdown_fpm);
+  EXPECT_TRUE(last_reconnected) << "nothing before the first sample was seen";
+  send(cruise);
+  ASSERT_EQ(next(), "sample");
+  EXPECT_FALSE(last_reconnected);
 }
 
 TEST_F(XPlaneLinkTest, SamplesStartOnceAllButTwoSingleValuesAndTheFirstEngineArrived) {
@@ -272,7 +291,8 @@ TEST_F(XPlaneLinkTest, SamplesStartOnceAllButTwoSingleValuesAndTheFirstEngineArr
   // three single values and the first engine missing, plus indices of no use to the
   // link: a sign of life only
   auto first = indexed(without(cruise, {parkbrake, crashed, ias, engine_running(0)}));
-  for (std::int32_t foreign : {run_base - 1, run_base + 36, run_base + 1000, 0, -5})
+  for (std::int32_t foreign :
+       {run_base - 1, run_base + static_cast<std::int32_t>(request_count), run_base + 1000, 0, -5})
     first.push_back({foreign, 1.0f});
   ASSERT_TRUE(peer->send_values(first));
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
@@ -285,16 +305,54 @@ TEST_F(XPlaneLinkTest, SamplesStartOnceAllButTwoSingleValuesAndTheFirstEngineArr
   EXPECT_FALSE(last_sample->crashed);
 }
 
-TEST_F(XPlaneLinkTest, PausedSimulatorStaysConnectedWithoutSamples) {
-  start_link();
-  auto paused_cruise = without(cruise, {paused});
-  paused_cruise.push_back({paused, 1.0f});
-  send(paused_cruise);
+// Paused, or showing a replay (sim/time/is_in_replay), X-Plane still answers and the
+// link stays connected, but the flight is held: no samples, and the tracker is told.
+// The aircraft a replay showed was the recording's; the flight's first sample after
+// it is a new beginning, while a pause leaves the aircraft where it was.
+TEST_F(XPlaneLinkTest, APausedOrReplayingSimulatorStaysConnectedWithoutSamples) {
+  struct Case {
+    std::string_view name;
+    const std::string& dataref;
+    bool rejoins;
+  };
+  const Case cases[] = {{"paused", paused, false}, {"in a replay", replay, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::tie(tx, rx) = make_channel<LinkMessage>();
+    start_link(unspaced);
+    send(cruise);
+    EXPECT_EQ(next(), "status: Connected to X-Plane.");
+    ASSERT_EQ(next(), "sample");
+    send({{c.dataref, 1.0f}, {latitude, 40.0f}});
+    EXPECT_EQ(next(), "held");
+    send({{c.dataref, std::numeric_limits<float>::quiet_NaN()}});
+    send({{c.dataref, 0.0f}, {ias, 99.0f}, {latitude, 47.25f}});
+    EXPECT_EQ(next(), "let go");
+    ASSERT_EQ(next(), "sample");
+    EXPECT_EQ(last_sample->ias_kts, 99.0);
+    EXPECT_EQ(last_reconnected, c.rejoins);
+    link->stop();
+    expect_subscription(0);
+    EXPECT_EQ(next(), "closed");
+  }
+}
+
+// X-Plane's flight time starts again when a flight or situation is loaded: the
+// aircraft is wherever that put it.
+TEST_F(XPlaneLinkTest, AFlightLoadedWhileConnectedIsANewBeginning) {
+  start_link(unspaced);
+  send(cruise);
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
-  send({{paused, std::numeric_limits<float>::quiet_NaN()}});
-  send({{paused, 0.0f}, {ias, 99.0f}});
   ASSERT_EQ(next(), "sample");
-  EXPECT_EQ(last_sample->ias_kts, 99.0);
+  send({{flight_time, 1260.0f}});
+  ASSERT_EQ(next(), "sample");
+  EXPECT_FALSE(last_reconnected) << "the flight time went on";
+  send({{flight_time, 0.5f}});
+  ASSERT_EQ(next(), "sample");
+  EXPECT_TRUE(last_reconnected);
+  send({{flight_time, 1.0f}});
+  ASSERT_EQ(next(), "sample");
+  EXPECT_FALSE(last_reconnected);
 }
 
 TEST_F(XPlaneLinkTest, ShortForeignAndOversizedDatagramsAreDropped) {
@@ -342,11 +400,18 @@ TEST_F(XPlaneLinkTest, SilenceReportsOneLossThenResubscribesUntilXPlaneAnswers) 
   expect_subscription(5);
   expect_subscription(5);
   EXPECT_EQ(run_base, base) << "one run keeps its indices";
+  // An X-Plane that answers again may be another run, restarted elsewhere: its
+  // first replies make no sample from values heard before the loss.
   send({{ias, 180.0f}});
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
-  ASSERT_EQ(next(), "sample") << "values from before the loss still count";
+  EXPECT_EQ(rx.recv_for(100ms).second, std::nullopt) << "values from before the loss don't count";
+  Values restarted = without(cruise, {ias, latitude});
+  restarted.push_back({latitude, 51.5f});
+  send(restarted);
+  ASSERT_EQ(next(), "sample");
   EXPECT_EQ(last_sample->ias_kts, 180.0);
-  EXPECT_EQ(last_sample->lat, 47.25);
+  EXPECT_EQ(last_sample->lat, 51.5);
+  EXPECT_TRUE(last_reconnected);
 }
 
 TEST_F(XPlaneLinkTest, AnXPlaneThatNeverAnswersGetsOneHintWhatToCheck) {
@@ -494,7 +559,10 @@ TEST_F(XPlaneLinkTest, AfterALossXPlaneMayAnswerFromAnotherPort) {
   // X-Plane started again, answering from a send port it was given anew
   auto restarted = UdpSocket::bind(Ipv4Endpoint{{127, 0, 0, 1}, 0});
   ASSERT_TRUE(restarted);
-  ASSERT_TRUE(restarted->send_to(XPlanePeer::encode_reply(indexed({{ias, 88.0f}})), *peer->subscriber()));
+  // a restarted X-Plane is heard anew: nothing from before it counts
+  Values restarted_cruise = without(cruise, {ias});
+  restarted_cruise.push_back({ias, 88.0f});
+  ASSERT_TRUE(restarted->send_to(XPlanePeer::encode_reply(indexed(restarted_cruise)), *peer->subscriber()));
   EXPECT_EQ(next(), "status: Connected to X-Plane.");
   ASSERT_EQ(next(), "sample");
   EXPECT_EQ(last_sample->ias_kts, 88.0);

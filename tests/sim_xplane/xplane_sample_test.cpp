@@ -112,6 +112,7 @@ TEST(XPlaneSample, DueOnceAllButTwoOfTheSingleValuesAndTheFirstEngineArrivedAndR
     bool first_engine;
     std::optional<float> paused;
     bool due;
+    float replay = 0.0f;
   };
   const Case cases[] = {
       {"three missing", 3, true, std::nullopt, false},
@@ -121,6 +122,8 @@ TEST(XPlaneSample, DueOnceAllButTwoOfTheSingleValuesAndTheFirstEngineArrivedAndR
       {"running", 0, true, 0.49f, true},
       {"paused", 0, true, 0.5f, false},
       {"NaN counts as paused", 0, true, nan, false},
+      {"in a replay", 0, true, 0.0f, false, 1.0f},
+      {"a NaN replay counts as one", 0, true, 0.0f, false, nan},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +135,7 @@ TEST(XPlaneSample, DueOnceAllButTwoOfTheSingleValuesAndTheFirstEngineArrivedAndR
         --left_out;
         continue;
       }
-      values.set(slot, 1.0f);
+      values.set(slot, slot == dataref::is_in_replay ? c.replay : 1.0f);
     }
     if (c.paused) values.set(dataref::paused, *c.paused);
     if (c.first_engine) values.set(dataref::first_engine_running, 1.0f);

@@ -11,6 +11,7 @@
 
 #include "airline_site.hpp"
 #include "api/site_client.hpp"
+#include "sim/xplane/datarefs.hpp"
 #include "sim/xplane/xplane_link.hpp"
 #include "support/flight_stream.hpp"
 #include "support/scripted_link.hpp"
@@ -69,8 +70,8 @@ TEST(TrackerWithRealPieces, ShortFlightFromStartToFiledReport) {
   auto commands = Tracker::start(plan, *client, std::move(link), log.sink(),
                                  {.upload_interval = 100ms, .progress_interval = 0ms});
 
-  const auto subscription = peer->receive_requests(36, 5s);
-  ASSERT_EQ(subscription.size(), 36u);
+  const auto subscription = peer->receive_requests(xplane::dataref_count, 5s);
+  ASSERT_EQ(subscription.size(), xplane::dataref_count);
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(peer->send_values(parked_at_heathrow(subscription)));
     ASSERT_TRUE(log.wait_for<ev::Progress>(static_cast<std::size_t>(i + 1)));

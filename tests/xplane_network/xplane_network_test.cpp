@@ -22,7 +22,8 @@ using test_support::ChildProcess;
 using tools::IndexValue;
 using tools::XPlanePeer;
 
-constexpr std::size_t request_count = 36;
+// the datarefs pelmora-cli subscribes to, as many as X-Plane is asked for
+constexpr std::size_t request_count = 38;
 const Ipv4Endpoint beacon_group{{239, 255, 1, 1}, 49707};
 const Ipv4Endpoint beacon_port_here{{127, 0, 0, 1}, 49707};
 

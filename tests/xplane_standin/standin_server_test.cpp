@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "core/channel.hpp"
+#include "core/geo.hpp"
 #include "sim/xplane/beacon.hpp"
 #include "sim/xplane/rref.hpp"
 #include "sim/xplane/xplane_link.hpp"
@@ -202,7 +203,7 @@ TEST_F(StandinServerTest, StopsSendingWhenCancelledAndCarriesOnWhereItWas) {
 }
 
 TEST_F(StandinServerTest, ToldToRefuseIncomingDataItAnswersNothing) {
-  serve({.accept_incoming = false, .beacon_to = std::nullopt});
+  serve({.accept_incoming = false, .beacon_to = std::nullopt, .replay = std::nullopt});
   request_all(5);
   EXPECT_FALSE(next_reply(10 * fast.reply_interval));
   EXPECT_EQ(events.recv_for(100ms).second, std::nullopt) << "not even a subscription to tell of";
@@ -211,7 +212,7 @@ TEST_F(StandinServerTest, ToldToRefuseIncomingDataItAnswersNothing) {
 TEST_F(StandinServerTest, ToldWhereItAnnouncesItselfWithXPlanesBeaconOnceASecond) {
   auto listener = UdpSocket::bind({{127, 0, 0, 1}, 0});
   ASSERT_TRUE(listener);
-  serve({.accept_incoming = true, .beacon_to = listener->local_endpoint().value()});
+  serve({.accept_incoming = true, .beacon_to = listener->local_endpoint().value(), .replay = std::nullopt});
   std::array<std::byte, 2048> buffer{};
   ASSERT_TRUE(listener->set_receive_timeout(wait_limit));
   const auto received = listener->recv_from(buffer);
@@ -331,6 +332,53 @@ TEST(FlightClockTest, RunsOnlyWhileSubscribedAndRestartsOnlyAnEndedFlight) {
   EXPECT_EQ(resume_at_s(script.duration_s() - 0.1, script), script.duration_s() - 0.1);
   EXPECT_EQ(resume_at_s(script.duration_s(), script), 0.0);
   EXPECT_EQ(resume_at_s(script.duration_s() + 100.0, script), 0.0);
+}
+
+// X-Plane's replay as the link sees it: sim/time/is_in_replay reads 1 while the
+// aircraft shows the recording, and the flight's time waits; then the flight goes
+// on from where it was.
+TEST_F(StandinServerTest, AReplayShowsTheRecordingWhileTheFlightWaits) {
+  serve({.accept_incoming = true, .beacon_to = std::nullopt, .replay = ReplayAt{.at_s = 1.0, .for_s = 0.6}});
+  request(20, 1, "sim/time/is_in_replay");
+  request(20, 2, "sim/time/total_flight_time_sec");
+  ASSERT_TRUE(next_event(StandinEvent::Kind::Replay));
+  std::optional<float> frozen_at;
+  for (;;) {
+    const auto reply = next_reply(wait_limit);
+    ASSERT_TRUE(reply);
+    if (!reply->contains(1) || !reply->contains(2)) continue;
+    if (reply->at(1) == 0.0f) {
+      if (!frozen_at) continue;  // sent before the replay began
+      EXPECT_GE(reply->at(2), *frozen_at);
+      if (reply->at(2) > *frozen_at) break;  // the flight goes on
+      continue;
+    }
+    if (!frozen_at) frozen_at = reply->at(2);
+    EXPECT_GE(*frozen_at, 1.0f);
+    EXPECT_EQ(reply->at(2), *frozen_at) << "the flight's time waits";
+  }
+  EXPECT_TRUE(next_event(StandinEvent::Kind::ReplayOver));
+}
+
+// Started again elsewhere, the stand-in's aircraft is parked for good, or flies
+// straight and level, from the place it was given.
+TEST(StandingAndFlyingStarts, StartWhereTheyAreToldAndStayOrFlyOn) {
+  const GeoPoint gate{51.4703, -0.4543};
+  const FlightScript parked = FlightScript::parked_at(quick_profile(), {.where = gate, .elevation_ft = 83});
+  for (const double t : {0.0, 10.0, 1000.0}) {
+    const AircraftState s = parked.state_at(t);
+    EXPECT_EQ(s.lat_deg, gate.lat_deg);
+    EXPECT_TRUE(s.on_ground && s.parking_brake);
+    EXPECT_FALSE(s.engine_running);
+    EXPECT_EQ(s.flight_time_s, t);
+  }
+  const FlightScript flying = FlightScript::flying_at(
+      quick_profile(), {.where = gate, .alt_ft = 3000, .heading_deg = 0, .gs_kts = 120}, 600.0);
+  const AircraftState after_a_minute = flying.state_at(60.0);
+  EXPECT_FALSE(after_a_minute.on_ground);
+  EXPECT_EQ(after_a_minute.alt_ft, 3000.0);
+  EXPECT_NEAR(great_circle_nm(gate.lat_deg, gate.lon_deg, after_a_minute.lat_deg, after_a_minute.lon_deg),
+              2.0, 0.01);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "xplane/flight_builder.hpp"
 
@@ -40,6 +41,54 @@ std::string_view stage_name(Stage stage) {
 
 FlightScript::FlightScript(const FlightProfile& profile, double hold_parked_s)
     : profile_(profile), states_(FlightBuilder(profile, step_s).build(std::max(0.0, hold_parked_s))) {}
+
+FlightScript::FlightScript(const FlightProfile& profile, std::vector<AircraftState> states)
+    : profile_(profile), states_(std::move(states)) {}
+
+FlightScript FlightScript::parked_at(const FlightProfile& profile, const StandingStart& start) {
+  AircraftState parked{.lat_deg = start.where.lat_deg,
+                       .lon_deg = start.where.lon_deg,
+                       .alt_ft = start.elevation_ft,
+                       .heading_deg = normalize_heading(start.heading_deg),
+                       .fuel_kg = profile.initial_fuel_kg,
+                       .on_ground = true,
+                       .parking_brake = true,
+                       .engine_running = false,
+                       .engine_count = profile.engine_count,
+                       .stage = Stage::ParkedAtArrival};
+  return FlightScript(profile, {parked});
+}
+
+FlightScript FlightScript::flying_at(const FlightProfile& profile, const FlyingStart& start,
+                                     double duration_s) {
+  std::vector<AircraftState> states;
+  const auto steps = static_cast<std::size_t>(std::max(0.0, duration_s) / step_s);
+  states.reserve(steps + 1);
+  constexpr double metres_per_second_per_knot = 1852.0 / 3600.0;
+  constexpr double cruise_flow_kg_s = 0.7;
+  for (std::size_t i = 0; i <= steps; ++i) {
+    const double t = static_cast<double>(i) * step_s;
+    const GeoPoint at =
+        move_along(start.where, start.heading_deg, start.gs_kts * metres_per_second_per_knot * t);
+    states.push_back(AircraftState{
+        .t_s = t,
+        .lat_deg = at.lat_deg,
+        .lon_deg = at.lon_deg,
+        .alt_ft = start.alt_ft,
+        .agl_ft = start.alt_ft,
+        .gs_kts = start.gs_kts,
+        .ias_kts = start.gs_kts,
+        .heading_deg = normalize_heading(start.heading_deg),
+        .pitch_deg = 2.0,
+        .fuel_kg = std::max(0.0, profile.initial_fuel_kg - cruise_flow_kg_s * profile.fuel_flow_scale * t),
+        .on_ground = false,
+        .parking_brake = false,
+        .engine_count = profile.engine_count,
+        .stage = Stage::Cruise,
+    });
+  }
+  return FlightScript(profile, std::move(states));
+}
 
 std::size_t FlightScript::hold_step(HoldPoint point) const {
   const auto first = [&](auto&& pred, std::size_t from = 0) -> std::optional<std::size_t> {
@@ -100,19 +149,29 @@ AircraftState FlightScript::held_state(HoldPoint point) const {
     s.gs_kts = 0.0;
     s.ias_kts = 0.0;
   }
+  s.flight_time_s = s.t_s;  // the clock waits at the hold's time
   return s;
 }
 
 AircraftState FlightScript::state_at(double elapsed_s) const {
-  if (!(elapsed_s > 0.0)) return states_.front();
-  if (elapsed_s >= duration_s()) return states_.back();
+  const double flight_time_s = elapsed_s > 0.0 ? elapsed_s : 0.0;
+  if (!(elapsed_s > 0.0) || elapsed_s >= duration_s()) {
+    AircraftState s = elapsed_s > 0.0 ? states_.back() : states_.front();
+    s.flight_time_s = flight_time_s;
+    return s;
+  }
   const auto i = static_cast<std::size_t>(elapsed_s / step_s);
-  if (i + 1 >= states_.size()) return states_.back();
+  if (i + 1 >= states_.size()) {
+    AircraftState s = states_.back();
+    s.flight_time_s = flight_time_s;
+    return s;
+  }
   const AircraftState& a = states_[i];
   const AircraftState& b = states_[i + 1];
   const double f = std::clamp((elapsed_s - a.t_s) / (b.t_s - a.t_s), 0.0, 1.0);
   AircraftState s = a;  // flags and stage from the step already reached
   s.t_s = elapsed_s;
+  s.flight_time_s = elapsed_s;
   s.lat_deg = lerp(a.lat_deg, b.lat_deg, f);
   s.lon_deg = lerp(a.lon_deg, b.lon_deg, f);
   s.alt_ft = lerp(a.alt_ft, b.alt_ft, f);

@@ -52,6 +52,24 @@ struct AircraftState {
   // a twin taxiing in on its second engine
   bool first_engine_shut_down = false;
   Stage stage = Stage::Parked;
+  // X-Plane's flight time: since the flight began, stopped in a replay
+  double flight_time_s = 0.0;
+  // what X-Plane shows is its replay of the flight, not the flight
+  bool in_replay = false;
+};
+
+// Where the stand-in puts the aircraft instead of flying a profile, as X-Plane
+// started again with a flight at a gate, or in the air, shows it.
+struct StandingStart {
+  GeoPoint where;
+  double elevation_ft = 0.0;
+  double heading_deg = 0.0;
+};
+struct FlyingStart {
+  GeoPoint where;
+  double alt_ft = 0.0;
+  double heading_deg = 0.0;
+  double gs_kts = 0.0;
 };
 
 class FlightScript {
@@ -61,6 +79,11 @@ class FlightScript {
 
   // `hold_parked_s`: seconds parked with the brake set before the pushback.
   FlightScript(const FlightProfile& profile, double hold_parked_s);
+
+  // Parked for good with the brake set and the engines off.
+  static FlightScript parked_at(const FlightProfile& profile, const StandingStart& start);
+  // Straight and level for `duration_s`, then on for good where that took it.
+  static FlightScript flying_at(const FlightProfile& profile, const FlyingStart& start, double duration_s);
 
   // Elapsed seconds at which the aircraft has been parked at the arrival long enough
   // for block on; from then on the state stays the same.
@@ -80,6 +103,7 @@ class FlightScript {
   const FlightProfile& profile() const { return profile_; }
 
  private:
+  FlightScript(const FlightProfile& profile, std::vector<AircraftState> states);
   std::size_t hold_step(HoldPoint point) const;
 
   FlightProfile profile_;

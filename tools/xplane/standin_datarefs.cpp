@@ -15,7 +15,7 @@ constexpr double metres_per_second_per_fpm = metres_per_foot / 60.0;
 using enum Quantity;
 
 // clang-format off
-constexpr std::array<StandinDataref, 26> table = {{
+constexpr std::array<StandinDataref, 28> table = {{
     {"sim/flightmodel/position/latitude",          "double",  "degrees",       false, false, Latitude},
     {"sim/flightmodel/position/longitude",         "double",  "degrees",       false, false, Longitude},
     {"sim/flightmodel/position/elevation",         "double",  "meters",        false, false, ElevationMsl},
@@ -40,6 +40,8 @@ constexpr std::array<StandinDataref, 26> table = {{
     {"sim/flightmodel/controls/parkbrake",         "float",   "ratio",         true,  false, ParkingBrake},
     {"sim/cockpit2/controls/parking_brake_ratio",  "float",   "ratio",         true,  true,  ParkingBrake},
     {"sim/time/paused",                            "int",     "boolean",       false, false, Paused},
+    {"sim/time/is_in_replay",                      "int",     "boolean",       false, false, InReplay},
+    {"sim/time/total_flight_time_sec",             "float",   "seconds",       true,  false, FlightTime},
     {"sim/aircraft/engine/acf_num_engines",        "int",     "",              true,  false, EngineCount},
     {"sim/flightmodel/engine/ENGN_running",        "int[16]", "boolean",       true,  false, EngineRunning, 16},
 }};
@@ -101,6 +103,8 @@ float dataref_value(const DatarefElement& e, const AircraftState& s) {
     case Crashed: return 0.0f;
     case ParkingBrake: return flag(s.parking_brake);
     case Paused: return 0.0f;
+    case InReplay: return flag(s.in_replay);
+    case FlightTime: v = s.flight_time_s; break;
     case EngineCount: return static_cast<float>(s.engine_count);
     case EngineRunning: return flag(engine_on(s, e.element));
   }

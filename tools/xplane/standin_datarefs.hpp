@@ -37,6 +37,8 @@ enum class Quantity {
   Crashed,
   ParkingBrake,
   Paused,
+  InReplay,
+  FlightTime,
   EngineCount,
   EngineRunning,
 };

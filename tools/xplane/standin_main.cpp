@@ -4,13 +4,15 @@
 //
 //   pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]
 //                          [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]
-//                          [--hold-parked S] [--cruise S] [--headwind KT]
+//                          [--hold-parked S] [--cruise S] [--headwind KT] [--replay AT,FOR]
+//                          [--parked-at LAT,LON[,ELEV_FT[,HDG]] | --flying-at LAT,LON,ALT_FT,HDG,KT]
 //                          [--hold-at POINT,... --holds FOLDER]
 //
 // Prints one line, "X-Plane stand-in listening on 127.0.0.1:{port}", then serves
 // until interrupted; its progress goes to standard error.
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -45,12 +47,37 @@ struct Options {
   std::optional<double> headwind_kts;
   std::vector<HoldPoint> hold_at;
   std::optional<std::string> holds;
+  // X-Plane started again with the aircraft elsewhere, instead of the profile's flight.
+  std::optional<StandingStart> parked_at;
+  std::optional<FlyingStart> flying_at;
 };
 
 template <typename T>
 bool parse_number(std::string_view text, T& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// How long a flying start flies straight and level; longer than any test waits.
+constexpr double flying_start_s = 3600.0;
+
+// "51.47,-0.45,83": numbers separated by commas, as many as `least` to `most`.
+std::optional<std::vector<double>> numbers(std::string_view text, std::size_t least, std::size_t most) {
+  std::vector<double> out;
+  while (true) {
+    const auto comma = text.find(',');
+    double value = 0.0;
+    if (!parse_number(text.substr(0, comma), value) || !std::isfinite(value)) return std::nullopt;
+    out.push_back(value);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (out.size() < least || out.size() > most) return std::nullopt;
+  return out;
+}
+
+bool on_the_earth(double lat, double lon) {
+  return std::abs(lat) <= 90.0 && std::abs(lon) <= 180.0;
 }
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -90,6 +117,21 @@ std::optional<Options> parse_options(int argc, char** argv) {
       double kts = 0.0;
       if (!parse_number(value, kts) || !(kts >= 0.0) || kts > 400.0) return std::nullopt;
       options.headwind_kts = kts;
+    } else if (arg == "--replay") {
+      const auto at_for = numbers(value, 2, 2);
+      if (!at_for || (*at_for)[0] < 0.0 || !((*at_for)[1] > 0.0)) return std::nullopt;
+      options.serving.replay = ReplayAt{.at_s = (*at_for)[0], .for_s = (*at_for)[1]};
+    } else if (arg == "--parked-at") {
+      const auto n = numbers(value, 2, 4);
+      if (!n || !on_the_earth((*n)[0], (*n)[1])) return std::nullopt;
+      options.parked_at = StandingStart{.where = {(*n)[0], (*n)[1]},
+                                        .elevation_ft = n->size() > 2 ? (*n)[2] : 0.0,
+                                        .heading_deg = n->size() > 3 ? (*n)[3] : 0.0};
+    } else if (arg == "--flying-at") {
+      const auto n = numbers(value, 5, 5);
+      if (!n || !on_the_earth((*n)[0], (*n)[1]) || !((*n)[4] > 0.0)) return std::nullopt;
+      options.flying_at = FlyingStart{
+          .where = {(*n)[0], (*n)[1]}, .alt_ft = (*n)[2], .heading_deg = (*n)[3], .gs_kts = (*n)[4]};
     } else if (arg == "--hold-at") {
       auto points = hold_points_from(value);
       if (!points) return std::nullopt;
@@ -110,6 +152,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
   if (!options.hold_at.empty() && !options.holds) return std::nullopt;
   if (options.cruise_s) options.profile.min_cruise_s = *options.cruise_s;
   if (options.headwind_kts) options.profile.headwind_kts = *options.headwind_kts;
+  if (options.parked_at && options.flying_at) return std::nullopt;
   return options;
 }
 
@@ -126,7 +169,9 @@ int main(int argc, char** argv) {
         stderr,
         "usage: pelmora-xplane-standin [--port N] [--send-port N | --reply-from-listen-port]\n"
         "                              [--refuse-incoming] [--beacon-to PORT] [--profile demo|quick|twin]\n"
-        "                              [--hold-parked S] [--cruise S] [--headwind KT]\n"
+        "                              [--hold-parked S] [--cruise S] [--headwind KT] [--replay AT,FOR]\n"
+        "                              [--parked-at LAT,LON[,ELEV_FT[,HDG]] | --flying-at "
+        "LAT,LON,ALT_FT,HDG,KT]\n"
         "                              [--hold-at POINT,... --holds FOLDER]\n"
         "  --port                    UDP port on 127.0.0.1 that takes requests, 0 for any free\n"
         "                            one (default 49000)\n"
@@ -146,6 +191,13 @@ int main(int argc, char** argv) {
         "  --cruise                  seconds of level flight at the least (default: the profile's)\n"
         "  --headwind                a wind on the nose in the air, in knots: the indicated\n"
         "                            airspeed reads that much above the ground speed\n"
+        "  --replay                  at AT seconds of the flight, show X-Plane's replay of it\n"
+        "                            from the start for FOR seconds, then fly on\n"
+        "  --parked-at               no flight: the aircraft stands at this place with the\n"
+        "                            brake set and the engines off, as X-Plane started again\n"
+        "                            at a gate\n"
+        "  --flying-at               no flight: the aircraft flies straight and level from\n"
+        "                            here, as X-Plane started again in the air\n"
         "  --hold-at                 hold the flight at these points until released: parked,\n"
         "                            cruise, final, landed, arrived (the aircraft stays as it\n"
         "                            was there, standing still on the ground)\n"
@@ -160,7 +212,10 @@ int main(int argc, char** argv) {
                  peer.error().text().c_str());
     return 1;
   }
-  FlightScript script(options->profile, options->hold_parked_s);
+  FlightScript script = options->parked_at ? FlightScript::parked_at(options->profile, *options->parked_at)
+                        : options->flying_at
+                            ? FlightScript::flying_at(options->profile, *options->flying_at, flying_start_s)
+                            : FlightScript(options->profile, options->hold_parked_s);
   std::fprintf(stderr, "Flight \"%s\": %.0f s from the first subscription to block on.\n",
                std::string(options->profile.name).c_str(), script.duration_s());
   StandinOptions serving = options->serving;

@@ -72,6 +72,8 @@ std::string event_text(const StandinEvent& event) {
       return "At " + at + ": holding at " + std::string(hold_point_name(event.hold)) + " until released.";
     case StandinEvent::Kind::Released:
       return "At " + at + ": released from " + std::string(hold_point_name(event.hold)) + ".";
+    case StandinEvent::Kind::Replay: return "At " + at + ": showing the replay.";
+    case StandinEvent::Kind::ReplayOver: return "At " + at + ": back from the replay.";
   }
   return {};
 }
@@ -170,9 +172,8 @@ void StandinServer::send_replies(StandinClock::time_point now) {
   for (const auto& [frequency, due] : next_reply_) any_due = any_due || now >= due;
   if (!any_due) return;
 
-  const auto held_at = hold(now);
+  const AircraftState state = shown_state(now);
   const double elapsed = clock_.elapsed_s(now);
-  const AircraftState state = held_at ? script_.held_state(*held_at) : script_.state_at(elapsed);
   for (auto& [frequency, due] : next_reply_) {
     if (now < due) continue;
     send_group(frequency, state);
@@ -180,7 +181,8 @@ void StandinServer::send_replies(StandinClock::time_point now) {
     // after a stall, carry on at the normal pace rather than catching up in a burst
     if (due <= now) due = now + interval(frequency);
   }
-  report_progress(state, elapsed);
+  // the replay's stages are the recording's, not the flight's
+  if (!state.in_replay) report_progress(state, elapsed);
 }
 
 void StandinServer::send_group(std::int32_t frequency, const AircraftState& state) {
@@ -194,6 +196,32 @@ void StandinServer::send_group(std::int32_t frequency, const AircraftState& stat
     // a lost datagram is X-Plane's behaviour too; the next one follows shortly
     if (peer_.send_values(std::span(pairs).subspan(at, count))) ++replies_sent_;
   }
+}
+
+AircraftState StandinServer::shown_state(StandinClock::time_point now) {
+  const double elapsed = clock_.elapsed_s(now);
+  const auto& replay = options_.replay;
+  if (replay && !replayed_ && !replay_since_ && elapsed >= replay->at_s) {
+    replay_since_ = now;
+    clock_.stop(now);
+    report({.kind = StandinEvent::Kind::Replay, .elapsed_s = elapsed});
+  }
+  if (replay_since_) {
+    const double replaying_s = std::chrono::duration<double>(now - *replay_since_).count();
+    if (replaying_s < replay->for_s) {
+      // the recording from the start, at the speed it was flown
+      AircraftState shown = script_.state_at(replaying_s);
+      shown.flight_time_s = elapsed;
+      shown.in_replay = true;
+      return shown;
+    }
+    replay_since_.reset();
+    replayed_ = true;
+    clock_.start(now);
+    report({.kind = StandinEvent::Kind::ReplayOver, .elapsed_s = elapsed});
+  }
+  if (const auto held_at = hold(now)) return script_.held_state(*held_at);
+  return script_.state_at(clock_.elapsed_s(now));
 }
 
 void StandinServer::report_progress(const AircraftState& state, double elapsed) {

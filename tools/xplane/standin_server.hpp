@@ -53,7 +53,18 @@ class FlightClock {
 double resume_at_s(double elapsed_s, const FlightScript& script);
 
 struct StandinEvent {
-  enum class Kind { Subscribed, Cancelled, Stage, Ended, ReplacedDataref, UnknownDataref, Held, Released };
+  enum class Kind {
+    Subscribed,
+    Cancelled,
+    Stage,
+    Ended,
+    ReplacedDataref,
+    UnknownDataref,
+    Held,
+    Released,
+    Replay,
+    ReplayOver
+  };
   Kind kind = Kind::Subscribed;
   double elapsed_s = 0.0;              // flight time when it happened
   std::size_t datarefs = 0;            // subscribed datarefs after the change
@@ -75,6 +86,14 @@ struct StandinTimings {
   std::chrono::milliseconds poll{100};
 };
 
+// X-Plane's replay: from `at_s` of the flight, for `for_s` seconds of the clock, X-Plane
+// shows the recording from the flight's start (sim/time/is_in_replay reads 1) while
+// the flight waits, then the flight goes on from where it was.
+struct ReplayAt {
+  double at_s = 0.0;
+  double for_s = 0.0;
+};
+
 struct StandinOptions {
   // X-Plane 12 can be set not to accept incoming connections: then no request is
   // answered at all
@@ -86,6 +105,7 @@ struct StandinOptions {
   // test has let it go on (asked about every poll while held).
   std::vector<HoldPoint> hold_at{};
   std::function<bool(HoldPoint)> released{};
+  std::optional<ReplayAt> replay{};
 };
 
 class StandinServer {
@@ -120,6 +140,8 @@ class StandinServer {
   void send_replies(StandinClock::time_point now);
   void send_group(std::int32_t frequency, const AircraftState& state);
   void report_progress(const AircraftState& state, double elapsed);
+  // The aircraft X-Plane shows now: the flight's, held or not, or its replay's.
+  AircraftState shown_state(StandinClock::time_point now);
   void report(StandinEvent event);
   void announce(StandinClock::time_point now);
   // Holds the flight at the next hold point, tells of it once reached, and lets it
@@ -142,6 +164,8 @@ class StandinServer {
   StandinClock::time_point next_beacon_{};
   std::vector<HoldPoint> holds_left_;  // in the flight's order
   bool held_reported_ = false;
+  std::optional<StandinClock::time_point> replay_since_;
+  bool replayed_ = false;
 };
 
 }  // namespace pelmora::tools

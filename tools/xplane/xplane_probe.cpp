@@ -35,6 +35,8 @@ void print_message(const LinkMessage& message) {
               s.sim_rate, s.on_ground, s.overspeed, s.stall, s.crashed, s.parking_brake, s.engine_running);
         } else if constexpr (std::is_same_v<M, StatusMessage>) {
           std::printf("status %s\n", m.text.c_str());
+        } else if constexpr (std::is_same_v<M, HoldMessage>) {
+          std::printf("%s\n", m.held ? "held" : "let go");
         } else {
           std::printf("title %s\n", m.title.c_str());
         }

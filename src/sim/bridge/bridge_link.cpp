@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/text.hpp"
 #include "platform/message_auth.hpp"
@@ -142,6 +143,8 @@ class Worker {
     if (!token_ || now - last_heard_ <= timings_.silence) return;
     token_.reset();
     (void)sender_.send(StatusMessage{"Lost the MSFS bridge, waiting…"});
+    // Whether MSFS still holds the aircraft is unknown now.
+    if (std::exchange(held_, false)) (void)sender_.send(HoldMessage{false});
   }
 
   // The next datagram of the format from the bridge's address; nothing on a
@@ -297,7 +300,12 @@ class Worker {
     if (!token_ && !take_run(datagram.token)) return false;
     auto& message = std::get<LinkMessage>(datagram.content);
     if (!within_flood_limit(now)) return true;
-    if (auto* sample = std::get_if<SampleMessage>(&message); sample && !restamp(sample->sample)) return true;
+    if (auto* sample = std::get_if<SampleMessage>(&message)) {
+      if (!restamp(sample->sample)) return true;
+      // The bridge heard again: whatever happened meanwhile, nobody saw it.
+      if (std::exchange(rejoined_, false)) sample->reconnected = true;
+    }
+    if (const auto* hold = std::get_if<HoldMessage>(&message)) held_ = hold->held;
     return sender_.send(std::move(message));
   }
 
@@ -316,6 +324,7 @@ class Worker {
     last_run_ = token;
     foreign_named_ = false;
     forged_said_ = false;
+    rejoined_ = true;
     return sender_.send(StatusMessage{"Connected to the MSFS bridge."});
   }
 
@@ -381,6 +390,10 @@ class Worker {
   Clock::time_point window_start_;
   int in_window_ = 0;
   bool foreign_named_ = false;
+  // The next sample is the first since the bridge was heard (again).
+  bool rejoined_ = false;
+  // The last hold the bridge sent.
+  bool held_ = false;
   bool out_of_line_said_ = false;
   bool far_off_said_ = false;
   bool old_bridge_said_ = false;

@@ -13,8 +13,9 @@ constexpr std::string_view magic = "PMBR";
 constexpr std::uint16_t oldest_wire_version = 1;
 constexpr std::uint8_t authenticated_flag = 1u << 0;
 constexpr std::size_t flags_offset = 7;
-constexpr std::uint16_t known_flags = 0xFF;
+constexpr std::uint16_t known_flags = 0x1FF;
 constexpr std::uint16_t touchdown_flag = 1u << 7;
+constexpr std::uint16_t reconnected_flag = 1u << 8;
 
 class Writer {
  public:
@@ -87,9 +88,11 @@ void text_body(Writer& out, std::string_view text) {
   out.raw(bounded);
 }
 
-std::uint16_t flags_of(const FlightSample& s) {
-  const bool bits[] = {s.on_ground, s.slew,          s.overspeed,      s.stall,
-                       s.crashed,   s.parking_brake, s.engine_running, s.touchdown_fpm.has_value()};
+std::uint16_t flags_of(const SampleMessage& m) {
+  const FlightSample& s = m.sample;
+  const bool bits[] = {s.on_ground,  s.slew,          s.overspeed,      s.stall,
+                       s.crashed,    s.parking_brake, s.engine_running, s.touchdown_fpm.has_value(),
+                       m.reconnected};
   std::uint16_t flags = 0;
   for (std::size_t i = 0; i < std::size(bits); ++i) {
     if (bits[i]) flags |= static_cast<std::uint16_t>(1u << i);
@@ -97,12 +100,13 @@ std::uint16_t flags_of(const FlightSample& s) {
   return flags;
 }
 
-void sample_body(Writer& out, const FlightSample& s) {
+void sample_body(Writer& out, const SampleMessage& m) {
+  const FlightSample& s = m.sample;
   for (const double v : {s.t, s.lat, s.lon, s.alt_ft, s.gs_kts, s.ias_kts, s.vs_fpm, s.hdg, s.pitch, s.g,
                          s.fuel_kg, s.sim_rate, s.touchdown_fpm.value_or(0.0)}) {
     out.f64(v);
   }
-  out.u16(flags_of(s));
+  out.u16(flags_of(m));
 }
 
 std::expected<LinkMessage, WireError> read_sample(Reader& in) {
@@ -124,7 +128,14 @@ std::expected<LinkMessage, WireError> read_sample(Reader& in) {
   bool* const bits[] = {&s.on_ground, &s.slew,          &s.overspeed,     &s.stall,
                         &s.crashed,   &s.parking_brake, &s.engine_running};
   for (std::size_t i = 0; i < std::size(bits); ++i) *bits[i] = (flags & (1u << i)) != 0;
-  return SampleMessage{s};
+  return SampleMessage{.sample = s, .reconnected = (flags & reconnected_flag) != 0};
+}
+
+std::expected<LinkMessage, WireError> read_hold(Reader& in) {
+  if (in.left() != 1) return std::unexpected(WireError::Size);
+  const std::uint8_t held = in.u8();
+  if (held > 1) return std::unexpected(WireError::Flags);
+  return HoldMessage{held == 1};
 }
 
 std::expected<std::string, WireError> read_text(Reader& in) {
@@ -166,10 +177,13 @@ std::optional<std::vector<std::byte>> DatagramSealer::message(const LinkMessage&
   const std::uint64_t sequence = next_sequence_++;
   if (const auto* sample = std::get_if<SampleMessage>(&message)) {
     header(out, token_, sequence, WireKind::Sample);
-    sample_body(out, sample->sample);
+    sample_body(out, *sample);
   } else if (const auto* status = std::get_if<StatusMessage>(&message)) {
     header(out, token_, sequence, WireKind::Status);
     text_body(out, status->text);
+  } else if (const auto* hold = std::get_if<HoldMessage>(&message)) {
+    header(out, token_, sequence, WireKind::Hold);
+    out.u8(hold->held ? 1 : 0);
   } else {
     header(out, token_, sequence, WireKind::AircraftTitle);
     text_body(out, std::get<AircraftTitleMessage>(message).title);
@@ -231,6 +245,12 @@ std::expected<BridgeDatagram, WireError> decode_bridge_datagram(std::span<const 
       auto sample = read_sample(in);
       if (!sample) return std::unexpected(sample.error());
       out.content = std::move(*sample);
+      return out;
+    }
+    case WireKind::Hold: {
+      auto hold = read_hold(in);
+      if (!hold) return std::unexpected(hold.error());
+      out.content = std::move(*hold);
       return out;
     }
     case WireKind::Status:

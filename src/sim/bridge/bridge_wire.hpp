@@ -5,7 +5,7 @@
 //   offset size field
 //        0    4 magic "PMBR"
 //        4    2 version (u16), bridge_wire_version
-//        6    1 kind (u8): 0 hello, 1 sample, 2 status, 3 aircraft title, 4 challenge
+//        6    1 kind (u8): 0 hello, 1 sample, 2 status, 3 aircraft title, 4 challenge, 5 hold
 //        7    1 flags (u8): bit 0 authenticated; the other bits zero
 //        8    8 session token (u64), drawn at random once per bridge run
 //       16    8 sequence number (u64): 1 for the run's first datagram, one more
@@ -28,9 +28,13 @@
 // touchdown_fpm (f64, 0 when absent), then the flags (u16):
 //
 //   bit 0 on_ground, 1 slew, 2 overspeed, 3 stall, 4 crashed,
-//   5 parking_brake, 6 engine_running, 7 touchdown_fpm present
+//   5 parking_brake, 6 engine_running, 7 touchdown_fpm present,
+//   8 the first sample since MSFS was found again or left its menus
 //
-// Higher flag bits must be zero. The bridge's `t` orders its samples and spaces
+// Higher flag bits must be zero.
+//
+// A hold is one byte: 1 while MSFS holds the aircraft (paused, in its menus), 0
+// when it lets go. The bridge's `t` orders its samples and spaces
 // them; the link stamps them with its own clock.
 //
 // A status or an aircraft title is a length (u16) and that many bytes of UTF-8
@@ -76,7 +80,14 @@ inline constexpr std::size_t bridge_text_limit = 512;
 inline constexpr std::size_t bridge_datagram_limit =
     bridge_header_size + 2 + bridge_text_limit + bridge_tag_size;
 
-enum class WireKind : std::uint8_t { Hello = 0, Sample = 1, Status = 2, AircraftTitle = 3, Challenge = 4 };
+enum class WireKind : std::uint8_t {
+  Hello = 0,
+  Sample = 1,
+  Status = 2,
+  AircraftTitle = 3,
+  Challenge = 4,
+  Hold = 5
+};
 
 struct HelloDatagram {};
 struct ChallengeDatagram {

@@ -70,6 +70,8 @@ void SimConnectWorker::connection_loop() {
     if (stopping()) return;
     send_samples(touchdown_.flush());
     status("MSFS closed. Waiting for it to start again…");
+    // Gone, it holds nothing: a silence from now on is a simulator lost.
+    if (std::exchange(held_sent_, false)) sender_.send(HoldMessage{false});
   }
 }
 
@@ -92,6 +94,8 @@ void SimConnectWorker::start_connection() {
   last_sample_time_.reset();
   last_on_ground_.reset();
   last_status_.clear();
+  // The aircraft of a new connection is wherever the simulator has it now.
+  rejoined_ = true;
 }
 
 void SimConnectWorker::prepare(sc::Handle handle) {
@@ -180,12 +184,22 @@ void SimConnectWorker::handle_event(const sc::EventRecord& event) {
     case sc::sim_start_event:
       crashed_ = false;
       set_sim_running(true);
+      // a flight loaded: the aircraft is wherever it starts
+      rejoined_ = true;
       break;
     case sc::sim_event: set_sim_running(event.data != 0); break;
     case sc::sim_stop_event: set_sim_running(false); break;
     case sc::pause_event: paused_ = event.data != 0; break;  // any pause flag holds the aircraft
     default: break;
   }
+  report_hold();
+}
+
+void SimConnectWorker::report_hold() {
+  const bool held = held_by_simulator();
+  if (held == held_sent_) return;
+  held_sent_ = held;
+  sender_.send(HoldMessage{held});
 }
 
 void SimConnectWorker::set_sim_running(bool running) {
@@ -193,8 +207,10 @@ void SimConnectWorker::set_sim_running(bool running) {
   sim_running_ = running;
   if (!running) {
     connection_status(in_menus_text);
-  } else if (last_status_ == in_menus_text) {
-    last_status_.clear();  // the next visit to the menus is said again
+  } else {
+    // back from the menus, where another flight may have been chosen
+    rejoined_ = true;
+    if (last_status_ == in_menus_text) last_status_.clear();  // the next visit to the menus is said again
   }
 }
 
@@ -219,7 +235,7 @@ void SimConnectWorker::handle_data_block(std::span<const std::byte> block) {
 
 void SimConnectWorker::send_samples(const std::vector<FlightSample>& samples) {
   for (const auto& sample : samples) {
-    if (!sender_.send(SampleMessage{sample})) {
+    if (!sender_.send(SampleMessage{.sample = sample, .reconnected = std::exchange(rejoined_, false)})) {
       stop_->store(true);
       return;
     }

@@ -67,6 +67,8 @@ class SimConnectWorker {
   void handle_exception(const simconnect::ExceptionRecord& exception);
   void handle_event(const simconnect::EventRecord& event);
   void set_sim_running(bool running);
+  // Tells the tracker when the simulator starts or stops holding the aircraft.
+  void report_hold();
   void handle_data_block(std::span<const std::byte> block);
   void send_samples(const std::vector<FlightSample>& samples);
 
@@ -89,6 +91,10 @@ class SimConnectWorker {
   std::optional<Clock::time_point> last_sample_time_;
   std::optional<bool> last_on_ground_;
   std::string last_status_;  // a simulator repeating itself every frame is shown once
+  // The next sample is the first of a connection, a flight or a return from the menus.
+  bool rejoined_ = true;
+  // The last hold told; kept across connections, and let go when one ends.
+  bool held_sent_ = false;
 };
 
 }  // namespace pelmora

@@ -35,9 +35,11 @@ inline constexpr std::int32_t parkbrake = 16;
 inline constexpr std::int32_t paused = 17;
 inline constexpr std::int32_t num_engines = 18;
 inline constexpr std::int32_t y_agl_m = 19;
+inline constexpr std::int32_t is_in_replay = 20;
+inline constexpr std::int32_t total_flight_time_s = 21;
 // ENGN_running is int[16] in X-Plane 12 (int[8] in 11): one slot per element; an
 // element beyond the simulator's array is simply never answered
-inline constexpr std::int32_t first_engine_running = 20;
+inline constexpr std::int32_t first_engine_running = 22;
 inline constexpr std::int32_t engine_slots = 16;
 }  // namespace dataref
 
@@ -47,7 +49,7 @@ struct Dataref {
   bool touchdown = false;
 };
 
-inline constexpr std::array<Dataref, 36> datarefs = {{
+inline constexpr std::array<Dataref, 38> datarefs = {{
     {"sim/flightmodel/position/latitude"},
     {"sim/flightmodel/position/longitude"},
     {"sim/flightmodel/position/elevation", true},
@@ -68,6 +70,8 @@ inline constexpr std::array<Dataref, 36> datarefs = {{
     {"sim/time/paused"},
     {"sim/aircraft/engine/acf_num_engines"},
     {"sim/flightmodel/position/y_agl", true},
+    {"sim/time/is_in_replay"},
+    {"sim/time/total_flight_time_sec"},
     {"sim/flightmodel/engine/ENGN_running[0]"},
     {"sim/flightmodel/engine/ENGN_running[1]"},
     {"sim/flightmodel/engine/ENGN_running[2]"},

@@ -50,13 +50,21 @@ bool is_paused(const DatarefValues& values) {
   return !(value(values, dataref::paused) < flag_threshold);
 }
 
+bool is_in_replay(const DatarefValues& values) {
+  return !(value(values, dataref::is_in_replay) < flag_threshold);
+}
+
+bool is_held(const DatarefValues& values) {
+  return is_paused(values) || is_in_replay(values);
+}
+
 bool values_complete(const DatarefValues& values) {
   return values.scalars_received() >= scalars_needed_for_sample &&
          values.get(dataref::first_engine_running).has_value();
 }
 
 bool sample_due(const DatarefValues& values) {
-  return values_complete(values) && !is_paused(values);
+  return values_complete(values) && !is_held(values);
 }
 
 FlightSample build_sample(const DatarefValues& values, double t) {

@@ -15,10 +15,17 @@ inline constexpr std::size_t scalars_needed_for_sample = scalar_dataref_count - 
 // "sim/time/paused" at 0.5 or above; NaN counts as paused, missing as running.
 bool is_paused(const DatarefValues& values);
 
+// "sim/time/is_in_replay" at 0.5 or above, read as the pause is: the aircraft
+// then shows the recording, not the flight.
+bool is_in_replay(const DatarefValues& values);
+
+// Paused or replaying: the simulator holds the flight where it is.
+bool is_held(const DatarefValues& values);
+
 // Enough datarefs have arrived for a sample.
 bool values_complete(const DatarefValues& values);
 
-// Enough datarefs have arrived and the simulator is running.
+// Enough datarefs have arrived and the simulator is flying.
 bool sample_due(const DatarefValues& values);
 
 // The sample at wall-clock time `t`: X-Plane's metres and metres per second become

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/thread_name.hpp"
 #include "sim/xplane/beacon_watch.hpp"
@@ -48,7 +49,7 @@ class Worker {
  private:
   void keep_subscribed(Clock::time_point now) {
     if (last_reply_ && now - *last_reply_ <= timings_.silence) return;
-    if (connected_) status("Lost X-Plane, reconnecting…");
+    if (connected_) lost();
     if (!last_subscription_ || now - *last_subscription_ >= timings_.resubscribe) {
       subscription_->subscribe();
       last_subscription_ = now;
@@ -106,6 +107,33 @@ class Worker {
     return *received;
   }
 
+  // An X-Plane that answers again may be another run, restarted with the aircraft
+  // elsewhere: nothing heard before counts, and its first sample says so.
+  void lost() {
+    status("Lost X-Plane, reconnecting…");
+    values_ = {};
+    flight_time_s_.reset();
+    rejoined_ = true;
+    if (std::exchange(held_, false)) (void)sender_.send(HoldMessage{false});
+  }
+
+  // A flight or situation loaded while connected starts X-Plane's flight time again;
+  // a replay shows the recording, and the flight comes back from it.
+  void notice_moves() {
+    if (const auto time_s = values_.get(dataref::total_flight_time_s)) {
+      constexpr float reset_below_s = 1.0f;
+      if (flight_time_s_ && *time_s < *flight_time_s_ - reset_below_s) rejoined_ = true;
+      flight_time_s_ = *time_s;
+    }
+    const bool replay = is_in_replay(values_);
+    if (replay) rejoined_ = true;
+    const bool held = is_held(values_);
+    if (held != held_) {
+      held_ = held;
+      (void)sender_.send(HoldMessage{held});
+    }
+  }
+
   // False when the samples have nobody left to receive them. A datagram with no
   // value under this run's indices is no sign of life: X-Plane always sends some.
   bool on_reply(const Received& received) {
@@ -122,12 +150,14 @@ class Worker {
     }
     connected_ = true;
     subscription_->set_near_ground(wants_touchdown_reads(subscription_->near_ground(), values_));
+    notice_moves();
     if (!sample_due(values_)) return true;
     // a reply within the spacing still refreshed the values the next sample carries
     if (last_sample_ && now - *last_sample_ < sample_spacing()) return true;
     last_sample_ = now;
     sample_sent_ = true;
-    return sender_.send(SampleMessage{build_sample(values_, wall_clock_seconds())});
+    return sender_.send(SampleMessage{.sample = build_sample(values_, wall_clock_seconds()),
+                                      .reconnected = std::exchange(rejoined_, false)});
   }
 
   // The flood bound follows the fastest rate subscribed.
@@ -157,6 +187,11 @@ class Worker {
   bool connected_ = false;
   bool sample_sent_ = false;
   bool hinted_ = false;
+  // The next sample is the first since X-Plane answered (again), loaded a flight
+  // or left a replay.
+  bool rejoined_ = true;
+  bool held_ = false;
+  std::optional<float> flight_time_s_;
   bool values_hinted_ = false;
 };
 

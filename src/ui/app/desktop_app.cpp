@@ -135,12 +135,20 @@ void DesktopApp::handle(AppMessage message) {
 
 // Log lines carry texts of the site and the simulator; a line break in one would
 // show a line of its own that looks like ours.
-void DesktopApp::push_log(std::string_view text) {
+void DesktopApp::show_tracker_line(std::string_view text) {
   append_log_text(tracking.log, tracking.log_repeat, wall_now(), printable(text));
 }
 
 std::time_t DesktopApp::wall_now() const {
   return services_.now ? services_.now() : std::time(nullptr);
+}
+
+// While a flight runs, the window's own lines go into its journal too, so a resumed
+// flight keeps every line the pilot saw.
+void DesktopApp::push_log(std::string_view text) {
+  std::string line = printable(text);
+  if (own_lines_) own_lines_->send(line);
+  append_log_text(tracking.log, tracking.log_repeat, wall_now(), std::move(line));
 }
 
 Settings DesktopApp::settings_with_current_values() const {

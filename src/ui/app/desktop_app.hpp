@@ -85,6 +85,7 @@ class DesktopApp {
   // Handles every message that has arrived, in order, without waiting.
   void drain_messages();
   void handle(AppMessage message);
+  // A line of the window's own for the "Log" (journaled with the flight that runs).
   void push_log(std::string_view text);
   // Stores the current values; a failure goes to the log.
   void save_settings();
@@ -216,6 +217,11 @@ class DesktopApp {
   void show_notice(std::optional<DesktopNotice> notice);
   // The rule warnings and the trip line of a progress snapshot.
   void show_rules_and_trip(const FlightProgress& progress);
+  void show_filed_times(const tracker_event::Filed& filed);
+  // A line the tracker said (and journaled already).
+  void show_tracker_line(std::string_view text);
+  // The channel for the window's own lines during the flight about to start.
+  OwnLines open_own_lines();
   // The flight's figures as flown so far, for holding it against its OFP.
   void tally_flown(const FlightProgress& progress);
   // The OFP goes with the flight that starts now when it plans its route.
@@ -245,6 +251,10 @@ class DesktopApp {
   // Of the flight running now, from one progress to the next.
   RuleWatch rules_;
   BurnRate burn_;
+  // The last figures shown, for the card once the report is filed.
+  std::optional<FlightProgress> last_progress_;
+  // The flight's own log lines go into its journal through the tracker.
+  std::optional<Sender<std::string>> own_lines_;
   std::shared_ptr<Journal> journal_;
   bool journal_tried_ = false;
   // The site and pilot whose unfinished flights were last looked for.

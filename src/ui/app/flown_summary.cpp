@@ -6,13 +6,11 @@
 #include <cstdlib>
 
 #include "core/numbers.hpp"
+#include "session/block_time.hpp"
 
 namespace pelmora {
 
 namespace {
-
-constexpr std::int64_t seconds_per_minute = 60;
-constexpr std::int64_t minutes_per_hour = 60;
 
 void add(std::string& line, const std::string& part) {
   if (!line.empty()) line += "  ·  ";
@@ -27,13 +25,10 @@ std::string flown_summary_text(const FlightProgress& p) {
     const std::int64_t fpm = std::abs(static_cast<std::int64_t>(p.landing->fpm));
     add(line, "Landing " + std::to_string(fpm) + " fpm · " + fixed_decimals(p.landing->g, 2) + " G");
   }
-  if (p.block_off && std::isfinite(p.sample.t - *p.block_off)) {
-    const auto minutes =
-        static_cast<std::int64_t>(std::max(0.0, p.sample.t - *p.block_off)) / seconds_per_minute;
-    const std::int64_t m = minutes % minutes_per_hour;
-    add(line,
-        "Block " + std::to_string(minutes / minutes_per_hour) + (m < 10 ? ":0" : ":") + std::to_string(m));
-  }
+  // block on once parked (or as filed), never the moment the filing went through
+  if (const auto seconds =
+          filed_block_seconds(p.block_off, p.block_on ? p.block_on : std::optional(p.sample.t)))
+    add(line, "Block " + block_time_text(*seconds));
   if (p.fuel_at_block_off && std::isfinite(*p.fuel_at_block_off - p.sample.fuel_kg)) {
     // fuel taken on in flight is no fuel used
     add(line, "Fuel " + format_thousands(std::max(0.0, *p.fuel_at_block_off - p.sample.fuel_kg)) + " kg");

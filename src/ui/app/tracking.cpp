@@ -53,10 +53,16 @@ void DesktopApp::start_tracking() {
   tracking.ofp = target.ofp;
 
   commands = Tracker::start(plan, std::move(*site), mendable_link(), next_tracker_sink(),
-                            services_.tracker_timings, std::move(target));
+                            services_.tracker_timings, std::move(target), open_own_lines());
   tracking.active = true;
   tracking.can_file = true;
   start_route_lookup(plan);
+}
+
+OwnLines DesktopApp::open_own_lines() {
+  auto [tx, rx] = make_channel<std::string>();
+  own_lines_ = std::move(tx);
+  return std::move(rx);
 }
 
 std::unique_ptr<SimLink> DesktopApp::mendable_link() {
@@ -157,6 +163,7 @@ void DesktopApp::clear_last_flight() {
 
 void DesktopApp::stop_tracking() {
   commands.reset();
+  own_lines_.reset();
   if (link_switch_) link_switch_->let_go();
   link_switch_.reset();
   tracking.waits = {};
@@ -239,9 +246,9 @@ void DesktopApp::on_tracker_update(TrackerUpdate update) {
 void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
   namespace ev = tracker_event;
   std::visit(Overloaded{
-                 [this](ev::Log& e) { push_log(e.text); },
+                 [this](ev::Log& e) { show_tracker_line(e.text); },
                  [this](ev::SimStatus& e) {
-                   push_log(e.text);
+                   show_tracker_line(e.text);
                    FlightWaits& waits = tracking.waits;
                    if (e.problem && !waits.sampled) waits.link_problem = printable(e.text);
                    // What failed stays in view over the words of the links that still look.
@@ -254,7 +261,11 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (!tracking.waits.sampled && link_switch_) link_switch_->let_go();
                    tracking.waits.sampled = true;
                    tracking.waits.link_problem.reset();
+                   tracking.waits.last_heard_t.reset();
+                   tracking.waits.lost_sim.reset();
+                   tracking.waits.came_back = e.progress.discontinuity;
                    tracking.waits.sample_t = e.progress.sample.t;
+                   last_progress_ = e.progress;
                    tracking.flown_summary = flown_summary_text(e.progress);
                    tracking.phase = e.progress.phase;
                    tracking.headline = phase_headline(e.progress.phase);
@@ -285,6 +296,7 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                      return;
                    }
                    stop_tracking();
+                   show_filed_times(e);
                    tracking.headline = filed_result_text(*e.result);
                    tracking.result = *e.result;
                    tracking.report_url = e.result->report_url;
@@ -299,10 +311,16 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                    if (tracking.waits.sample_t)
                      tracking.waits.filing_retry_t = *tracking.waits.sample_t + e.wait_s;
                  },
-                 [this](ev::JournalProblem& e) { push_log(e.text); },
+                 [this](ev::JournalProblem& e) { show_tracker_line(e.text); },
                  [this](ev::Touchdowns& e) { tracking.evidence = std::move(e.evidence); },
+                 [this](ev::SimSilence& e) {
+                   tracking.waits.last_heard_t = e.last_sample_t;
+                   if (!e.lost) return;
+                   tracking.waits.lost_sim = printable(e.sim_name);
+                   push_log(sim_lost_text(*tracking.waits.lost_sim, e.last_sample_t));
+                 },
                  [this](ev::FlightLost& e) {
-                   push_log(e.text);
+                   show_tracker_line(e.text);
                    stop_tracking();
                    tracking.headline = "–";
                  },
@@ -329,6 +347,16 @@ void DesktopApp::on_tracker_event(TrackerEvent event, bool current_tracker) {
                  },
              },
              event);
+}
+
+// The card and the profile show the block times the report carried.
+void DesktopApp::show_filed_times(const tracker_event::Filed& filed) {
+  if (filed.block_on) tracking.profile.mark_block_on(*filed.block_on);
+  if (!last_progress_) return;
+  FlightProgress as_filed = *last_progress_;
+  if (filed.block_off) as_filed.block_off = filed.block_off;
+  if (filed.block_on) as_filed.block_on = filed.block_on;
+  tracking.flown_summary = flown_summary_text(as_filed);
 }
 
 bool DesktopApp::simulator_editable() const {

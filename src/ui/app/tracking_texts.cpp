@@ -10,6 +10,7 @@
 #include "core/numbers.hpp"
 #include "core/printable.hpp"
 #include "platform/text_case.hpp"
+#include "session/block_time.hpp"
 
 namespace pelmora {
 
@@ -38,12 +39,11 @@ std::string padded_or_unknown(std::optional<double> value) {
   return padded(std::round(*value));
 }
 
+// Running until block on, then the time that is filed.
 std::string block_time(const FlightProgress& p) {
-  if (!p.block_off || !std::isfinite(p.sample.t - *p.block_off)) return unknown_figure();
-  const auto minutes =
-      static_cast<std::int64_t>(std::max(0.0, p.sample.t - *p.block_off) / seconds_per_minute);
-  const std::int64_t m = minutes % seconds_per_minute;
-  return padded(std::to_string(minutes / seconds_per_minute) + (m < 10 ? ":0" : ":") + std::to_string(m));
+  const auto seconds = filed_block_seconds(p.block_off, p.block_on ? p.block_on : std::optional(p.sample.t));
+  if (!seconds) return unknown_figure();
+  return padded(block_time_text(*seconds));
 }
 
 std::optional<double> distance_nm(const std::optional<AirportInfo>& airport, const FlightSample& s) {

@@ -122,6 +122,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
     append_earlier_log_text(tracking.log, tracking.log_repeat, static_cast<std::time_t>(std::floor(line.t)),
                             printable(line.text), static_cast<std::size_t>(std::max(line.repeats, 1)));
   }
+  OwnLines own_lines = open_own_lines();
   push_log("Resuming flight #" + std::to_string(now.flight_id) + ": " + now.dep + " to " + now.arr + ", " +
            std::to_string(now.points) + (now.points == 1 ? " track point" : " track points") + " kept.");
   JournalTarget target = journal_target();
@@ -129,7 +130,7 @@ void DesktopApp::resume_journaled(const dialog::UnfinishedFlight& offer, bool fi
   tracking.ofp = flight->ofp;
   if (tracking.ofp) tracking.tally = tally_of(track);
   commands = Tracker::resume(std::move(*flight), std::move(*site), mendable_link(), next_tracker_sink(),
-                             services_.tracker_timings, std::move(target));
+                             services_.tracker_timings, std::move(target), std::move(own_lines));
   tracking.active = true;
   tracking.can_file = true;
   if (!file_now && !now.arrived) start_route_lookup(plan);

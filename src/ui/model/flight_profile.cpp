@@ -27,6 +27,10 @@ void ProfileRecorder::start_from(FlightProfile earlier, std::optional<double> do
   if (!profile_.t.empty()) last_t_ = profile_.t.back();
 }
 
+void ProfileRecorder::mark_block_on(double t) {
+  profile_.marks.block_on = t;
+}
+
 void ProfileRecorder::add(const FlightProgress& progress) {
   const FlightSample& s = progress.sample;
   // A sample from before the last point (a clock step back) or without a time adds nothing.
@@ -39,7 +43,11 @@ void ProfileRecorder::add(const FlightProgress& progress) {
   if (!s.on_ground && !marks.takeoff && progress.phase != Phase::Boarding) marks.takeoff = s.t;
   if (progress.landing && !marks.touchdown) marks.touchdown = s.t;
   if (!progress.landing) marks.touchdown.reset();  // a go-around: the next touchdown counts
-  if (progress.phase == Phase::Arrived && !marks.block_on) marks.block_on = s.t;
+  if (progress.block_on) {
+    marks.block_on = progress.block_on;
+  } else if (progress.phase == Phase::Arrived && !marks.block_on) {
+    marks.block_on = s.t;
+  }
   const bool new_phase = profile_.phases.empty() || profile_.phases.back().phase != phase;
   if (new_phase || !last_t_ || s.t - *last_t_ >= every_s_) {
     add_point(s.t, s.alt_ft, s.gs_kts, phase);

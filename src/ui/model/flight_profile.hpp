@@ -49,6 +49,8 @@ class ProfileRecorder {
   // A resumed flight: what was journaled before, the live part added after it.
   // Pelmora was down from `down_since` to the first sample added.
   void start_from(FlightProfile earlier, std::optional<double> down_since = std::nullopt);
+  // The block on the report filed, when it was filed before parking.
+  void mark_block_on(double t);
   const FlightProfile& profile() const { return profile_; }
   void clear() { *this = ProfileRecorder(every_s_); }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/text.hpp"
+#include "platform/local_time.hpp"
 #include "ui/model/site_account.hpp"
 #include "ui/model/tracking_model.hpp"
 
@@ -74,6 +75,13 @@ FlightStrip during_flight(const TrackingModel& tracking) {
   }
   if (waits.filing_retry_t) return {filing(tracking)};
   if (!tracking.can_file) return {{"Filing the report…", StripTone::Busy}};
+  if (waits.lost_sim && waits.last_heard_t) {
+    return {{sim_lost_text(*waits.lost_sim, *waits.last_heard_t), StripTone::Trouble,
+             StripAction::FileReportNow}};
+  }
+  if (waits.came_back) {
+    return {{came_back_advice(*waits.came_back), StripTone::Trouble, StripAction::FileReportNow}};
+  }
   if (waits.site_down_since) {
     return {{"Site not answering since " + *waits.site_down_since + " — points kept", StripTone::Trouble}};
   }
@@ -99,6 +107,24 @@ StatusStrip status_strip(const TrackingModel& tracking, const SiteAccount& accou
 std::string status_line_text(const TrackingModel& tracking) {
   if (tracking.active && during_flight(tracking).tells_link) return {};
   return tracking.sim_status;
+}
+
+std::string sim_lost_text(std::string_view sim_name, double last_sample_t) {
+  return "No data from " + std::string(sim_name) + " since " + local_time_hms(last_sample_t) +
+         ": start it again and load the flight where it was, or file or cancel the flight.";
+}
+
+std::string came_back_advice(const Discontinuity& came_back) {
+  return came_back.no_landing
+             ? "No landing was seen: file the flight as it stands (without a landing, counted "
+               "as slew) or cancel it."
+             : "The aircraft was moved: file the flight as it stands (counted as slew) or "
+               "cancel it.";
+}
+
+std::optional<std::string> last_heard_text(const TrackingModel& tracking) {
+  if (!tracking.active || !tracking.waits.last_heard_t) return std::nullopt;
+  return "last heard " + local_time_hms(*tracking.waits.last_heard_t);
 }
 
 std::string hours_minutes(std::time_t at) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/discontinuity.hpp"
+
 namespace pelmora {
 
 struct TrackingModel;
@@ -26,6 +28,13 @@ struct FlightWaits {
   std::optional<std::string> site_down_since;
   // What the site said when it last refused the report.
   std::optional<std::string> filing_refusal;
+  // No sample for a few seconds: the sample time (UNIX seconds) of the last one.
+  std::optional<double> last_heard_t;
+  // No sample for a minute from the simulator of this name, which doesn't hold
+  // the aircraft: it is taken for lost.
+  std::optional<std::string> lost_sim;
+  // The aircraft came back where the flight didn't take it: only the pilot files it now.
+  std::optional<Discontinuity> came_back;
 };
 
 enum class StripAction { None, FileReportNow, OpenReport };
@@ -51,6 +60,18 @@ StatusStrip status_strip(const TrackingModel& tracking, const SiteAccount& accou
 // The simulator's words for the line above the "Now" box: none while the strip says
 // them, so that what went wrong is told in one place.
 std::string status_line_text(const TrackingModel& tracking);
+
+// The simulator sent nothing for a minute and doesn't hold the aircraft: "No data
+// from X-Plane since 14:02:31: start it again and load the flight where it was, or
+// file or cancel the flight."
+std::string sim_lost_text(std::string_view sim_name, double last_sample_t);
+
+// The aircraft came back where the flight didn't take it: what the pilot can do.
+std::string came_back_advice(const Discontinuity& came_back);
+
+// Under the "Now" box's headline while no sample comes: "last heard 14:02:31";
+// none while the figures are live.
+std::optional<std::string> last_heard_text(const TrackingModel& tracking);
 
 // "14:02" in local time.
 std::string hours_minutes(std::time_t at);
