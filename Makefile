@@ -82,7 +82,8 @@ screenshots: configure
 	cmake --build $(BUILD) --target desktop_doc_pictures
 	PELMORA_WRITE_DOC_PICTURES=1 $(BUILD)/bin/desktop_doc_pictures
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) --target pelmora-bench
 	$(BUILD)/bin/pelmora-bench
 
 format:

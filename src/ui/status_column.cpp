@@ -108,7 +108,9 @@ void draw_result_card(const TrackingModel& tracking, const FinishResult& result,
   ImGui::PopStyleColor();
   ImGui::PushFont(fonts.figures);
   text(card_figures(result));
-  if (!tracking.flown_summary.empty()) ImGui::TextWrapped("%s", tracking.flown_summary.c_str());
+  if (!tracking.flown_summary.empty()) {
+    text(wrapped_between(ImGui::GetFont(), tracking.flown_summary, "  ·  ", inner_width - 2 * pad));
+  }
   ImGui::PopFont();
   if (!tracking.plan_rows.empty()) {
     // A small window keeps its room for the views under the card: the differences

@@ -202,6 +202,30 @@ std::size_t fitting_start(ImFont* font, std::string_view word, float max_width) 
 
 }  // namespace
 
+std::string wrapped_between(ImFont* font, std::string_view s, std::string_view separator, float max_width) {
+  const float separator_width = text_width(font, separator);
+  std::string out;
+  out.reserve(s.size() + 4);
+  float line = 0.0f;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(s.find(separator, start), s.size());
+    const std::string_view part = s.substr(start, end - start);
+    const float width = text_width(font, part);
+    if (start == 0) {
+      line = width;
+    } else if (line + separator_width + width <= max_width) {
+      out.append(separator);
+      line += separator_width + width;
+    } else {
+      out += '\n';
+      line = width;
+    }
+    out.append(part);
+    if (end >= s.size()) return out;
+    start = end + separator.size();
+  }
+}
+
 std::string wrapped_at_spaces(ImFont* font, std::string_view s, float max_width) {
   const float space = text_width(font, " ");
   std::string out;

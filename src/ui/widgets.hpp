@@ -63,6 +63,10 @@ std::string shortened(ImFont* font, const std::string& s, float max_width);
 // breaks: ImGui also breaks after a full stop, which cuts an address such as
 // "127.0.0.1:8080" in two. A word longer than a line is broken where it must be.
 std::string wrapped_at_spaces(ImFont* font, std::string_view s, float max_width);
+// `s` broken into lines of at most `max_width` between its parts, which
+// `separator` divides, never inside one: "Fuel 2,940 kg" stays whole. The separator
+// that ends a line goes; a part longer than a line keeps a line of its own.
+std::string wrapped_between(ImFont* font, std::string_view s, std::string_view separator, float max_width);
 
 // ImGui's check box and radio button with an outline: the light frames are white,
 // so on a dialog's white an empty circle or box would not show, and on the

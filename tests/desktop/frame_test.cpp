@@ -1156,6 +1156,36 @@ TEST_F(FrameTest, ShortenedTextsFitWithWholeLetters) {
   }
 }
 
+// The filed card's figures break between them, never inside one.
+TEST_F(FrameTest, FiguresBreakBetweenThemNeverInsideOne) {
+  frames(DesktopFixture().make());
+  ImFont* font = ImGui::GetFont();
+  const std::string separator = "  ·  ";
+  const std::string landing = "Landing 142 fpm · 1.18 G";
+  const std::string block = "Block 1:10";
+  const std::string fuel = "Fuel 2,940 kg";
+  const std::string line = landing + separator + block + separator + fuel;
+  const float two_parts = ui::text_width(font, landing + separator + block);
+  struct Case {
+    const char* name;
+    float room;
+    std::string wrapped;
+  };
+  const Case cases[] = {
+      {"fits", ui::text_width(font, line), line},
+      {"the last figure just doesn't fit", ui::text_width(font, line) - 1.0f,
+       landing + separator + block + "\n" + fuel},
+      {"room for two", two_parts, landing + separator + block + "\n" + fuel},
+      {"narrower than any figure", 1.0f, landing + "\n" + block + "\n" + fuel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ui::wrapped_between(font, line, separator, c.room), c.wrapped);
+  }
+  EXPECT_EQ(ui::wrapped_between(font, "", separator, 10.0f), "");
+  EXPECT_EQ(ui::wrapped_between(font, fuel, separator, 1.0f), fuel);
+}
+
 // The log breaks its lines at spaces only: an address stays on one line.
 TEST_F(FrameTest, LogLinesBreakAtSpacesOnly) {
   frames(DesktopFixture().make());
