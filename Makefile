@@ -8,10 +8,14 @@ ASAN_BUILD ?= build-asan
 WIN_BUILD ?= build-windows
 FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?=
-# Tests at once in each suite: one per core. No test depends on being alone (each
-# real-window test has its own display, each flight its own ports and folders), and
-# the real-time ones wait for what they look at, so a small machine only takes longer.
-TEST_JOBS ?= $(shell nproc)
+# Tests at once in each suite: one per core, and at least six. No test depends on
+# being alone (each real-window test has its own display, each flight its own ports
+# and folders), and the real-time ones wait for what they look at, so a small
+# machine only takes longer. Those flights mostly wait on their stand-ins' clocks:
+# on two cores, six at once ran the release suite's tests in 8 minutes, where their
+# 47 minutes of single runs take over 20 two at a time.
+CORES := $(shell nproc)
+TEST_JOBS ?= $(shell n=$(CORES); echo $$(( n < 6 ? 6 : n )))
 
 deps:
 	bash scripts/install-deps.sh
@@ -69,7 +73,7 @@ test-windows: build windows
 # Every fuzz target over its seeds plus 20 s of new inputs, as many at once as the
 # machine has cores; a finding fails the test.
 test-fuzz: deps
-	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(TEST_JOBS) bash scripts/fuzz.sh test
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(CORES) bash scripts/fuzz.sh test
 
 # Each fuzz target until it has tried ten million inputs (FUZZ_RUNS), in jobs side by
 # side on half the cores (FUZZ_JOBS); FUZZ_SECONDS=60 gives each a minute instead.

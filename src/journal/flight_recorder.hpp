@@ -62,6 +62,10 @@ class FlightRecorder {
   // Set when the claim of a new flight's row was refused: no row was made and
   // nothing more is journaled. Refused at `opened`, the flight is not to be flown.
   const std::optional<LockHeld>& claim_refused() const { return claim_refused_; }
+  // The tracker is done with the flight, finished or not: its claim goes now, not
+  // whenever the recorder does, so a next start that comes once the tracker said
+  // it ended finds the flight free. The lock file stays for an unfinished flight.
+  void let_go() { target_.claim.reset(); }
   // Carries on a flight already in the journal: new points and log lines are
   // numbered on from where it stopped, and the first sample closes the downtime.
   void resumed(std::int64_t local_id, const JournaledTrack& track);

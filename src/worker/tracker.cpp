@@ -106,6 +106,7 @@ class TrackerRun {
     commands_.close();
     own_lines_.close();
     link_.reset();
+    recorder_.let_go();
     emit(ev::Ended{});
   }
 
