@@ -6,6 +6,7 @@
 
 #include "core/numbers.hpp"
 #include "core/text.hpp"
+#include "core/utc_time.hpp"
 #include "platform/text_case.hpp"
 
 namespace pelmora {
@@ -63,15 +64,9 @@ FlightPlan plan_with_ofp(FlightPlan plan, const Ofp& ofp, OfpFields take) {
 }
 
 std::string utc_minute_text(std::int64_t epoch_seconds) {
-  using namespace std::chrono;
-  const sys_seconds at{seconds(epoch_seconds)};
-  const auto day = floor<days>(at);
-  const year_month_day date{day};
-  const hh_mm_ss time{at - day};
+  const UtcTime u = utc_time(epoch_seconds);
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", u.year, u.month, u.day, u.hour, u.minute);
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/utc_time.hpp"
 #include "journal/journal.hpp"
 #include "journal/wal_check.hpp"
 #include "platform/file_pieces.hpp"
@@ -219,15 +220,10 @@ std::expected<Database, OpenFailure> open_checked(const std::filesystem::path& f
 // "20250101-120000" in UTC, for the name of a file moved aside.
 std::string utc_stamp() {
   using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
+  const UtcTime u = utc_time(floor<seconds>(system_clock::now()).time_since_epoch().count());
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", u.year, u.month, u.day, u.hour, u.minute,
+                u.second);
   return text;
 }
 

@@ -9,6 +9,7 @@
 
 #include "api/ofp_plan.hpp"
 #include "core/numbers.hpp"
+#include "core/utc_time.hpp"
 #include "core/utf8.hpp"
 #include "journal/plan_comparison.hpp"
 #include "platform/write_into_file.hpp"
@@ -146,16 +147,10 @@ std::vector<Waypoint> waypoints(const RouteAirports& airports) {
 }  // namespace
 
 std::string utc_iso8601(std::int64_t epoch_seconds) {
-  using namespace std::chrono;
-  const sys_seconds at{seconds(epoch_seconds)};
-  const auto day = floor<days>(at);
-  const year_month_day date{day};
-  const hh_mm_ss time{at - day};
+  const UtcTime u = utc_time(epoch_seconds);
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", u.year, u.month, u.day, u.hour, u.minute,
+                u.second);
   return text;
 }
 

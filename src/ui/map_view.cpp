@@ -162,18 +162,23 @@ void draw_lines(ImDrawList& draw, const MapProjection& projection, const MapLine
 
 // A line across the world is drawn once around the centre and once a world to
 // either side, so the part past the edge of the world shows where the world repeats.
+// The shifts of a path by none or one world to either side at which some of it
+// lies within the map.
+std::vector<float> shifts_in_view(const MapProjection& projection, const std::vector<ImVec2>& points) {
+  const auto world = static_cast<float>(projection.camera().zoom);
+  const auto [left, right] = std::ranges::minmax_element(points, {}, &ImVec2::x);
+  std::vector<float> shifts;
+  for (const float shift : {0.0f, -world, world}) {
+    if (right->x + shift >= projection.min().x && left->x + shift <= projection.max().x)
+      shifts.push_back(shift);
+  }
+  return shifts;
+}
+
 void draw_path(ImDrawList& draw, const MapProjection& projection, std::vector<ImVec2> points, ImU32 colour,
                float thickness) {
   if (points.size() < 2) return;
-  const auto world = static_cast<float>(projection.camera().zoom);
-  for (const float shift : {0.0f, -world, world}) {
-    float min_x = std::numeric_limits<float>::max();
-    float max_x = std::numeric_limits<float>::lowest();
-    for (const ImVec2& p : points) {
-      min_x = std::min(min_x, p.x + shift);
-      max_x = std::max(max_x, p.x + shift);
-    }
-    if (max_x < projection.min().x || min_x > projection.max().x) continue;
+  for (const float shift : shifts_in_view(projection, points)) {
     std::vector<ImVec2> moved(points);
     for (ImVec2& p : moved) p.x += shift;
     draw.AddPolyline(moved.data(), static_cast<int>(moved.size()), colour, ImDrawFlags_None, thickness);
@@ -184,15 +189,7 @@ void draw_path(ImDrawList& draw, const MapProjection& projection, std::vector<Im
 void draw_dashed_path(ImDrawList& draw, const MapProjection& projection, const std::vector<ImVec2>& points,
                       ImU32 colour, float thickness, float dash) {
   if (points.size() < 2) return;
-  const auto world = static_cast<float>(projection.camera().zoom);
-  for (const float shift : {0.0f, -world, world}) {
-    float min_x = std::numeric_limits<float>::max();
-    float max_x = std::numeric_limits<float>::lowest();
-    for (const ImVec2& p : points) {
-      min_x = std::min(min_x, p.x + shift);
-      max_x = std::max(max_x, p.x + shift);
-    }
-    if (max_x < projection.min().x || min_x > projection.max().x) continue;
+  for (const float shift : shifts_in_view(projection, points)) {
     // Where in the pattern of dash and gap the next segment starts.
     float phase = 0.0f;
     for (std::size_t i = 1; i < points.size(); ++i) {

@@ -33,6 +33,7 @@
 #include "desktop_fixture.hpp"
 #include "frame_context.hpp"
 #include "frame_picture.hpp"
+#include "pointer.hpp"
 #include "ui/frame.hpp"
 #include "ui/layout_probe.hpp"
 #include "ui/map_projection.hpp"
@@ -252,43 +253,20 @@ class DocPictures : public ::testing::Test, protected FrameContext {
   // `window`, found by moving the pointer over that window; then moves the pointer away.
   void click(DesktopApp& app, std::string_view window, std::initializer_list<const char*> path) {
     frames(app, 2);
-    ImGuiWindow* found = nullptr;
-    for (ImGuiWindow* w : GImGui->Windows)
-      if (!found && w->Active && std::string_view(w->Name).find(window) != std::string_view::npos) found = w;
+    const ImGuiWindow* found = window_named(window);
     ASSERT_NE(found, nullptr) << window;
-    ImGuiID id = found->ID;
-    for (const char* part : path) id = ImHashStr(part, 0, id);
-    ImGuiIO& io = ImGui::GetIO();
-    for (float y = found->Rect().Min.y + 1; y < found->Rect().Max.y; y += 4) {
-      for (float x = found->Rect().Min.x + 1; x < found->Rect().Max.x; x += 12) {
-        io.MousePos = ImVec2(x, y);
-        frames(app, 1);
-        if (GImGui->HoveredId != id) continue;
-        io.MouseDown[0] = true;
-        frames(app, 1);
-        io.MouseDown[0] = false;
-        frames(app, 2);
-        io.MousePos = ImVec2(-1, -1);
-        frames(app, 3);
-        return;
-      }
-    }
-    FAIL() << "nothing to click at " << *(path.end() - 1);
+    const auto at = hover_point(*found, path, [&] { frames(app, 1); });
+    ASSERT_TRUE(at) << "nothing to click at " << *(path.end() - 1);
+    click_at(*at, [&] { frames(app, 1); });
+    frames(app, 2);
   }
   void tab(DesktopApp& app, const char* name) { click(app, "##right", {"##views", name}); }
   void button(DesktopApp& app, const char* caption) {
     frames(app, 2);
     for (const auto& item : laid_out.items) {
       if (item.kind != ui::LaidOutKind::Button || item.label != caption) continue;
-      ImGuiIO& io = ImGui::GetIO();
-      io.MousePos = ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2);
-      frames(app, 1);
-      io.MouseDown[0] = true;
-      frames(app, 1);
-      io.MouseDown[0] = false;
+      click_at(ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2), [&] { frames(app, 1); });
       frames(app, 2);
-      io.MousePos = ImVec2(-1, -1);
-      frames(app, 3);
       return;
     }
     FAIL() << "no button " << caption;

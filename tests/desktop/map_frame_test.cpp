@@ -16,6 +16,7 @@
 #include "desktop_fixture.hpp"
 #include "frame_context.hpp"
 #include "frame_picture.hpp"
+#include "pointer.hpp"
 #include "ui/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/layout_probe.hpp"
@@ -40,28 +41,11 @@ class MapFrameTest : public ::testing::Test, protected FrameContext {
   }
   // Clicks the "Map" tab beside the log, found by moving the pointer over the right column.
   void pick_map_tab(DesktopApp& app) {
-    ImGuiWindow* right = nullptr;
-    for (ImGuiWindow* w : GImGui->Windows)
-      if (!right && w->Active && std::string_view(w->Name).find("##right") != std::string_view::npos)
-        right = w;
+    const ImGuiWindow* right = window_named("##right");
     ASSERT_NE(right, nullptr);
-    const ImGuiID tab = ImHashStr("Map", 0, ImHashStr("##views", 0, right->ID));
-    ImGuiIO& io = ImGui::GetIO();
-    for (float y = right->Rect().Min.y + 1; y < right->Rect().Max.y; y += 4) {
-      for (float x = right->Rect().Min.x + 1; x < right->Rect().Max.x; x += 12) {
-        io.MousePos = ImVec2(x, y);
-        frames(app, 1);
-        if (GImGui->HoveredId != tab) continue;
-        io.MouseDown[0] = true;
-        frames(app, 1);
-        io.MouseDown[0] = false;
-        frames(app, 2);
-        io.MousePos = ImVec2(-1, -1);
-        frames(app, 1);
-        return;
-      }
-    }
-    FAIL() << "no Map tab";
+    const auto at = hover_point(*right, {"##views", "Map"}, [&] { frames(app, 1); });
+    ASSERT_TRUE(at) << "no Map tab";
+    click_at(*at, [&] { frames(app, 1); });
   }
   std::optional<ui::LaidOut> map_item(std::string_view label) const {
     for (const auto& item : laid_out.items)

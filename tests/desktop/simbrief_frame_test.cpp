@@ -20,6 +20,7 @@
 #include "desktop_fixture.hpp"
 #include "frame_context.hpp"
 #include "frame_picture.hpp"
+#include "pointer.hpp"
 #include "simbrief_standin.hpp"
 #include "support/flight_stream.hpp"
 #include "support/temp_folder.hpp"
@@ -106,43 +107,20 @@ class SimbriefFrameTest : public ::testing::Test, protected FrameContext {
       if (i.kind == kind && i.label == label) return i;
     return std::nullopt;
   }
-  void click_at(DesktopApp& app, ImVec2 at) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = at;
-    frames(app, 1);
-    io.MouseDown[0] = true;
-    frames(app, 1);
-    io.MouseDown[0] = false;
-    frames(app, 2);
-    io.MousePos = ImVec2(-1, -1);
-    frames(app, 1);
-  }
   void click_button(DesktopApp& app, std::string_view caption) {
     frames(app, 2);
     const auto b = item(ui::LaidOutKind::Button, caption);
     ASSERT_TRUE(b) << "no button " << caption;
-    click_at(app, ImVec2((b->min.x + b->max.x) / 2, (b->min.y + b->max.y) / 2));
+    click_at(ImVec2((b->min.x + b->max.x) / 2, (b->min.y + b->max.y) / 2), [&] { frames(app, 1); });
   }
   // Clicks the tab `tab` of the tab bar `bar` inside the window named like `window`.
   void click_tab(DesktopApp& app, std::string_view window, const char* bar, const char* tab) {
     frames(app, 2);
-    ImGuiWindow* w = nullptr;
-    for (ImGuiWindow* x : GImGui->Windows)
-      if (!w && x->Active && std::string_view(x->Name).find(window) != std::string_view::npos) w = x;
+    const ImGuiWindow* w = window_named(window);
     ASSERT_NE(w, nullptr) << window;
-    const ImGuiID id = ImHashStr(tab, 0, ImHashStr(bar, 0, w->ID));
-    ImGuiIO& io = ImGui::GetIO();
-    for (float y = w->Rect().Min.y + 1; y < w->Rect().Max.y; y += 4) {
-      for (float x = w->Rect().Min.x + 1; x < w->Rect().Max.x; x += 12) {
-        io.MousePos = ImVec2(x, y);
-        frames(app, 1);
-        if (GImGui->HoveredId == id) {
-          click_at(app, io.MousePos);
-          return;
-        }
-      }
-    }
-    FAIL() << "no tab " << tab;
+    const auto at = hover_point(*w, {bar, tab}, [&] { frames(app, 1); });
+    ASSERT_TRUE(at) << "no tab " << tab;
+    click_at(*at, [&] { frames(app, 1); });
   }
   // Sends the samples from `first` on and waits until the window has shown the last.
   void fly(DesktopApp& app, const Flight& flight, std::size_t first, std::size_t end) {

@@ -17,7 +17,7 @@ bool FlightFormModel::aircraft_locked(bool flight_picked) const {
   return flight_picked || selected_fleet_record() != nullptr;
 }
 
-void FlightFormModel::fill_from_plan(const FlightPlan& plan) {
+void FlightFormModel::fill_fields(const FlightPlan& plan) {
   flight_number = plan.FlightNumber;
   from = plan.Departure;
   to = plan.Arrival;
@@ -25,6 +25,10 @@ void FlightFormModel::fill_from_plan(const FlightPlan& plan) {
   cargo = plan.Cargo;
   load = clamp_to_range(cargo ? plan.CargoKg : plan.Pax, max_load);
   planned_minutes = plan.PlannedMinutes ? clamp_to_range(*plan.PlannedMinutes, max_planned_minutes) : 0;
+}
+
+void FlightFormModel::fill_from_plan(const FlightPlan& plan) {
+  fill_fields(plan);
   pending_assignment_id = plan.AssignmentId;
   pending_fleet_id = plan.FleetId;
 }
@@ -38,14 +42,7 @@ void FlightFormModel::apply_assignment(const Assignment& picked) {
 }
 
 void FlightFormModel::apply_ofp(const Ofp& planned) {
-  const FlightPlan plan = plan_with_ofp(FlightPlan{}, planned, OfpFields{});
-  flight_number = plan.FlightNumber;
-  from = plan.Departure;
-  to = plan.Arrival;
-  aircraft = plan.Aircraft;
-  cargo = plan.Cargo;
-  load = clamp_to_range(cargo ? plan.CargoKg : plan.Pax, max_load);
-  planned_minutes = plan.PlannedMinutes ? clamp_to_range(*plan.PlannedMinutes, max_planned_minutes) : 0;
+  fill_fields(plan_with_ofp(FlightPlan{}, planned, OfpFields{}));
   selected_fleet.reset();
   pending_fleet_id.reset();
   pending_assignment_id.reset();

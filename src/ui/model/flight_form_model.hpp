@@ -48,6 +48,10 @@ struct FlightFormModel {
   void apply_fleet_aircraft();
   // The ids come from `picked` when a flight of today's list is picked.
   FlightPlan plan(const Assignment* picked) const;
+
+ private:
+  // The form's fields from the plan's, the ids left as they are.
+  void fill_fields(const FlightPlan& plan);
 };
 
 }  // namespace pelmora
