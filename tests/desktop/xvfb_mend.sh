@@ -24,14 +24,8 @@ pelmora=$1
 site=$2
 standin=$3
 shots=$4
-skip=77
 
-for tool in Xvfb xdpyinfo xwd convert xdotool tesseract python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
-done
-for program in "$pelmora" "$site" "$standin"; do
-  [ -x "$program" ] || { echo "SKIP: no program at $program"; exit $skip; }
-done
+need_tools Xvfb xdpyinfo xwd convert xdotool tesseract python3 -- "$pelmora" "$site" "$standin"
 
 work=$(mktemp -d)
 settings=$work/config/Pelmora/settings.json

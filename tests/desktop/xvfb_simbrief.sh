@@ -27,14 +27,8 @@ site=$2
 xplane=$3
 simbrief=$4
 shots=$5
-skip=77
 
-for tool in Xvfb xdpyinfo xwd convert xdotool tesseract python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
-done
-for program in "$pelmora" "$site" "$xplane" "$simbrief"; do
-  [ -x "$program" ] || { echo "SKIP: no program at $program"; exit $skip; }
-done
+need_tools Xvfb xdpyinfo xwd convert xdotool tesseract python3 -- "$pelmora" "$site" "$xplane" "$simbrief"
 
 work=$(mktemp -d)
 settings=$work/config/Pelmora/settings.json

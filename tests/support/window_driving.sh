@@ -22,6 +22,9 @@
 #   wait_for_ending PID     waits for the process to end, false once time is up
 #   settled                 waits until two screenshots in a row are the same
 #   end_test                ends the programs in `pids` and removes `work`
+#   need_tools TOOL… -- PROGRAM…
+#                           exits 77 (skipped) unless each tool is installed and
+#                           each program is there
 #
 # Every wait waits for something the test can see, and all of them share one
 # generous limit, the test's time (PELMORA_TEST_SECONDS, 600 unless set): a wait
@@ -30,6 +33,19 @@
 
 pids=()
 pelmora_pid=
+
+need_tools() {
+  local tool program
+  while (($#)) && [ "$1" != -- ]; do
+    tool=$1
+    shift
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  (($#)) && shift
+  for program in "$@"; do
+    [ -x "$program" ] || { echo "SKIP: no program at $program"; exit 77; }
+  done
+}
 # tesseract reads with OpenMP threads, whose spinning on a busy machine turned a
 # one-second reading into minutes (one took 324 s of wall and 258 s of CPU time
 # while other builds ran); one thread reads the screen in about a second anyway.
