@@ -197,8 +197,8 @@ TEST(PilotCheck, AJobAsksForARepaintAfterSending) {
   app.start_pilot_check();
   f.handle_next();
   EXPECT_EQ(app.account.pilot_line, "Can't reach the site: refused");
-  // The repaint follows the send on the job thread; give it the same deadline.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // The repaint follows the send on the job thread; give it the same limit.
+  const auto deadline = std::chrono::steady_clock::now() + answer_limit;
   while (f.toolkit->repaints == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(f.toolkit->repaints, 1);
 }

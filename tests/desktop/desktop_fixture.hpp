@@ -28,6 +28,12 @@
 
 namespace pelmora::test {
 
+// How long a test waits at most for a job's answer, a tracker's event or a state it
+// looks at: a wait ends as soon as what it waits for is there, so a slow machine
+// (a job thread under Wine on two busy cores took over 5 s) only takes longer, and
+// the limit only tells a broken run from a slow one.
+inline constexpr std::chrono::seconds answer_limit{60};
+
 class FakeToolkit final : public ToolkitContext {
  public:
   void request_repaint() override { ++repaints; }
@@ -133,7 +139,7 @@ struct DesktopFixture {
 
   // Waits for the next job's message and handles it, as the next frame would.
   void handle_next() {
-    auto [status, message] = app->messages_rx.recv_for(std::chrono::seconds(5));
+    auto [status, message] = app->messages_rx.recv_for(answer_limit);
     ASSERT_EQ(status, RecvStatus::Value);
     app->handle(std::move(*message));
   }
@@ -154,7 +160,7 @@ struct DesktopFixture {
   template <typename Kind>
   bool handle_until() {
     for (;;) {
-      auto [status, message] = app->messages_rx.recv_for(std::chrono::seconds(5));
+      auto [status, message] = app->messages_rx.recv_for(answer_limit);
       if (status != RecvStatus::Value) return false;
       const auto* update = std::get_if<TrackerUpdate>(&*message);
       const bool found = update && std::holds_alternative<Kind>(update->event);
@@ -164,7 +170,7 @@ struct DesktopFixture {
   }
   // Waits until the scripted link has been started by the tracker.
   bool link_started() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + answer_limit;
     while (!link->started()) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::yield();

@@ -275,7 +275,7 @@ class DocPictures : public ::testing::Test, protected FrameContext {
   // Runs frames, which handle the site jobs' answers, until `done` holds.
   template <typename Done>
   void settle(DesktopApp& app, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + answer_limit;
     while (!done()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the site jobs never answered";
       frames(app, 1);

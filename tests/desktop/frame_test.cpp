@@ -118,7 +118,7 @@ class FrameTest : public ::testing::Test, protected FrameContext {
   // may arrive in any frame, so tests wait for its effect instead of a set frame.
   template <typename Done>
   bool settle(DesktopApp& app, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + answer_limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       frame(app);

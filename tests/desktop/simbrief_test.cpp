@@ -46,7 +46,7 @@ struct SimbriefWindow : DesktopFixture {
     app->load_from_simbrief();
     EXPECT_TRUE(app->form.ofp_busy);
     for (;;) {
-      auto [status, message] = app->messages_rx.recv_for(10s);
+      auto [status, message] = app->messages_rx.recv_for(answer_limit);
       ASSERT_EQ(status, RecvStatus::Value) << "SimBrief's answer never came";
       const bool answer = std::holds_alternative<OfpLoaded>(*message);
       app->handle(std::move(*message));

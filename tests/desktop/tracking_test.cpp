@@ -325,7 +325,7 @@ TEST(TrackerEvents, EffectOfEveryEvent) {
       EXPECT_FALSE(app.dialog);
     }
     if (!c.tracking) {
-      EXPECT_EQ(s.commands_rx.recv_for(std::chrono::seconds(1)).first, RecvStatus::Closed)
+      EXPECT_EQ(s.commands_rx.recv_for(answer_limit).first, RecvStatus::Closed)
           << "dropping commands closes the tracker's channel";
     }
   }
@@ -648,7 +648,7 @@ TEST(StartTracking, LooksTheRouteUpForTheDistancesOfTheNowBox) {
   f.flight_site->know_airports({heathrow, northolt});
   app.start_tracking();
   for (int i = 0; i < 20 && !app.tracking.route.arrival; ++i) {
-    auto [status, message] = app.messages_rx.recv_for(std::chrono::seconds(5));
+    auto [status, message] = app.messages_rx.recv_for(answer_limit);
     if (status != RecvStatus::Value) break;
     app.handle(std::move(*message));
   }

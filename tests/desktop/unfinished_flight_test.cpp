@@ -155,7 +155,7 @@ struct Started : DesktopFixture {
   // Handles messages until the tracker has taken the sample at `t`.
   bool handle_until_sample(double t) {
     for (;;) {
-      auto [status, message] = app->messages_rx.recv_for(std::chrono::seconds(5));
+      auto [status, message] = app->messages_rx.recv_for(answer_limit);
       if (status != RecvStatus::Value) return false;
       const auto* update = std::get_if<TrackerUpdate>(&*message);
       const auto* progress = update ? std::get_if<ev::Progress>(&update->event) : nullptr;
