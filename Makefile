@@ -1,5 +1,5 @@
 # The two commands of the README, and a few for developers.
-.PHONY: deps configure map-tool build build-demo build-asan windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench screenshots format clean
+.PHONY: deps configure map-tool build build-demo build-asan build-fuzz windows package windows-package demo test test-release test-asan test-windows test-fuzz fuzz bench screenshots format clean
 # Each target's build runs its jobs in parallel already, and several share build/.
 .NOTPARALLEL:
 
@@ -58,22 +58,45 @@ build-demo: configure
 demo: build-demo
 	bash scripts/demo.sh $(BUILD)
 
+# Each suite's tests, once its build is there.
+RUN_RELEASE = ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
+RUN_ASAN = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
+RUN_WINDOWS = PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure \
+  -j$(TEST_JOBS)
+RUN_FUZZ = FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(FUZZ_TEST_JOBS) bash scripts/fuzz.sh test
+FUZZ_TEST_JOBS ?= $(CORES)
+
+# On a machine of eight cores or more the four builds run one after another, each as
+# wide as the machine, and then the four suites' tests side by side: their long poles
+# (the real-time flights of each suite, about four minutes each) no longer wait on
+# each other. Each suite's output is shown whole once all are done. A smaller
+# machine runs the suites one after another, as their tests would crowd it.
+ifeq ($(shell [ $(CORES) -ge 8 ] && echo wide),wide)
+test: FUZZ_TEST_JOBS = $(shell echo $$(( $(CORES) / 3 )))
+test: build build-asan windows build-fuzz
+	bash scripts/side_by_side.sh "release=$(RUN_RELEASE)" "ASan/UBSan=$(RUN_ASAN)" \
+	  "Windows=$(RUN_WINDOWS)" "fuzz=$(RUN_FUZZ)"
+else
 test: test-release test-asan test-windows test-fuzz
+endif
 
 test-release: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
+	$(RUN_RELEASE)
 
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
+	$(RUN_ASAN)
 
 test-windows: build windows
-	PELMORA_WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine-prefix ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(TEST_JOBS)
+	$(RUN_WINDOWS)
 
 # Every fuzz target over its seeds plus 20 s of new inputs, as many at once as the
 # machine has cores; a finding fails the test.
 test-fuzz: deps
-	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(CORES) bash scripts/fuzz.sh test
+	$(RUN_FUZZ)
+
+build-fuzz: deps
+	FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) bash scripts/fuzz.sh build
 
 # Each fuzz target until it has tried ten million inputs (FUZZ_RUNS), in jobs side by
 # side on half the cores (FUZZ_JOBS); FUZZ_SECONDS=60 gives each a minute instead.
