@@ -28,11 +28,9 @@
 
 namespace pelmora::test {
 
-// How long a test waits at most for a job's answer, a tracker's event or a state it
-// looks at: a wait ends as soon as what it waits for is there, so a slow machine
-// (a job thread under Wine on two busy cores took over 5 s) only takes longer, and
-// the limit only tells a broken run from a slow one.
-inline constexpr std::chrono::seconds answer_limit{60};
+// How long a test waits at most for a job's answer or a tracker's event (a job
+// thread under Wine on two busy cores took over 5 s).
+inline constexpr std::chrono::seconds answer_limit = test_support::state_limit;
 
 class FakeToolkit final : public ToolkitContext {
  public:

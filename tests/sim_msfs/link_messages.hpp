@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "sim/link_message.hpp"
+#include "support/state_limit.hpp"
 
 namespace pelmora::testing {
 
-inline constexpr std::chrono::seconds message_deadline{5};
+inline constexpr std::chrono::seconds message_deadline = test_support::state_limit;
 
 inline std::optional<LinkMessage> next_message(LinkReceiver& receiver,
                                                std::chrono::milliseconds timeout = message_deadline) {

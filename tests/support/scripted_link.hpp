@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/sim_link.hpp"
+#include "support/state_limit.hpp"
 #include "worker/tracker_types.hpp"
 
 namespace pelmora::test_support {
@@ -51,11 +52,11 @@ class ScriptedLinkState {
     std::lock_guard lock(mutex_);
     return stops_;
   }
-  bool wait_started(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  bool wait_started(std::chrono::milliseconds timeout = state_limit) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return starts_ > 0; });
   }
-  bool wait_stopped(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  bool wait_stopped(std::chrono::milliseconds timeout = state_limit) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return stops_ > 0; });
   }
@@ -121,11 +122,11 @@ class EventLog {
 
   // Waits until `ready` holds for the events so far; false on time-out.
   template <typename Predicate>
-  bool wait_until(Predicate ready, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool wait_until(Predicate ready, std::chrono::milliseconds timeout = state_limit) {
     std::unique_lock lock(state_->mutex);
     return state_->cv.wait_for(lock, timeout, [&] { return ready(state_->events); });
   }
-  bool wait_ended(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool wait_ended(std::chrono::milliseconds timeout = state_limit) {
     return wait_until(
         [](const std::vector<TrackerEvent>& events) {
           return !events.empty() && std::holds_alternative<tracker_event::Ended>(events.back());
@@ -133,7 +134,7 @@ class EventLog {
         timeout);
   }
   template <typename Kind>
-  bool wait_for(std::size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool wait_for(std::size_t count = 1, std::chrono::milliseconds timeout = state_limit) {
     return wait_until(
         [&](const std::vector<TrackerEvent>& events) { return count_of<Kind>(events) >= count; }, timeout);
   }

@@ -39,7 +39,7 @@ FlightPlan plan() {
 
 // Polls what the test can see; false on time-out.
 template <typename F>
-bool wait_until(F ready, std::chrono::milliseconds timeout = 10s) {
+bool wait_until(F ready, std::chrono::milliseconds timeout = test_support::state_limit) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -65,7 +65,7 @@ struct TrackerRig {
     for (const auto& s : flight.samples()) link_->send_sample(s);
   }
   template <typename F>
-  static bool wait_until(F ready, std::chrono::milliseconds timeout = 10s) {
+  static bool wait_until(F ready, std::chrono::milliseconds timeout = test_support::state_limit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!ready()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
