@@ -37,16 +37,7 @@ FlightPlan plan() {
   return p;
 }
 
-// Polls what the test can see; false on time-out.
-template <typename F>
-bool wait_until(F ready, std::chrono::milliseconds timeout = test_support::state_limit) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test_support::poll_until;
 
 // The samples a flight added since `from`.
 std::vector<FlightSample> since(const Flight& flight, std::size_t from) {
@@ -168,7 +159,7 @@ TEST(SimulatorAway, ASilenceIsToldWhenTheFiguresGrowOldThenWhenTheSimulatorIsLos
   rig.send({flight.samples()[1]});
   ASSERT_TRUE(rig.log.wait_for<ev::SimSilence>(3));
   const std::size_t uploads = rig.site->upload_calls().size();
-  ASSERT_TRUE(wait_until([&] { return rig.site->upload_calls().size() >= uploads + 2; }));
+  ASSERT_TRUE(poll_until([&] { return rig.site->upload_calls().size() >= uploads + 2; }));
   EXPECT_EQ(rig.log.all<ev::SimSilence>().size(), 3u) << "a simulator that holds the aircraft isn't lost";
   rig.link->send(HoldMessage{false});
   ASSERT_TRUE(rig.log.wait_for<ev::SimSilence>(4));
@@ -248,7 +239,7 @@ TEST(SimulatorAway, TheWindowsOwnLinesGoIntoTheJournal) {
       if (line.text == said) return true;
     return false;
   };
-  EXPECT_TRUE(wait_until(kept));
+  EXPECT_TRUE(poll_until(kept));
   rig.commands.send(TrackerCommand::Quit);
   EXPECT_TRUE(rig.log.wait_ended());
 }

@@ -66,12 +66,7 @@ struct TrackerRig {
   }
   template <typename F>
   static bool wait_until(F ready, std::chrono::milliseconds timeout = test_support::state_limit) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return test_support::poll_until(ready, timeout);
   }
   // Ended must be the very last event, exactly once.
   void expect_ended_last() {
