@@ -68,15 +68,17 @@ RUN_FUZZ = FUZZ_BUILD=$(CURDIR)/$(FUZZ_BUILD) FUZZ_JOBS=$(FUZZ_TEST_JOBS) bash s
 FUZZ_TEST_JOBS ?= $(CORES)
 
 # On a machine of eight cores or more the four builds run one after another, each as
-# wide as the machine, and then the four suites' tests side by side: their long poles
-# (the real-time flights of each suite, about four minutes each) no longer wait on
-# each other. Each suite's output is shown whole once all are done. A smaller
-# machine runs the suites one after another, as their tests would crowd it.
+# wide as the machine, and then the release, ASan/UBSan and fuzz suites' tests side
+# by side: their long poles (the real-time flights, about four minutes) no longer
+# wait on each other. The Windows suite runs on its own after them: all its Wine
+# programs share one wineserver, which a machine that busy starved for the 30 s a
+# site call or a SimConnect silence may take. Each suite's output is shown whole
+# once it is done. A smaller machine runs the suites one after another.
 ifeq ($(shell [ $(CORES) -ge 8 ] && echo wide),wide)
 test: FUZZ_TEST_JOBS = $(shell echo $$(( $(CORES) / 3 )))
 test: build build-asan windows build-fuzz
-	bash scripts/side_by_side.sh "release=$(RUN_RELEASE)" "ASan/UBSan=$(RUN_ASAN)" \
-	  "Windows=$(RUN_WINDOWS)" "fuzz=$(RUN_FUZZ)"
+	bash scripts/side_by_side.sh "release=$(RUN_RELEASE)" "ASan/UBSan=$(RUN_ASAN)" "fuzz=$(RUN_FUZZ)"
+	$(RUN_WINDOWS)
 else
 test: test-release test-asan test-windows test-fuzz
 endif
