@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace pelmora::tools {
 
 bool HoldFolder::valid_name(std::string_view name) {
@@ -24,12 +28,26 @@ std::string HoldFolder::path_of(std::string_view file) const {
 
 void HoldFolder::report_reached(std::string_view name) const {
   if (!valid_name(name)) return;
-  // One short append per line, which processes sharing the file don't interleave.
+  const std::string line = "reached " + std::string(name) + "\n";
+#ifdef _WIN32
+  // The C library's "a" seeks to the end and then writes, so two flights reaching
+  // a point at once could write their lines to one place and one was lost; a
+  // handle with append access alone has the system put each write at the end.
+  const HANDLE status = CreateFileA(path_of("status").c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (status == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(status, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(status);
+#else
+  // One short append per line (O_APPEND), which processes sharing the file don't
+  // interleave.
   std::FILE* status = std::fopen(path_of("status").c_str(), "a");
   if (status == nullptr) return;
-  const std::string line = "reached " + std::string(name) + "\n";
   std::fwrite(line.data(), 1, line.size(), status);
   std::fclose(status);
+#endif
 }
 
 bool HoldFolder::released(std::string_view name) const {
